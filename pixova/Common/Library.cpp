@@ -1,0 +1,34 @@
+#include "pixova/Common/Library.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "pixova/ErrorHandling/ExceptionManager.h"
+
+namespace Pixova {
+namespace {
+
+std::mutex library_mutex;
+int library_users = 0;
+std::atomic<bool> lzw_enabled{false};
+
+}  // namespace
+
+void InitializeLibrary() {
+  std::lock_guard lock(library_mutex);
+  if (library_users++ > 0) return;
+  ExceptionManager::Initialize();
+  lzw_enabled = true;
+}
+
+void UninitializeLibrary() {
+  std::lock_guard lock(library_mutex);
+  if (library_users == 0 || --library_users > 0) return;
+  ExceptionManager::Release();
+}
+
+void SetLzwEnabled(bool enabled) { lzw_enabled = enabled; }
+
+bool IsLzwEnabled() { return lzw_enabled; }
+
+}  // namespace Pixova

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace Pixova {
+
+// Process-wide start and stop of the library, reference-counted. The first start creates
+// the exception manager and turns LZW decoding on; the last stop releases them.
+void InitializeLibrary();
+void UninitializeLibrary();
+
+// Whether the GIF and TIFF coders may read LZW data.
+void SetLzwEnabled(bool enabled);
+bool IsLzwEnabled();
+
+// Keeps the library started for the lifetime of the scope.
+class LibraryScope {
+ public:
+  LibraryScope() { InitializeLibrary(); }
+  ~LibraryScope() { UninitializeLibrary(); }
+  LibraryScope(const LibraryScope&) = delete;
+  LibraryScope& operator=(const LibraryScope&) = delete;
+};
+
+}  // namespace Pixova
