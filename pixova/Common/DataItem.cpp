@@ -2,6 +2,8 @@
 
 namespace Pixova {
 
-void DataItem::RaiseCastFailure() { Raise(InvalidTypeCastException(u"DataItem")); }
+void DataItem::RaiseCastFailure() {
+  Raise(InvalidTypeCastException(u"DataItem"));
+}
 
 }  // namespace Pixova

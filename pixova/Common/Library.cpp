@@ -27,8 +27,12 @@ void UninitializeLibrary() {
   ExceptionManager::Release();
 }
 
-void SetLzwEnabled(bool enabled) { lzw_enabled = enabled; }
+void SetLzwEnabled(bool enabled) {
+  lzw_enabled = enabled;
+}
 
-bool IsLzwEnabled() { return lzw_enabled; }
+bool IsLzwEnabled() {
+  return lzw_enabled;
+}
 
 }  // namespace Pixova

@@ -45,8 +45,8 @@ struct Thread::Core final : ProgressHost {
   ThreadId thread_id = 0;
   std::optional<Exception> pending;
   dispatch::TimerId timer = 0;
-  std::function<void()> start_timer;     // called when the running state is entered
-  std::function<void()> sync_dispatch;   // set while running synchronously
+  std::function<void()> start_timer;    // called when the running state is entered
+  std::function<void()> sync_dispatch;  // set while running synchronously
 
   // Under object_mutex.
   void SetState(State next) {
@@ -270,7 +270,8 @@ bool Thread::Stop(std::int32_t exitCode, std::chrono::milliseconds grace) {
   const auto core = core_;
   std::unique_lock lock(core->object_mutex);
   core->ProgressHost::SetAbort(true);
-  const bool finished = core->state_signal.wait_for(lock, grace, [&] { return !core->worker_alive; });
+  const bool finished =
+      core->state_signal.wait_for(lock, grace, [&] { return !core->worker_alive; });
   if (finished) {
     core->ProgressHost::SetAbort(false);
     core->SetState(kIdle);
@@ -327,27 +328,58 @@ void Thread::DispatchCallbacks() {
       case kState4:
         if (on_state4_) on_state4_(*this);
         break;
-      case kLaunched: break;
+      case kLaunched:
+        break;
     }
     if (!*alive) return;
   }
   if (core->TakeProgressChanged() && on_progress_) on_progress_(*this);
 }
 
-bool Thread::CheckAbort() { return core_->CheckAbort(); }
-std::int32_t Thread::GetProgressMinValue() { return core_->GetProgressMinValue(); }
-void Thread::SetProgressMinValue(std::int32_t value) { core_->SetProgressMinValue(value); }
-std::int32_t Thread::GetProgressMaxValue() { return core_->GetProgressMaxValue(); }
-void Thread::SetProgressMaxValue(std::int32_t value) { core_->SetProgressMaxValue(value); }
-void Thread::Initialize() { core_->Initialize(); }
-void Thread::Increment(std::int32_t delta) { core_->Increment(delta); }
-std::int32_t Thread::GetProgressCurValue() { return core_->GetProgressCurValue(); }
-std::int32_t Thread::GetUserProgressMinValue() { return core_->GetUserProgressMinValue(); }
-void Thread::SetUserProgressMinValue(std::int32_t value) { core_->SetUserProgressMinValue(value); }
-std::int32_t Thread::GetUserProgressMaxValue() { return core_->GetUserProgressMaxValue(); }
-void Thread::SetUserProgressMaxValue(std::int32_t value) { core_->SetUserProgressMaxValue(value); }
-bool Thread::GetProgressUserMode() { return core_->GetProgressUserMode(); }
-void Thread::SetProgressUserMode(bool on) { core_->SetProgressUserMode(on); }
-void Thread::SetAbort(bool abort) { core_->SetAbort(abort); }
+bool Thread::CheckAbort() {
+  return core_->CheckAbort();
+}
+std::int32_t Thread::GetProgressMinValue() {
+  return core_->GetProgressMinValue();
+}
+void Thread::SetProgressMinValue(std::int32_t value) {
+  core_->SetProgressMinValue(value);
+}
+std::int32_t Thread::GetProgressMaxValue() {
+  return core_->GetProgressMaxValue();
+}
+void Thread::SetProgressMaxValue(std::int32_t value) {
+  core_->SetProgressMaxValue(value);
+}
+void Thread::Initialize() {
+  core_->Initialize();
+}
+void Thread::Increment(std::int32_t delta) {
+  core_->Increment(delta);
+}
+std::int32_t Thread::GetProgressCurValue() {
+  return core_->GetProgressCurValue();
+}
+std::int32_t Thread::GetUserProgressMinValue() {
+  return core_->GetUserProgressMinValue();
+}
+void Thread::SetUserProgressMinValue(std::int32_t value) {
+  core_->SetUserProgressMinValue(value);
+}
+std::int32_t Thread::GetUserProgressMaxValue() {
+  return core_->GetUserProgressMaxValue();
+}
+void Thread::SetUserProgressMaxValue(std::int32_t value) {
+  core_->SetUserProgressMaxValue(value);
+}
+bool Thread::GetProgressUserMode() {
+  return core_->GetProgressUserMode();
+}
+void Thread::SetProgressUserMode(bool on) {
+  core_->SetProgressUserMode(on);
+}
+void Thread::SetAbort(bool abort) {
+  core_->SetAbort(abort);
+}
 
 }  // namespace Pixova

@@ -68,62 +68,67 @@ UnexpectedException::UnexpectedException(std::u16string_view detail, Location wh
 
 ArgumentException::ArgumentException(std::u16string_view name, std::u16string_view detail,
                                      Location where)
-    : ApplicationException({u"ArgumentException", 31}, kInvalidArg, [&] {
-        if (name.empty()) return std::u16string(u"Argument has an unappropriate value.");
-        std::u16string text = FormatText(u"Argument has an unappropriate value (%s).", {name});
-        if (!detail.empty()) text = FormatText(u"%s (%s)", {text, detail});
-        return FormatText(u"%s.", {text});
-      }(), where) {}
+    : ApplicationException(
+          {u"ArgumentException", 31}, kInvalidArg,
+          [&] {
+            if (name.empty()) return std::u16string(u"Argument has an unappropriate value.");
+            std::u16string text = FormatText(u"Argument has an unappropriate value (%s).", {name});
+            if (!detail.empty()) text = FormatText(u"%s (%s)", {text, detail});
+            return FormatText(u"%s.", {text});
+          }(),
+          where) {}
 
-ArgumentNullPointerException::ArgumentNullPointerException(std::u16string_view name,
-                                                           Location where)
-    : ArgumentException({u"ArgumentNullPointerException", 32}, static_cast<HRESULT>(0x80004003),
-                        Named(name, u"Argument is null pointer (%s).", u"Argument is null pointer."),
+ArgumentNullPointerException::ArgumentNullPointerException(std::u16string_view name, Location where)
+    : ArgumentException(
+          {u"ArgumentNullPointerException", 32}, static_cast<HRESULT>(0x80004003),
+          Named(name, u"Argument is null pointer (%s).", u"Argument is null pointer."), where) {}
+
+ArgumentOutOfRangeException::ArgumentOutOfRangeException(std::u16string_view name, Location where)
+    : ArgumentException({u"ArgumentOutOfRangeException", 33}, kInvalidArg, OutOfRangeText(name, {}),
                         where) {}
 
 ArgumentOutOfRangeException::ArgumentOutOfRangeException(std::u16string_view name,
-                                                         Location where)
-    : ArgumentException({u"ArgumentOutOfRangeException", 33}, kInvalidArg,
-                        OutOfRangeText(name, {}), where) {}
-
-ArgumentOutOfRangeException::ArgumentOutOfRangeException(std::u16string_view name,
-                                                         std::u16string_view detail,
-                                                         Location where)
+                                                         std::u16string_view detail, Location where)
     : ArgumentException({u"ArgumentOutOfRangeException", 33}, kInvalidArg,
                         OutOfRangeText(name, detail), where) {}
 
 ArgumentOutOfRangeException::ArgumentOutOfRangeException(std::u16string_view name,
                                                          std::int32_t value, std::int32_t lower,
                                                          std::int32_t upper, Location where)
-    : ArgumentException({u"ArgumentOutOfRangeException", 33}, kInvalidArg,
-                        OutOfRangeInterval(name, ToText(std::int64_t{value}),
-                                           ToText(std::int64_t{lower}), ToText(std::int64_t{upper})),
-                        where) {}
+    : ArgumentException(
+          {u"ArgumentOutOfRangeException", 33}, kInvalidArg,
+          OutOfRangeInterval(name, ToText(std::int64_t{value}), ToText(std::int64_t{lower}),
+                             ToText(std::int64_t{upper})),
+          where) {}
 
 ArgumentOutOfRangeException::ArgumentOutOfRangeException(std::u16string_view name, double value,
-                                                         double lower, double upper,
-                                                         Location where)
-    : ArgumentException({u"ArgumentOutOfRangeException", 33}, kInvalidArg,
-                        OutOfRangeInterval(name, ToText(value, 2), ToText(lower, 2),
-                                           ToText(upper, 2)),
-                        where) {}
+                                                         double lower, double upper, Location where)
+    : ArgumentException(
+          {u"ArgumentOutOfRangeException", 33}, kInvalidArg,
+          OutOfRangeInterval(name, ToText(value, 2), ToText(lower, 2), ToText(upper, 2)), where) {}
 
 NotInitializedException::NotInitializedException(std::u16string_view name,
                                                  std::u16string_view extra, Location where)
-    : ApplicationException({u"NotInitializedException", 34}, -15, [&] {
-        std::u16string text =
-            Named(name, u"%s is not initialized.", u"The object is not initialized.");
-        if (!extra.empty()) text = FormatText(u"%s %s", {text, extra});
-        return text;
-      }(), where) {}
+    : ApplicationException(
+          {u"NotInitializedException", 34}, -15,
+          [&] {
+            std::u16string text =
+                Named(name, u"%s is not initialized.", u"The object is not initialized.");
+            if (!extra.empty()) text = FormatText(u"%s %s", {text, extra});
+            return text;
+          }(),
+          where) {}
 
 InvalidTypeCastException::InvalidTypeCastException(std::u16string_view variable,
                                                    std::u16string_view type, Location where)
-    : ApplicationException({u"InvalidTypeCastException", 35}, -4126, [&] {
-        if (variable.empty()) return std::u16string(u"Invalid type cast operation.");
-        if (type.empty()) return FormatText(u"Unable to cast variable %s.", {variable});
-        return FormatText(u"Unable to cast variable %s to type %s.", {variable, type});
-      }(), where) {}
+    : ApplicationException(
+          {u"InvalidTypeCastException", 35}, -4126,
+          [&] {
+            if (variable.empty()) return std::u16string(u"Invalid type cast operation.");
+            if (type.empty()) return FormatText(u"Unable to cast variable %s.", {variable});
+            return FormatText(u"Unable to cast variable %s to type %s.", {variable, type});
+          }(),
+          where) {}
 
 TimeOutException::TimeOutException(Location where)
     : ApplicationException({u"TimeOutException", 36}, -18, u"Timeout is exceeded.", where) {}

@@ -13,7 +13,7 @@ class ApplicationException : public Exception {
 
  protected:
   ApplicationException(ExceptionIdentity identity, HRESULT code, std::u16string message,
-  const Location& where)
+                       const Location& where)
       : Exception(identity, code, std::move(message), where) {}
 };
 
@@ -55,19 +55,18 @@ class UnexpectedException : public ApplicationException {
 
 class ArgumentException : public ApplicationException {
  public:
-  explicit ArgumentException(std::u16string_view argumentName = {},
-                             std::u16string_view detail = {}, Location where = {});
+  explicit ArgumentException(std::u16string_view argumentName = {}, std::u16string_view detail = {},
+                             Location where = {});
 
  protected:
   ArgumentException(ExceptionIdentity identity, HRESULT code, std::u16string message,
-  const Location& where)
+                    const Location& where)
       : ApplicationException(identity, code, std::move(message), where) {}
 };
 
 class ArgumentNullPointerException : public ArgumentException {
  public:
-  explicit ArgumentNullPointerException(std::u16string_view argumentName = {},
-                                        Location where = {});
+  explicit ArgumentNullPointerException(std::u16string_view argumentName = {}, Location where = {});
 };
 
 class ArgumentOutOfRangeException : public ArgumentException {
@@ -111,7 +110,7 @@ class MediaProviderException : public ApplicationException {
 
  protected:
   MediaProviderException(ExceptionIdentity identity, HRESULT code, std::u16string message,
-  const Location& where)
+                         const Location& where)
       : ApplicationException(identity, code, std::move(message), where) {}
 };
 
@@ -137,7 +136,7 @@ class MetaDataException : public ApplicationException {
 
  protected:
   MetaDataException(ExceptionIdentity identity, HRESULT code, std::u16string message,
-  const Location& where)
+                    const Location& where)
       : ApplicationException(identity, code, std::move(message), where) {}
 };
 

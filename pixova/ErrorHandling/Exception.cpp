@@ -60,7 +60,9 @@ Location::Location(std::u16string_view method, std::u16string_view file, std::in
       file_(file.empty() ? u"undefined" : file),
       line_(line) {}
 
-Location Location::Undefined(std::int32_t line) { return Location(u"", u"", line); }
+Location Location::Undefined(std::int32_t line) {
+  return Location(u"", u"", line);
+}
 
 Exception::Exception(HRESULT code, std::u16string_view message, Location where)
     : Exception({u"Exception", 0}, code, std::u16string(message), where) {}

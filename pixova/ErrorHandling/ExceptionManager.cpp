@@ -25,7 +25,9 @@ ManagerState& State() {
 
 }  // namespace
 
-ThreadId CurrentThreadId() { return static_cast<ThreadId>(::syscall(SYS_gettid)); }
+ThreadId CurrentThreadId() {
+  return static_cast<ThreadId>(::syscall(SYS_gettid));
+}
 
 void ExceptionManager::Initialize() {
   auto& state = State();
@@ -69,8 +71,7 @@ void ExceptionManager::PushStdException(ThreadId thread) {
   std::lock_guard lock(state.mutex);
   if (!state.records || state.records->count(thread)) return;
   try {
-    state.records->insert_or_assign(
-        thread, Exception(UnexpectedException()));
+    state.records->insert_or_assign(thread, Exception(UnexpectedException()));
   } catch (const std::bad_alloc&) {
   }
 }

@@ -15,7 +15,7 @@ class SystemException : public Exception {
 
  protected:
   SystemException(ExceptionIdentity identity, HRESULT code, std::u16string message,
-  const Location& where)
+                  const Location& where)
       : Exception(identity, code, std::move(message), where) {}
 };
 
@@ -38,7 +38,7 @@ class IoException : public SystemException {
 
  protected:
   IoException(ExceptionIdentity identity, HRESULT code, std::u16string message,
-  const Location& where)
+              const Location& where)
       : SystemException(identity, code, std::move(message), where) {}
 };
 
@@ -49,7 +49,7 @@ class StreamException : public IoException {
 
  protected:
   StreamException(ExceptionIdentity identity, HRESULT code, std::u16string message,
-  const Location& where)
+                  const Location& where)
       : IoException(identity, code, std::move(message), where) {}
 };
 
@@ -80,7 +80,7 @@ class FileSystemException : public IoException {
 
  protected:
   FileSystemException(ExceptionIdentity identity, HRESULT code, std::u16string message,
-  const Location& where)
+                      const Location& where)
       : IoException(identity, code, std::move(message), where) {}
 };
 
@@ -114,7 +114,7 @@ class FileOpenException : public FileSystemException {
 
  protected:
   FileOpenException(ExceptionIdentity identity, HRESULT code, std::u16string message,
-  const Location& where)
+                    const Location& where)
       : FileSystemException(identity, code, std::move(message), where) {}
 };
 
@@ -149,7 +149,7 @@ class ThreadException : public SystemException {
 
  protected:
   ThreadException(ExceptionIdentity identity, HRESULT code, std::u16string message,
-  const Location& where)
+                  const Location& where)
       : SystemException(identity, code, std::move(message), where) {}
 };
 

@@ -16,13 +16,13 @@ struct ErrnoMapping {
 
 // The first errno listed for an id supplies that id's text.
 constexpr ErrnoMapping kErrnoMappings[] = {
-    {ENOENT, kErrorFileNotFound},     {ENOTDIR, kErrorPathNotFound},
-    {EMFILE, kErrorTooManyOpenFiles}, {EACCES, kErrorAccessDenied},
-    {EPERM, kErrorAccessDenied},      {EBADF, kErrorInvalidHandle},
-    {ENOMEM, kErrorNotEnoughMemory},  {EROFS, kErrorWriteProtect},
-    {EBUSY, kErrorSharingViolation},  {ENOSPC, kErrorDiskFull},
-    {EINVAL, kErrorInvalidParameter}, {EILSEQ, kErrorInvalidName},
-    {ENOTEMPTY, kErrorDirNotEmpty},   {EEXIST, kErrorAlreadyExists},
+    {ENOENT, kErrorFileNotFound},      {ENOTDIR, kErrorPathNotFound},
+    {EMFILE, kErrorTooManyOpenFiles},  {EACCES, kErrorAccessDenied},
+    {EPERM, kErrorAccessDenied},       {EBADF, kErrorInvalidHandle},
+    {ENOMEM, kErrorNotEnoughMemory},   {EROFS, kErrorWriteProtect},
+    {EBUSY, kErrorSharingViolation},   {ENOSPC, kErrorDiskFull},
+    {EINVAL, kErrorInvalidParameter},  {EILSEQ, kErrorInvalidName},
+    {ENOTEMPTY, kErrorDirNotEmpty},    {EEXIST, kErrorAlreadyExists},
     {ENAMETOOLONG, kErrorInvalidName}, {EDQUOT, kErrorDiskFull},
 };
 
@@ -58,17 +58,23 @@ std::u16string Win32ErrorText(std::uint32_t errorId) {
 void ThrowWin32Exception(std::uint32_t errorId, std::u16string_view context) {
   if (errorId == kErrorSuccess) return;
   const std::u16string systemText = Win32ErrorText(errorId);
-  const std::u16string message =
-      systemText.empty() ? FormatText(u"%s", {context}) : FormatText(u"%s %s", {context, systemText});
+  const std::u16string message = systemText.empty() ? FormatText(u"%s", {context})
+                                                    : FormatText(u"%s %s", {context, systemText});
   const Location where(u"Pixova::ThrowWin32Exception", u"pixova/ErrorHandling/Win32Error.cpp",
                        __LINE__);
   switch (errorId) {
-    case kErrorFileNotFound: Raise(FileNotFoundException(-7, message, where));
-    case kErrorPathNotFound: Raise(PathNotFoundException(-21545, message, where));
-    case kErrorAccessDenied: Raise(AccessDeniedException(-9, message, where));
-    case kErrorInvalidName: Raise(InvalidNameException(-21544, message, where));
-    case kErrorAlreadyExists: Raise(CreateFileException(-21544, message, where));
-    default: Raise(Win32Exception(0, message, where));
+    case kErrorFileNotFound:
+      Raise(FileNotFoundException(-7, message, where));
+    case kErrorPathNotFound:
+      Raise(PathNotFoundException(-21545, message, where));
+    case kErrorAccessDenied:
+      Raise(AccessDeniedException(-9, message, where));
+    case kErrorInvalidName:
+      Raise(InvalidNameException(-21544, message, where));
+    case kErrorAlreadyExists:
+      Raise(CreateFileException(-21544, message, where));
+    default:
+      Raise(Win32Exception(0, message, where));
   }
 }
 

@@ -12,27 +12,41 @@ namespace com {
 
 HRESULT FileStream::ErrnoToResult(int error) {
   switch (error) {
-    case ENOENT: return STG_E_FILENOTFOUND;
-    case ENOTDIR: return STG_E_PATHNOTFOUND;
+    case ENOENT:
+      return STG_E_FILENOTFOUND;
+    case ENOTDIR:
+      return STG_E_PATHNOTFOUND;
     case EACCES:
     case EPERM:
-    case EROFS: return STG_E_ACCESSDENIED;
+    case EROFS:
+      return STG_E_ACCESSDENIED;
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return STG_E_MEDIUMFULL;
-    case ENOMEM: return STG_E_INSUFFICIENTMEMORY;
-    case EBADF: return STG_E_INVALIDHANDLE;
-    case EINVAL: return STG_E_INVALIDPARAMETER;
-    default: return E_FAIL;
+    case EDQUOT:
+      return STG_E_MEDIUMFULL;
+    case ENOMEM:
+      return STG_E_INSUFFICIENTMEMORY;
+    case EBADF:
+      return STG_E_INVALIDHANDLE;
+    case EINVAL:
+      return STG_E_INVALIDPARAMETER;
+    default:
+      return E_FAIL;
   }
 }
 
 ComPtr<FileStream> FileStream::Open(const std::string& path, Mode mode, HRESULT* result) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case Mode::Read: flags |= O_RDONLY; break;
-    case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::Read:
+      flags |= O_RDONLY;
+      break;
+    case Mode::ReadWrite:
+      flags |= O_RDWR;
+      break;
+    case Mode::Create:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
   }
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
@@ -49,7 +63,9 @@ ComPtr<FileStream> FileStream::Open(const std::string& path, Mode mode, HRESULT*
   return MakeObject<FileStream>(fd, path);
 }
 
-FileStream::~FileStream() { ::close(fd_); }
+FileStream::~FileStream() {
+  ::close(fd_);
+}
 
 HRESULT FileStream::Read(void* buffer, std::size_t count, std::size_t* done) {
   if (!buffer && count) return STG_E_INVALIDPOINTER;
@@ -89,10 +105,17 @@ HRESULT FileStream::Write(const void* buffer, std::size_t count, std::size_t* do
 HRESULT FileStream::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* position) {
   int whence = SEEK_SET;
   switch (origin) {
-    case SeekOrigin::Begin: whence = SEEK_SET; break;
-    case SeekOrigin::Current: whence = SEEK_CUR; break;
-    case SeekOrigin::End: whence = SEEK_END; break;
-    default: return STG_E_INVALIDFUNCTION;
+    case SeekOrigin::Begin:
+      whence = SEEK_SET;
+      break;
+    case SeekOrigin::Current:
+      whence = SEEK_CUR;
+      break;
+    case SeekOrigin::End:
+      whence = SEEK_END;
+      break;
+    default:
+      return STG_E_INVALIDFUNCTION;
   }
   const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
   if (at < 0) return STG_E_INVALIDFUNCTION;

@@ -6,7 +6,9 @@ namespace com {
 
 using HRESULT = std::int32_t;
 
-constexpr HRESULT MakeHResult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+constexpr HRESULT MakeHResult(std::uint32_t bits) {
+  return static_cast<HRESULT>(bits);
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -57,7 +59,11 @@ constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070);
 constexpr HRESULT STG_E_INVALIDPARAMETER = MakeHResult(0x80030057);
 constexpr HRESULT STG_E_CANTSAVE = MakeHResult(0x80030103);
 
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
-constexpr bool Failed(HRESULT hr) { return hr < 0; }
+constexpr bool Succeeded(HRESULT hr) {
+  return hr >= 0;
+}
+constexpr bool Failed(HRESULT hr) {
+  return hr < 0;
+}
 
 }  // namespace com

@@ -36,10 +36,17 @@ HRESULT MemoryStream::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t
   std::lock_guard lock(mutex_);
   std::int64_t base = 0;
   switch (origin) {
-    case SeekOrigin::Begin: base = 0; break;
-    case SeekOrigin::Current: base = static_cast<std::int64_t>(position_); break;
-    case SeekOrigin::End: base = static_cast<std::int64_t>(data_.size()); break;
-    default: return STG_E_INVALIDFUNCTION;
+    case SeekOrigin::Begin:
+      base = 0;
+      break;
+    case SeekOrigin::Current:
+      base = static_cast<std::int64_t>(position_);
+      break;
+    case SeekOrigin::End:
+      base = static_cast<std::int64_t>(data_.size());
+      break;
+    default:
+      return STG_E_INVALIDFUNCTION;
   }
   if ((offset < 0 && -offset > base)) return STG_E_INVALIDFUNCTION;
   position_ = static_cast<std::size_t>(base + offset);

@@ -108,8 +108,8 @@ class Object : public Interfaces... {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (iid == IUnknown::Iid()) {
-      *object = static_cast<IUnknown*>(
-          static_cast<typename detail::FirstOf<Interfaces...>::Type*>(this));
+      *object =
+          static_cast<IUnknown*>(static_cast<typename detail::FirstOf<Interfaces...>::Type*>(this));
     } else {
       (void)((detail::ImplementsIid<Interfaces>(iid) &&
               (*object = static_cast<Interfaces*>(this), true)) ||

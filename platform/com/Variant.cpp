@@ -73,18 +73,30 @@ std::u16string FormatNumber(double value) {
 
 VarType Variant::Type() const {
   switch (value_.index()) {
-    case 0: return VT_EMPTY;
-    case 1: return VT_NULL;
-    case 2: return VT_I2;
-    case 3: return VT_I4;
-    case 4: return VT_R8;
-    case 5: return VT_BSTR;
-    case 6: return VT_DISPATCH;
-    case 7: return VT_BOOL;
-    case 8: return VT_UNKNOWN;
-    case 9: return VT_UI1;
-    case 10: return VT_UI4;
-    default: return VT_I8;
+    case 0:
+      return VT_EMPTY;
+    case 1:
+      return VT_NULL;
+    case 2:
+      return VT_I2;
+    case 3:
+      return VT_I4;
+    case 4:
+      return VT_R8;
+    case 5:
+      return VT_BSTR;
+    case 6:
+      return VT_DISPATCH;
+    case 7:
+      return VT_BOOL;
+    case 8:
+      return VT_UNKNOWN;
+    case 9:
+      return VT_UI1;
+    case 10:
+      return VT_UI4;
+    default:
+      return VT_I8;
   }
 }
 
@@ -113,14 +125,29 @@ HRESULT Variant::ChangeType(VarType target, Variant& out) const {
   // Every remaining source has a numeric reading, except text that does not parse.
   double number = 0;
   switch (source) {
-    case VT_EMPTY: break;
-    case VT_I2: number = I2(); break;
-    case VT_I4: number = I4(); break;
-    case VT_UI1: number = Get<std::uint8_t>(); break;
-    case VT_UI4: number = UI4(); break;
-    case VT_I8: number = static_cast<double>(I8()); break;
-    case VT_R8: number = R8(); break;
-    case VT_BOOL: number = Bool(); break;
+    case VT_EMPTY:
+      break;
+    case VT_I2:
+      number = I2();
+      break;
+    case VT_I4:
+      number = I4();
+      break;
+    case VT_UI1:
+      number = Get<std::uint8_t>();
+      break;
+    case VT_UI4:
+      number = UI4();
+      break;
+    case VT_I8:
+      number = static_cast<double>(I8());
+      break;
+    case VT_R8:
+      number = R8();
+      break;
+    case VT_BOOL:
+      number = Bool();
+      break;
     case VT_BSTR: {
       const auto text = String().View();
       if (EqualsIgnoreCase(Trim(text), u"true")) {
@@ -134,13 +161,16 @@ HRESULT Variant::ChangeType(VarType target, Variant& out) const {
       }
       break;
     }
-    default: return DISP_E_TYPEMISMATCH;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 
   std::int64_t integer = 0;
   HRESULT hr = S_OK;
   switch (target) {
-    case VT_EMPTY: out = Variant(); return S_OK;
+    case VT_EMPTY:
+      out = Variant();
+      return S_OK;
     case VT_I2:
       hr = ToInteger(number, -32768.0, 32767.0, integer);
       if (Succeeded(hr)) out = Variant(static_cast<std::int16_t>(integer));
@@ -161,8 +191,12 @@ HRESULT Variant::ChangeType(VarType target, Variant& out) const {
       hr = ToInteger(number, -9223372036854775808.0, 9223372036854774784.0, integer);
       if (Succeeded(hr)) out = Variant(integer);
       return hr;
-    case VT_R8: out = Variant(number); return S_OK;
-    case VT_BOOL: out = Variant(number != 0); return S_OK;
+    case VT_R8:
+      out = Variant(number);
+      return S_OK;
+    case VT_BOOL:
+      out = Variant(number != 0);
+      return S_OK;
     case VT_BSTR:
       if (source == VT_EMPTY) {
         out = Variant(Bstr(u""));
@@ -172,7 +206,8 @@ HRESULT Variant::ChangeType(VarType target, Variant& out) const {
         out = Variant(Bstr(FormatNumber(number)));
       }
       return S_OK;
-    default: return DISP_E_TYPEMISMATCH;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 

@@ -14,7 +14,9 @@ class IDispatch;
 using VariantBool = std::int16_t;
 constexpr VariantBool kVariantTrue = -1;
 constexpr VariantBool kVariantFalse = 0;
-constexpr VariantBool ToVariantBool(bool value) { return value ? kVariantTrue : kVariantFalse; }
+constexpr VariantBool ToVariantBool(bool value) {
+  return value ? kVariantTrue : kVariantFalse;
+}
 
 enum VarType : std::uint16_t {
   VT_EMPTY = 0,

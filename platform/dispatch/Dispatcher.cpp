@@ -5,9 +5,13 @@ namespace {
 thread_local Dispatcher* current_dispatcher = nullptr;
 }
 
-Dispatcher* Dispatcher::Current() { return current_dispatcher; }
+Dispatcher* Dispatcher::Current() {
+  return current_dispatcher;
+}
 
-void Dispatcher::SetCurrent(Dispatcher* dispatcher) { current_dispatcher = dispatcher; }
+void Dispatcher::SetCurrent(Dispatcher* dispatcher) {
+  current_dispatcher = dispatcher;
+}
 
 void Dispatcher::PostMessage(const std::shared_ptr<MessageTarget>& target, Message message) {
   std::weak_ptr<MessageTarget> weak = target;
@@ -20,6 +24,8 @@ ScopedCurrent::ScopedCurrent(Dispatcher& dispatcher) : previous_(Dispatcher::Cur
   Dispatcher::SetCurrent(&dispatcher);
 }
 
-ScopedCurrent::~ScopedCurrent() { Dispatcher::SetCurrent(previous_); }
+ScopedCurrent::~ScopedCurrent() {
+  Dispatcher::SetCurrent(previous_);
+}
 
 }  // namespace dispatch

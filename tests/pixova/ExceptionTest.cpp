@@ -18,7 +18,9 @@ class ExceptionTest : public ::testing::Test {
   LibraryScope library_;
 };
 
-std::optional<Exception> Recorded() { return ExceptionManager::RecordedException(CurrentThreadId()); }
+std::optional<Exception> Recorded() {
+  return ExceptionManager::RecordedException(CurrentThreadId());
+}
 
 TEST_F(ExceptionTest, ClassesCarryTheirCodeNameNumberAndMessage) {
   struct Case {
@@ -39,7 +41,8 @@ TEST_F(ExceptionTest, ClassesCarryTheirCodeNameNumberAndMessage) {
        u"Unable to copy 'a' file to 'b' file."},
       {FileCopyException(u"a"), -5615, u"FileCopyException", 12,
        u"Error occured during copying files."},
-      {FileOpenException(u"x.png"), -4113, u"FileOpenException", 13, u"Unable to open file 'x.png'."},
+      {FileOpenException(u"x.png"), -4113, u"FileOpenException", 13,
+       u"Unable to open file 'x.png'."},
       {FileOpenException(-3, u"own"), -3, u"FileOpenException", 13, u"own"},
       {ThreadAlreadyStartedException(), -5624, u"ThreadAlreadyStartedException", 50,
        u"Thread is already started."},
@@ -56,8 +59,8 @@ TEST_F(ExceptionTest, ClassesCarryTheirCodeNameNumberAndMessage) {
        u"Argument has an unappropriate value (x). (must be even)."},
       {ArgumentNullPointerException(), HRESULT(0x80004003), u"ArgumentNullPointerException", 32,
        u"Argument is null pointer."},
-      {ArgumentNullPointerException(u"pItem"), HRESULT(0x80004003),
-       u"ArgumentNullPointerException", 32, u"Argument is null pointer (pItem)."},
+      {ArgumentNullPointerException(u"pItem"), HRESULT(0x80004003), u"ArgumentNullPointerException",
+       32, u"Argument is null pointer (pItem)."},
       {ArgumentOutOfRangeException(), HRESULT(0x80070057), u"ArgumentOutOfRangeException", 33,
        u"Argument is out of range."},
       {ArgumentOutOfRangeException(u"Width"), HRESULT(0x80070057), u"ArgumentOutOfRangeException",
@@ -76,8 +79,8 @@ TEST_F(ExceptionTest, ClassesCarryTheirCodeNameNumberAndMessage) {
        u"argument is [0.25, 1.00]."},
       {NotInitializedException(), -15, u"NotInitializedException", 34,
        u"The object is not initialized."},
-      {NotInitializedException(u"DataItem", u"Set a value first."), -15,
-       u"NotInitializedException", 34, u"DataItem is not initialized. Set a value first."},
+      {NotInitializedException(u"DataItem", u"Set a value first."), -15, u"NotInitializedException",
+       34, u"DataItem is not initialized. Set a value first."},
       {InvalidTypeCastException(u"v", u"int"), -4126, u"InvalidTypeCastException", 35,
        u"Unable to cast variable v to type int."},
       {InvalidTypeCastException(u"v"), -4126, u"InvalidTypeCastException", 35,
@@ -107,17 +110,22 @@ TEST_F(ExceptionTest, ClassesCarryTheirCodeNameNumberAndMessage) {
 
 TEST_F(ExceptionTest, UnexpectedAndWin32TextsNameTheSupportContact) {
   const UnexpectedException plain;
-  EXPECT_EQ(plain.Message().rfind(u"Some unexpected error occured. If you see this message, please contact ", 0), 0u);
+  EXPECT_EQ(plain.Message().rfind(
+                u"Some unexpected error occured. If you see this message, please contact ", 0),
+            0u);
   const UnexpectedException detailed(u"disk gone");
   EXPECT_TRUE(detailed.Message().ends_with(u". Additional info: disk gone"));
   const Win32Exception win32(kErrorAccessDenied, u"Unable to open file 'a'.");
-  EXPECT_EQ(win32.Message().rfind(u"Unable to open file 'a'.. WinAPI error occured (id=5, text=", 0), 0u);
+  EXPECT_EQ(
+      win32.Message().rfind(u"Unable to open file 'a'.. WinAPI error occured (id=5, text=", 0), 0u);
   EXPECT_NE(win32.Message().find(kSupportContact), std::u16string::npos);
 }
 
 TEST_F(ExceptionTest, LocationIsTheRaisingFunctionOrUndefined) {
   const MediaCorruptedException here;
-  EXPECT_EQ(here.Method(), u"Pixova::{anonymous}::ExceptionTest_LocationIsTheRaisingFunctionOrUndefined_Test::TestBody");
+  EXPECT_EQ(
+      here.Method(),
+      u"Pixova::{anonymous}::ExceptionTest_LocationIsTheRaisingFunctionOrUndefined_Test::TestBody");
   EXPECT_TRUE(here.File().ends_with(u"tests/pixova/ExceptionTest.cpp"));
   EXPECT_EQ(here.Line(), __LINE__ - 3);
   const Exception nowhere(-1, u"m", Location::Undefined(42));
@@ -161,8 +169,8 @@ TEST_F(ExceptionTest, ThrowWin32ExceptionMapsIdsThroughTheTree) {
     std::u16string_view className;
     HRESULT code;
   } cases[] = {
-      {2, u"FileNotFoundException", -7},   {3, u"PathNotFoundException", -21545},
-      {5, u"AccessDeniedException", -9},   {123, u"InvalidNameException", -21544},
+      {2, u"FileNotFoundException", -7},     {3, u"PathNotFoundException", -21545},
+      {5, u"AccessDeniedException", -9},     {123, u"InvalidNameException", -21544},
       {183, u"CreateFileException", -21544}, {112, u"Win32Exception", HRESULT(0x80004005)},
   };
   for (const auto& c : cases) {
@@ -213,7 +221,9 @@ TEST_F(ExceptionTest, ManagerKeepsOnlyTheLastRecordPerThread) {
 
   // Threads never see each other's records.
   std::optional<Exception> seen_elsewhere;
-  std::thread([&] { seen_elsewhere = ExceptionManager::RecordedException(CurrentThreadId()); }).join();
+  std::thread([&] {
+    seen_elsewhere = ExceptionManager::RecordedException(CurrentThreadId());
+  }).join();
   EXPECT_FALSE(seen_elsewhere);
 }
 
