@@ -122,12 +122,13 @@ TEST_F(ExceptionTest, UnexpectedAndWin32TextsNameTheSupportContact) {
 }
 
 TEST_F(ExceptionTest, LocationIsTheRaisingFunctionOrUndefined) {
+  const int line = __LINE__ + 1;
   const MediaCorruptedException here;
   EXPECT_EQ(
       here.Method(),
       u"Pixova::{anonymous}::ExceptionTest_LocationIsTheRaisingFunctionOrUndefined_Test::TestBody");
   EXPECT_TRUE(here.File().ends_with(u"tests/pixova/ExceptionTest.cpp"));
-  EXPECT_EQ(here.Line(), __LINE__ - 3);
+  EXPECT_EQ(here.Line(), line);
   const Exception nowhere(-1, u"m", Location::Undefined(42));
   EXPECT_EQ(nowhere.Method(), u"undefined");
   EXPECT_EQ(nowhere.File(), u"undefined");
