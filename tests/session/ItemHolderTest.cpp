@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "pixova/Common/ProgressHost.h"
+#include "pixova/ErrorHandling/ApplicationExceptions.h"
+#include "platform/com/Unicode.h"
+#include "upload/ItemHolder.h"
+
+namespace upload {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ItemHolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("sendora-item-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  static std::vector<std::string> Names(const PreparedItem& prepared) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : prepared.fields) names.push_back(com::Utf16ToUtf8(name));
+    return names;
+  }
+
+  static std::string Value(const PreparedItem& prepared, std::u16string_view name) {
+    for (const auto& [n, value] : prepared.fields) {
+      if (n == name) return com::Utf16ToUtf8(value);
+    }
+    ADD_FAILURE() << "no field " << com::Utf16ToUtf8(name);
+    return {};
+  }
+
+  fs::path dir_;
+  Pixova::ProgressHost host_;
+};
+
+TEST_F(ItemHolderTest, FieldsComeInTheirFixedOrder) {
+  ItemHolder item(Write("photo.jpg", std::string(1234, 'x')));
+  item.SetDescription(u"Sunset, \u00e9t\u00e9");
+  item.SetAngle(90);
+  PreparedItem prepared;
+  PrepareSettings settings;
+  settings.thumbnails[0] = {1, 96, 96, 80, false};
+  item.Prepare(prepared, host_, settings);
+
+  const std::vector<std::string> expected{
+      "Description",
+      "Width",
+      "Height",
+      "Angle",
+      "HorizontalResolution",
+      "VerticalResolution",
+      "SourceFileSize",
+      "SourceFileCreatedDateTime",
+      "SourceFileLastModifiedDateTime",
+      "SourceFileCreatedDateTimeLocal",
+      "SourceFileLastModifiedDateTimeLocal",
+      "FileName",
+  };
+  EXPECT_EQ(Names(prepared), expected);
+  EXPECT_EQ(Value(prepared, u"Description"), "Sunset, \xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(Value(prepared, u"Angle"), "90");
+  EXPECT_EQ(Value(prepared, u"Width"), "0");
+  EXPECT_EQ(Value(prepared, u"SourceFileSize"), "1234");
+  EXPECT_EQ(Value(prepared, u"FileName"), (dir_ / "photo.jpg").string());
+  EXPECT_EQ(com::Utf16ToUtf8(item.GetUploadFileName()), "photo.jpg");
+  const std::regex date(R"(\d{4}:\d\d:\d\d \d\d:\d\d:\d\d)");
+  EXPECT_TRUE(std::regex_match(Value(prepared, u"SourceFileLastModifiedDateTime"), date));
+  EXPECT_TRUE(std::regex_match(Value(prepared, u"SourceFileLastModifiedDateTimeLocal"), date));
+  ASSERT_TRUE(prepared.source);
+  char first = 0;
+  std::size_t read = 0;
+  ASSERT_EQ(prepared.source->Read(&first, 1, &read), com::S_OK);
+  EXPECT_EQ(first, 'x');
+}
+
+TEST_F(ItemHolderTest, TheSizeOfAFileAboveFourGigabytesIsSentWhole) {
+  const fs::path path = dir_ / "huge.bin";
+  { std::ofstream(path, std::ios::binary); }
+  fs::resize_file(path, (5ULL << 30) + 7);  // sparse: takes no disk space
+  ItemHolder item(path);
+  EXPECT_EQ(item.GetFileSize(), (5ULL << 30) + 7);
+  PreparedItem prepared;
+  item.Prepare(prepared, host_, PrepareSettings{});
+  EXPECT_EQ(Value(prepared, u"SourceFileSize"), "5368709127");
+}
+
+TEST_F(ItemHolderTest, NothingToSendGivesNoFieldsAndNoStreams) {
+  ItemHolder item(Write("a.txt", "abc"));
+  PreparedItem prepared;
+  PrepareSettings settings;
+  settings.uploadSourceFile = false;
+  item.Prepare(prepared, host_, settings);
+  EXPECT_TRUE(prepared.fields.empty());
+  EXPECT_FALSE(prepared.source);
+}
+
+TEST_F(ItemHolderTest, WithoutTheSourceFileOnlyTheFieldsAreSent) {
+  ItemHolder item(Write("a.txt", "abc"));
+  PreparedItem prepared;
+  PrepareSettings settings;
+  settings.uploadSourceFile = false;
+  settings.thumbnails[1].fitMode = 2;
+  item.Prepare(prepared, host_, settings);
+  EXPECT_EQ(prepared.fields.size(), 12u);
+  EXPECT_FALSE(prepared.source);
+}
+
+TEST_F(ItemHolderTest, AnAbortStopsThePreparation) {
+  ItemHolder item(Write("a.txt", "abc"));
+  host_.SetAbort(true);
+  PreparedItem prepared;
+  EXPECT_THROW(item.Prepare(prepared, host_, PrepareSettings{}), Pixova::AbortedException);
+}
+
+TEST_F(ItemHolderTest, AFileThatCannotBeOpenedFailsThePreparation) {
+  ItemHolder item(dir_ / "gone.jpg");
+  EXPECT_EQ(item.GetFileSize(), 0u);
+  EXPECT_FALSE(item.HasFileFacts());
+  PreparedItem prepared;
+  EXPECT_THROW(item.Prepare(prepared, host_, PrepareSettings{}), Pixova::UnexpectedException);
+}
+
+TEST_F(ItemHolderTest, TheSourceStageReportsIntoItsShareOfTheRange) {
+  ItemHolder item(Write("a.txt", "abc"));
+  host_.SetProgressUserMode(true);
+  host_.SetUserProgressMaxValue(3000);
+  host_.SetUserProgressMinValue(1000);
+  PrepareSettings settings;
+  settings.thumbnails[0].fitMode = 1;  // two stages: source 1000..2000, thumbnail 2000..3000
+  PreparedItem prepared;
+  item.Prepare(prepared, host_, settings);
+  EXPECT_EQ(host_.GetUserProgressMinValue(), 2000);
+  EXPECT_EQ(host_.GetUserProgressMaxValue(), 3000);
+}
+
+TEST(MimeTypeOfFileFormat, NamesEachFormatAndFallsBackToOctetStream) {
+  EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(1)), "image/jpeg");
+  EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(2)), "image/bitmap");
+  EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(8)), "application/psd");
+  EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(0)), "application/octet-stream");
+  EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(42)), "application/octet-stream");
+}
+
+TEST(FormatFileTime, WritesTheExifDateForm) {
+  EXPECT_EQ(com::Utf16ToUtf8(FormatFileTime(FileTime{1700000000, 0}, false)),
+            "2023:11:14 22:13:20");
+  EXPECT_EQ(com::Utf16ToUtf8(FormatFileTime(std::nullopt, false)), "");
+}
+
+}  // namespace
+}  // namespace upload

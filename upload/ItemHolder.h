@@ -1,0 +1,129 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/com/Stream.h"
+
+namespace Pixova {
+class IProgressHost;
+}
+
+namespace upload {
+
+// One thumbnail of an uploaded file, as the control's UploadThumbnailN... properties set it.
+struct ThumbnailSettings {
+  std::int32_t fitMode = 0;  // 0 off, 1 Fit, 2 Width, 3 Height, 4 Icon, 5 ActualSize
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t jpegQuality = 0;
+  bool copyExif = false;
+};
+
+// Digest algorithms of HashAlgorithm, with their CryptoAPI identifiers.
+enum class HashAlgorithm : std::uint32_t { MD2 = 0x8001, MD5 = 0x8003, SHA = 0x8004 };
+
+// What one preparation sends, read from the control at the moment of use.
+struct PrepareSettings {
+  bool uploadSourceFile = true;
+  std::array<ThumbnailSettings, 3> thumbnails{};
+  std::vector<HashAlgorithm> hashAlgorithms;
+};
+
+using TextField = std::pair<std::u16string, std::u16string>;
+
+// What one file contributes to a package: its text fields in order and its data streams.
+struct PreparedItem {
+  std::vector<TextField> fields;
+  com::ComPtr<com::IStream> source;
+  std::array<com::ComPtr<com::IStream>, 3> thumbnails;
+};
+
+// Modification and creation times as seconds and nanoseconds since 1970 (UTC).
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+};
+
+// One file of a list: its path, its facts read once on first use, the visitor's angle and
+// description, and its upload weight. Facts are cached behind once-flags because the
+// upload worker and the window thread read the same item.
+class ItemHolder {
+ public:
+  explicit ItemHolder(std::filesystem::path path, bool isFolder = false);
+  virtual ~ItemHolder() = default;
+  ItemHolder(const ItemHolder&) = delete;
+  ItemHolder& operator=(const ItemHolder&) = delete;
+
+  const std::filesystem::path& GetPath() const { return path_; }
+  // The full path; the name sent in "FileName".
+  const std::u16string& GetFileName() const { return file_name_; }
+  // The last component of the file name, the file name of the source part.
+  std::u16string GetUploadFileName() const;
+  // 0 when the file cannot be read; never truncated to 32 bits.
+  std::uint64_t GetFileSize();
+  std::optional<FileTime> GetCreationTime();
+  std::optional<FileTime> GetLastWriteTime();
+  // Whether the size and times could be read.
+  bool HasFileFacts();
+
+  // Image facts come from the thumbnailer; until it reads them they stay 0.
+  std::int32_t GetFileFormat() const { return 0; }
+  std::int32_t GetOriginalImageWidth() const { return 0; }
+  std::int32_t GetOriginalImageHeight() const { return 0; }
+  std::int32_t GetOriginalImageHorizontalResolution() const { return 0; }
+  std::int32_t GetOriginalImageVerticalResolution() const { return 0; }
+
+  std::int32_t GetAngle() const { return angle_; }
+  void SetAngle(std::int32_t angle) { angle_ = angle; }
+  const std::u16string& GetDescription() const { return description_; }
+  void SetDescription(std::u16string description) { description_ = std::move(description); }
+  const std::u16string& GetGuid() const { return guid_; }
+  bool IsFolder() const { return is_folder_; }
+  bool IsChecked() const { return checked_; }
+  void SetChecked(bool checked) { checked_ = checked; }
+  double GetWeight() const { return weight_; }
+  void SetWeight(double weight) { weight_ = weight; }
+
+  // Opens the file for reading; null when it cannot be opened.
+  com::ComPtr<com::IStream> OpenItemStream() const;
+
+  // Builds the fields and streams one upload of this file sends, reporting into `host`'s
+  // user range. Raises AbortedException when the host asks to stop, UnexpectedException
+  // when the source file cannot be opened.
+  void Prepare(PreparedItem& out, Pixova::IProgressHost& host, const PrepareSettings& settings);
+
+ private:
+  struct FileFacts {
+    bool known = false;
+    std::uint64_t size = 0;
+    std::optional<FileTime> created;
+    std::optional<FileTime> modified;
+  };
+  const FileFacts& Facts();
+
+  std::filesystem::path path_;
+  std::u16string file_name_;
+  bool is_folder_;
+  bool checked_ = true;
+  std::int32_t angle_ = 0;
+  std::u16string description_;
+  std::u16string guid_;
+  double weight_ = 0;
+  std::once_flag facts_once_;
+  FileFacts facts_;
+};
+
+// MIME type of the source part for a file format code of the imaging library.
+std::u16string MimeTypeOfFileFormat(std::int32_t fileFormat);
+
+// "YYYY:MM:DD HH:MM:SS" in UTC or in local time; empty when the time cannot be converted.
+std::u16string FormatFileTime(const std::optional<FileTime>& time, bool local);
+
+}  // namespace upload
