@@ -16,5 +16,6 @@ struct Command {
 };
 
 int RunDemo(std::span<const std::string_view> args);
+int RunProperties(std::span<const std::string_view> args);
 
 }  // namespace sendora_cli

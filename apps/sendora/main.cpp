@@ -11,6 +11,8 @@ using sendora_cli::Command;
 
 constexpr Command kCommands[] = {
     {"demo", "show what the component does, end to end", sendora_cli::RunDemo},
+    {"properties", "print the control's properties after applying --set NAME=VALUE",
+     sendora_cli::RunProperties},
 };
 
 int Usage(std::FILE* out) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "control/PropertyTable.h"
+
+namespace Sendora {
+
+// What the control window does when a property with a window side effect is written.
+// The property record calls it only while a window exists; without one the stored value
+// is used when the window is created.
+class IControlWindow {
+ public:
+  // `effect` says what to rebuild: repaint, relayout, buttons, fonts, views.
+  virtual void ApplyPropertyChange(PropertyId id, SideEffect effect) = 0;
+  // Moves the splitter of TreePaneWidth or FolderPaneHeight (-1 removes the tree pane or
+  // lets the folder pane fill the height) and returns the size actually obtained.
+  virtual std::int32_t ApplyPaneSize(PropertyId id, std::int32_t requested) = 0;
+
+ protected:
+  ~IControlWindow() = default;
+};
+
+// The upload list as the read-only properties UploadFileCount and TotalFileSize see it.
+class IUploadListSummary {
+ public:
+  virtual std::int32_t UploadFileCount() const = 0;
+  virtual std::int32_t TotalFileSize() const = 0;
+
+ protected:
+  ~IUploadListSummary() = default;
+};
+
+}  // namespace Sendora
