@@ -164,6 +164,17 @@ com::Variant PropertyRecord::Get(PropertyId id) const {
   }
 }
 
+com::Variant PropertyRecord::Get(std::u16string_view name) const {
+  const PropertyInfo* info = FindProperty(name);
+  return info ? Get(info->id) : com::Variant();
+}
+
+std::u16string PropertyRecord::GetText(std::u16string_view name) const {
+  com::Variant text;
+  if (com::Failed(Get(name).ChangeType(com::VT_BSTR, text))) return {};
+  return text.String().Text();
+}
+
 std::int32_t PropertyRecord::Integer(PropertyId id) const {
   const PropertyInfo& info = PropertyOf(id);
   if (info.kind == PropertyKind::ReadOnlyInteger) {

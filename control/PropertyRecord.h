@@ -36,6 +36,12 @@ class PropertyRecord final {
   void Put(PropertyId id, const com::Variant& value);
   com::Variant Get(PropertyId id) const;
 
+  // By name, in any letter case, for code that names the setting it reads. Get gives an
+  // empty variant and GetText an empty text for a name the control does not have; GetText
+  // gives numbers and booleans in their automation text form ("96", "True").
+  com::Variant Get(std::u16string_view name) const;
+  std::u16string GetText(std::u16string_view name) const;
+
   // Typed readers.
   std::int32_t Integer(PropertyId id) const;
   bool Boolean(PropertyId id) const;

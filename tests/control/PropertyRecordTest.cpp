@@ -396,6 +396,18 @@ TEST(PropertyRecord, ReadOnlyValuesIgnoreWrites) {
   EXPECT_EQ(record.GetInteger(P::TotalFileSize), 4096);
 }
 
+TEST(PropertyRecord, ReadsByName) {
+  PropertyRecord record;
+  record.PutText(P::MessageUploadCompleteText, com::Bstr(u"Done."));
+  EXPECT_EQ(record.GetText(u"messageuploadcompletetext"), u"Done.");
+  EXPECT_EQ(record.GetText(u"PreviewThumbnailSize"), u"96");
+  EXPECT_EQ(record.GetText(u"EnableRotate"), u"True");
+  EXPECT_EQ(record.GetText(u"PaneBackgroundColor"), u"White");
+  EXPECT_EQ(record.Get(u"FolderPaneHeight"), com::Variant(std::int32_t{300}));
+  EXPECT_EQ(record.GetText(u"NoSuchProperty"), u"");
+  EXPECT_TRUE(record.Get(u"UploadItems").IsEmpty());
+}
+
 TEST(PropertyRecord, BooleansStoreWhatIsGivenAndReadTrueForNonZero) {
   PropertyRecord record;
   record.PutBoolean(P::SilentMode, 1);
