@@ -148,4 +148,16 @@ HRESULT Sendora3::Save(com::PropertyBag& bag) {
   return com::S_OK;
 }
 
+HRESULT Sendora3::Load(com::IStream& stream) {
+  com::PropertyBag bag;
+  if (const HRESULT hr = com::LoadPropertyBag(stream, bag); com::Failed(hr)) return hr;
+  return Load(bag);
+}
+
+HRESULT Sendora3::Save(com::IStream& stream) {
+  com::PropertyBag bag;
+  if (const HRESULT hr = Save(bag); com::Failed(hr)) return hr;
+  return com::SavePropertyBag(bag, stream);
+}
+
 }  // namespace Sendora

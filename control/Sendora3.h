@@ -5,12 +5,14 @@
 #include "control/ISendora3.h"
 #include "control/PropertyRecord.h"
 #include "platform/com/PropertyBag.h"
+#include "platform/com/PropertyBagStream.h"
 
 namespace Sendora {
 
 // The main control object: its property record, reachable through typed operations, by
 // DISPID and by name, and loaded from the page's parameters.
-class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag> {
+class Sendora3 final
+    : public com::Object<ISendora3, com::IPersistPropertyBag, com::IPersistStream> {
  public:
   struct Extent {
     std::uint32_t cx = 0;
@@ -38,6 +40,11 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag> {
   com::HRESULT InitNew() override { return com::S_OK; }
   com::HRESULT Load(const com::PropertyBag& bag) override;
   com::HRESULT Save(com::PropertyBag& bag) override;
+
+  // IPersistStream: the same entries as the property bag. A stream that does not hold
+  // them changes nothing.
+  com::HRESULT Load(com::IStream& stream) override;
+  com::HRESULT Save(com::IStream& stream) override;
 
   // What the rest of the program reads settings from.
   PropertyRecord& Properties() { return properties_; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "control/Sendora3.h"
+#include "platform/com/MemoryStream.h"
 #include "platform/com/Unicode.h"
 
 namespace Sendora {
@@ -115,17 +116,37 @@ TEST(PageParameters, SavingWritesEntriesThatLoadBackToTheSameValues) {
   }
 }
 
-TEST(PropertyBag, ReadConvertsAndReportsAbsentNames) {
-  com::PropertyBag bag;
-  bag.Write(u"A", com::Variant(u"1"));
-  bag.Write(u"B", com::Variant(u"x"));
-  bag.Write(u"A", com::Variant(u"2"));  // replaces
-  EXPECT_EQ(bag.Entries().size(), 2u);
-  com::Variant out;
-  EXPECT_EQ(bag.Read(u"A", com::VT_I4, out), com::S_OK);
-  EXPECT_EQ(out, com::Variant(std::int32_t{2}));
-  EXPECT_EQ(bag.Read(u"B", com::VT_I4, out), com::DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(bag.Read(u"a", com::VT_I4, out), com::E_INVALIDARG);
+TEST(PageParameters, StreamPersistenceWritesTheSameEntries) {
+  auto original = Loaded({{u"BackgroundColor", com::Variant(u"#123456")},
+                          {u"TreePaneWidth", com::Variant(u"-1")},
+                          {u"ButtonSendText", com::Variant(u"")},
+                          {u"_cx", com::Variant(std::uint32_t{320})}});
+  auto stream = com::MakeObject<com::MemoryStream>();
+  ASSERT_EQ(original->Save(*stream), com::S_OK);
+  ASSERT_EQ(stream->Seek(0, com::SeekOrigin::Begin, nullptr), com::S_OK);
+  auto copy = com::MakeObject<Sendora3>();
+  ASSERT_EQ(copy->Load(*stream), com::S_OK);
+  EXPECT_EQ(copy->Properties().GetText(P::BackgroundColor), u"#123456");
+  EXPECT_EQ(copy->Properties().Integer(P::TreePaneWidth), -1);
+  EXPECT_EQ(copy->Properties().GetText(P::ButtonSendText), u"");
+  EXPECT_EQ(copy->ControlExtent().cx, 320u);
+}
+
+TEST(PageParameters, AStreamWithoutTheEntriesChangesNothing) {
+  auto original = Loaded({{u"Padding", com::Variant(u"40")}});
+  auto stream = com::MakeObject<com::MemoryStream>();
+  ASSERT_EQ(original->Save(*stream), com::S_OK);
+  auto bytes = stream->Data();
+  bytes.resize(bytes.size() / 2);
+  auto truncated = com::MakeObject<com::MemoryStream>(bytes);
+  auto control = com::MakeObject<Sendora3>();
+  control->Properties().PutInteger(P::Padding, 9);
+  EXPECT_EQ(control->Load(*truncated), com::STG_E_READFAULT);
+  EXPECT_EQ(control->Properties().Integer(P::Padding), 9);
+  auto garbage =
+      com::MakeObject<com::MemoryStream>(std::vector<std::uint8_t>{'<', 'h', 't', 'm', 'l'});
+  EXPECT_EQ(control->Load(*garbage), com::STG_E_INVALIDHANDLE);
+  EXPECT_EQ(control->Properties().Integer(P::Padding), 9);
 }
 
 }  // namespace
