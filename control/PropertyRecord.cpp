@@ -63,14 +63,16 @@ PropertyRecord::PropertyRecord() : values_(PropertyTable().size()) {
   }
 }
 
+std::size_t PropertyRecord::StorageIndex(const PropertyInfo& info) {
+  return info.sharesValueOf == PropertyId::None ? info.slot : PropertyOf(info.sharesValueOf).slot;
+}
+
 PropertyRecord::Value& PropertyRecord::Slot(const PropertyInfo& info) {
-  const PropertyInfo& owner =
-      info.sharesValueOf == PropertyId::None ? info : PropertyOf(info.sharesValueOf);
-  return values_[owner.slot];
+  return values_[StorageIndex(info)];
 }
 
 const PropertyRecord::Value& PropertyRecord::Slot(const PropertyInfo& info) const {
-  return const_cast<PropertyRecord*>(this)->Slot(info);
+  return values_[StorageIndex(info)];
 }
 
 void PropertyRecord::PutText(PropertyId id, const com::Bstr& value) {

@@ -75,6 +75,7 @@ class PropertyRecord final {
     std::u16string text;
   };
 
+  static std::size_t StorageIndex(const PropertyInfo& info);
   Value& Slot(const PropertyInfo& info);
   const Value& Slot(const PropertyInfo& info) const;
   void RunSideEffect(const PropertyInfo& info);

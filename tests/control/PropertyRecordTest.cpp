@@ -47,6 +47,17 @@ TEST(PropertyTable, HasEveryPropertyOnceInSlotOrder) {
   }
 }
 
+TEST(PropertyTable, HiddenProperties) {
+  std::set<PropertyId> hidden;
+  for (const auto& row : PropertyTable()) {
+    if (row.hidden) hidden.insert(row.id);
+  }
+  EXPECT_EQ(hidden, (std::set<PropertyId>{P::HashAlgorithm, P::UploadThumbnail1CopyExif,
+                                          P::UploadThumbnail2CopyExif, P::UploadThumbnail3CopyExif,
+                                          P::MessageNoFilesToSendText, P::ButtonPasteText,
+                                          P::PasteFileTemplate}));
+}
+
 TEST(PropertyTable, FindsNamesWithoutRegardToCase) {
   EXPECT_EQ(FindProperty(u"backgroundcolor")->id, P::BackgroundColor);
   EXPECT_EQ(FindProperty(u"PANELAYOUT")->id, P::PaneLayout);
