@@ -2,6 +2,7 @@
 
 #include "control/SplitList.h"
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
 
 namespace Sendora {
 namespace {
@@ -238,7 +239,11 @@ void PropertyRecord::RebuildList(SideEffect list) {
       }
       break;
     case SideEffect::ExifList:
-      exif_field_names_ = SplitList(Text(PropertyId::ExtractExif));
+      exif_fields_.clear();
+      for (const auto& name : SplitList(Text(PropertyId::ExtractExif))) {
+        std::uint32_t key = 0;
+        if (Pixova::ExifDataStorage::StringToKey(name, key)) exif_fields_.push_back(key);
+      }
       break;
     case SideEffect::QualityMeterList: {
       auto parsed = ParseQualityMeterFormats(Text(PropertyId::QualityMeterFormats));

@@ -58,8 +58,8 @@ class PropertyRecord final {
   const std::vector<std::u16string>& DeniedFileMasks() const { return denied_file_masks_; }
   // CALG_MD2, CALG_MD5, CALG_SHA in the order given, repeats kept.
   const std::vector<std::uint32_t>& HashAlgorithms() const { return hash_algorithms_; }
-  // EXIF tag names as written; resolved against the EXIF key table when values are read.
-  const std::vector<std::u16string>& ExifFieldNames() const { return exif_field_names_; }
+  // EXIF keys of the imaging library's EXIF store, in the order named; unknown names dropped.
+  const std::vector<std::uint32_t>& ExifFields() const { return exif_fields_; }
   const std::vector<QualityMeterFormat>& QualityMeterFormats() const {
     return quality_meter_formats_;
   }
@@ -85,7 +85,7 @@ class PropertyRecord final {
   std::vector<std::u16string> file_masks_;
   std::vector<std::u16string> denied_file_masks_;
   std::vector<std::uint32_t> hash_algorithms_;
-  std::vector<std::u16string> exif_field_names_;
+  std::vector<std::uint32_t> exif_fields_;
   std::vector<QualityMeterFormat> quality_meter_formats_;
   std::vector<std::u16string> upload_urls_;
   IControlWindow* window_ = nullptr;

@@ -7,6 +7,7 @@
 #include "control/PropertyRecord.h"
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/ExceptionManager.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
 #include "platform/com/Unicode.h"
 
 namespace Sendora {
@@ -350,8 +351,16 @@ TEST(PropertyRecord, ListsAreRebuiltOnWrite) {
 
   record.PutText(P::HashAlgorithm, com::Bstr(u"md5;SHA;crc;MD5"));
   EXPECT_EQ(record.HashAlgorithms(), (std::vector<std::uint32_t>{kCalgMd5, kCalgSha, kCalgMd5}));
-  record.PutText(P::ExtractExif, com::Bstr(u"ExifDateTime;;Model"));
-  EXPECT_EQ(record.ExifFieldNames(), (std::vector<std::u16string>{u"ExifDateTime", u"Model"}));
+  record.PutText(P::ExtractExif,
+                 com::Bstr(u"exifdatetimeoriginal;;NoSuchField;ExifFNumber;ExifDateTimeOriginal"));
+  using Pixova::ExifDataStorage;
+  using Pixova::ExifIfd;
+  EXPECT_EQ(record.ExifFields(),
+            (std::vector<std::uint32_t>{ExifDataStorage::MakeKey(ExifIfd::Exif, 36867),
+                                        ExifDataStorage::MakeKey(ExifIfd::Exif, 33437),
+                                        ExifDataStorage::MakeKey(ExifIfd::Exif, 36867)}));
+  record.PutText(P::ExtractExif, com::Bstr(u"Nothing;Known"));
+  EXPECT_TRUE(record.ExifFields().empty());
 
   record.PutText(P::Action, com::Bstr(u"http://127.0.0.1/upload"));
   EXPECT_EQ(record.UploadUrls(), std::vector<std::u16string>{u"http://127.0.0.1/upload"});
