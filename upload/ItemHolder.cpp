@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -154,6 +155,37 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
     // The thumbnailer fills this stage; until then no thumbnail part is sent.
     range.Enter();
   }
+}
+
+std::vector<HashAlgorithm> ParseHashAlgorithms(std::u16string_view text) {
+  const auto same = [](std::u16string_view piece, std::u16string_view name) {
+    return piece.size() == name.size() &&
+           std::equal(piece.begin(), piece.end(), name.begin(), [](char16_t a, char16_t b) {
+             return (a >= u'a' && a <= u'z' ? a - 32 : a) == b;
+           });
+  };
+  std::vector<HashAlgorithm> algorithms;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find(u';', start), text.size());
+    const std::u16string_view piece = text.substr(start, end - start);
+    for (const HashAlgorithm algorithm : {HashAlgorithm::MD2, HashAlgorithm::MD5, HashAlgorithm::SHA}) {
+      if (same(piece, HashAlgorithmName(algorithm))) algorithms.push_back(algorithm);
+    }
+    start = end + 1;
+  }
+  return algorithms;
+}
+
+std::u16string HashAlgorithmName(HashAlgorithm algorithm) {
+  switch (algorithm) {
+    case HashAlgorithm::MD2:
+      return u"MD2";
+    case HashAlgorithm::MD5:
+      return u"MD5";
+    case HashAlgorithm::SHA:
+      return u"SHA";
+  }
+  return {};
 }
 
 std::u16string MimeTypeOfFileFormat(std::int32_t fileFormat) {

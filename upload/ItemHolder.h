@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,11 @@ struct ThumbnailSettings {
 
 // Digest algorithms of HashAlgorithm, with their CryptoAPI identifiers.
 enum class HashAlgorithm : std::uint32_t { MD2 = 0x8001, MD5 = 0x8003, SHA = 0x8004 };
+
+// The algorithms of a HashAlgorithm text ("MD5;SHA"), in order; unknown names are dropped.
+std::vector<HashAlgorithm> ParseHashAlgorithms(std::u16string_view text);
+// "MD2", "MD5" or "SHA", as the HashCode fields name them.
+std::u16string HashAlgorithmName(HashAlgorithm algorithm);
 
 // What one preparation sends, read from the control at the moment of use.
 struct PrepareSettings {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "upload/ItemHolder.h"
+
+namespace upload {
+
+// The page that holds the control, as the upload needs it: the browser's document in a
+// page host, the command line's options in a headless one.
+class HostPage {
+ public:
+  virtual std::u16string GetCookie() = 0;
+  virtual std::u16string GetAddress() = 0;
+  // The (name, value) pairs a form of the page would submit; empty when there is no such
+  // form.
+  virtual std::vector<TextField> GetFormFields(std::u16string_view formName) = 0;
+  virtual void Navigate(std::u16string_view address) = 0;
+
+ protected:
+  ~HostPage() = default;
+};
+
+}  // namespace upload

@@ -1,0 +1,269 @@
+#include "upload/UploadController.h"
+
+#include "pixova/ErrorHandling/Raise.h"
+#include "platform/dispatch/Dispatcher.h"
+#include "upload/HostPage.h"
+#include "upload/UploadAddress.h"
+#include "upload/UploadControl.h"
+#include "upload/UploadErrorText.h"
+#include "upload/UploadEvents.h"
+#include "upload/UploadResult.h"
+#include "upload/UploadSessionHost.h"
+
+namespace upload {
+
+namespace {
+
+// Asks the window thread to navigate after a completed upload.
+constexpr std::uint32_t kNavigateMessage = 0x400 + 114;
+constexpr std::size_t kMaxFieldNameLength = 260;
+constexpr std::size_t kMaxFieldValueLength = 150000;
+constexpr std::int32_t kBusyUploading = 3;
+
+constexpr com::HRESULT kInvalidUrl = com::MakeHResult(0x800C0002);
+constexpr com::HRESULT kObjectNotFound = com::MakeHResult(0x800C0006);
+constexpr com::HRESULT kResourceNotFound = com::MakeHResult(0x800C0005);
+
+std::int32_t ErrorValue(com::HRESULT code) {
+  if (code == kInvalidUrl) return 3;
+  if (code == kObjectNotFound) return 2;
+  if (code == kErrorHttpStatus) return 11;
+  return 0;
+}
+
+// The host name of an absolute address, for "[Name]" in the server-not-found text.
+std::u16string HostNameOf(std::u16string_view address) {
+  const std::size_t scheme = address.find(u"://");
+  if (scheme == std::u16string_view::npos) return std::u16string(address);
+  std::u16string_view rest = address.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of(u"/?#"));
+  if (const std::size_t at = rest.rfind(u'@'); at != std::u16string_view::npos) {
+    rest = rest.substr(at + 1);
+  }
+  if (!rest.empty() && rest.front() != u'[') rest = rest.substr(0, rest.find(u':'));
+  return std::u16string(rest);
+}
+
+}  // namespace
+
+class UploadController::NoticeTarget final : public dispatch::MessageTarget {
+ public:
+  explicit NoticeTarget(UploadController& owner) : owner_(owner) {}
+  void OnMessage(const dispatch::Message& message) override {
+    if (message.id == kUploadNoticeMessage && message.payload) {
+      owner_.HandleNotice(*static_cast<const UploadNotice*>(message.payload.get()));
+    } else if (message.id == kNavigateMessage) {
+      owner_.Navigate();
+    }
+  }
+
+ private:
+  UploadController& owner_;
+};
+
+UploadController::UploadController(UploadControl& control)
+    : control_(control),
+      target_(std::make_shared<NoticeTarget>(*this)),
+      host_(std::make_unique<UploadSessionHost>(control, target_)) {}
+
+UploadController::~UploadController() {
+  // Notices still queued for this controller are dropped with the target.
+  target_.reset();
+  host_.reset();
+}
+
+bool UploadController::IsRunning() const { return host_->IsRunning(); }
+
+com::HRESULT UploadController::AddField(const com::Bstr& name, const com::Bstr& value) {
+  if (name.IsNull() || name.Length() > kMaxFieldNameLength ||
+      value.Length() > kMaxFieldValueLength) {
+    return com::E_INVALIDARG;
+  }
+  fields_.emplace_back(name.Text(), value.Text());
+  return com::S_OK;
+}
+
+bool UploadController::PrepareToSend() {
+  if (control_.GetUploadEvents().FireBeforeUpload() == 0) {
+    control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, 12, u"");
+    return false;
+  }
+  HostPage* page = control_.GetHostPage();
+  const std::u16string page_address = page ? page->GetAddress() : std::u16string();
+  targets_ = {GetCanonizedUrl(control_.GetTextProperty(u"Action"), page_address)};
+  return true;
+}
+
+void UploadController::Send(std::span<ItemHolder* const> activeList) {
+  if (control_.GetBusyState() != 0) return;
+  if (!PrepareToSend()) return;
+  estimate_.Reset();
+  std::vector<ItemHolder*> items;
+  for (ItemHolder* entry : activeList) {
+    if (entry && !entry->IsFolder() && entry->IsChecked()) items.push_back(entry);
+  }
+  if (items.empty()) {
+    control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, 1, u"No files to send");
+    return;
+  }
+  StartSession(std::move(items));
+}
+
+void UploadController::SendItem(std::int32_t index, std::span<ItemHolder* const> activeList) {
+  if (control_.GetBusyState() != 0) return;
+  estimate_.Reset();
+  ItemHolder* chosen = nullptr;
+  if (index >= 1 && static_cast<std::size_t>(index) <= activeList.size()) {
+    std::int32_t seen = 0;
+    for (ItemHolder* entry : activeList) {
+      if (entry && !entry->IsFolder() && entry->IsChecked() && ++seen == index) {
+        chosen = entry;
+        break;
+      }
+    }
+  }
+  if (chosen == nullptr) {
+    control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, 1, u"Index is out of bounds");
+    return;
+  }
+  if (!PrepareToSend()) return;
+  StartSession({chosen});
+}
+
+void UploadController::StartSession(std::vector<ItemHolder*> items) {
+  SessionInput input;
+  input.items = std::move(items);
+  HostPage* page = control_.GetHostPage();
+  const std::u16string form = control_.GetTextProperty(u"AdditionalFormName");
+  if (page && !form.empty()) input.fields = page->GetFormFields(form);
+  // The AddField pairs move into the session: they are sent with this session only.
+  input.fields.insert(input.fields.end(), fields_.begin(), fields_.end());
+  if (page) {
+    input.cookie = page->GetCookie();
+    input.pageAddress = page->GetAddress();
+  }
+  input.targets = targets_;
+  if (host_->Start(std::move(input))) fields_.clear();
+}
+
+void UploadController::Stop() {
+  if (!host_->IsRunning()) return;
+  if (host_->Abort() == com::E_FAIL) {
+    // The worker did not end in time and will post nothing the window thread waits for.
+    control_.SetBusyState(0);
+  }
+}
+
+SizeUnits UploadController::ReadSizeUnits() {
+  return {control_.GetTextProperty(u"KilobytesText"), control_.GetTextProperty(u"MegabytesText")};
+}
+
+DurationUnits UploadController::ReadDurationUnits() {
+  return {control_.GetTextProperty(u"HoursText"), control_.GetTextProperty(u"MinutesText"),
+          control_.GetTextProperty(u"SecondsText")};
+}
+
+std::u16string UploadController::GetTimeEstimateText() {
+  return estimate_.GetTimeEstimateText(last_value_, last_maximum_, TickCount(),
+                                       control_.GetTextProperty(u"ProgressDialogEstimatedTimeText"),
+                                       ReadDurationUnits());
+}
+
+void UploadController::ShowMessage(const std::u16string& text) {
+  if (control_.GetIntegerProperty(u"SilentMode") != 0 || text.empty()) return;
+  control_.ShowMessage(text);
+}
+
+void UploadController::HandleNotice(const UploadNotice& notice) {
+  Pixova::CatchAll([&] {
+    switch (notice.kind) {
+      case UploadNotice::Kind::Started:
+        OnStarted();
+        break;
+      case UploadNotice::Kind::Progress:
+        OnProgress(notice);
+        break;
+      case UploadNotice::Kind::ItemUploaded:
+        OnItemUploaded(notice);
+        break;
+      case UploadNotice::Kind::Completed:
+        OnCompleted(notice);
+        break;
+      case UploadNotice::Kind::Failed:
+        OnFailed(notice);
+        break;
+    }
+  });
+}
+
+void UploadController::OnStarted() {
+  estimate_.Start(TickCount());
+  last_value_ = 0;
+  control_.SetBusyState(kBusyUploading);
+  control_.GetUploadEvents().FireProgress(u"START", 0, 0, 0, u"Start");
+}
+
+void UploadController::OnProgress(const UploadNotice& notice) {
+  last_value_ = notice.value;
+  last_maximum_ = notice.maximum;
+  const std::int32_t percentage = ProgressPercentage(notice.value, notice.maximum);
+  const std::u16string file_name = notice.item ? notice.item->GetFileName() : std::u16string();
+  const auto current = static_cast<std::int64_t>(notice.current);
+  const auto total = static_cast<std::int64_t>(notice.total);
+  UploadEvents& events = control_.GetUploadEvents();
+  switch (notice.status) {
+    case UploadNotice::kPreparing:
+      events.FireProgress(u"PREPARE", percentage, current, total, file_name);
+      break;
+    case UploadNotice::kUploading:
+      events.FireProgress(u"UPLOAD", percentage, current, total, file_name);
+      break;
+    case UploadNotice::kWaiting:
+      events.FireProgress(u"WAITING", percentage, current, total,
+                          control_.GetTextProperty(u"ProgressDialogWaitingForRetryText"));
+      break;
+    default:
+      break;
+  }
+}
+
+void UploadController::OnItemUploaded(const UploadNotice& notice) {
+  if (notice.item && control_.GetIntegerProperty(u"UncheckUploadedFiles") != 0) {
+    control_.OnItemUploaded(*notice.item);
+  }
+}
+
+void UploadController::OnCompleted(const UploadNotice& notice) {
+  control_.SetBusyState(0);
+  if (control_.GetIntegerProperty(u"ShowUploadCompleteMessage") != 0) {
+    ShowMessage(control_.GetTextProperty(u"MessageUploadCompleteText"));
+  }
+  control_.GetUploadEvents().FireProgress(u"COMPLETE", 0, 0, 0, notice.body);
+  if (!control_.GetTextProperty(u"RedirectUrl").empty()) {
+    control_.GetWindowDispatcher().PostMessage(target_, dispatch::Message{kNavigateMessage});
+  }
+}
+
+void UploadController::OnFailed(const UploadNotice& notice) {
+  std::u16string text = GetUploadErrorText(
+      notice.code, control_.GetIntegerProperty(u"ShowDebugWindow") != 0,
+      [this](std::u16string_view name) { return control_.GetTextProperty(name); });
+  if (notice.code == kResourceNotFound) {
+    text = ReplacePlaceholder(std::move(text), u"[Name]",
+                              HostNameOf(targets_.empty() ? std::u16string() : targets_.front()));
+  }
+  ShowMessage(text);
+  if (notice.code == com::E_ABORT) {
+    control_.GetUploadEvents().FireProgress(u"CANCEL", 0, 0, 0, u"");
+  } else {
+    control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, ErrorValue(notice.code), notice.body);
+  }
+  control_.SetBusyState(0);
+}
+
+void UploadController::Navigate() {
+  const std::u16string address = control_.GetTextProperty(u"RedirectUrl");
+  if (HostPage* page = control_.GetHostPage(); page && !address.empty()) page->Navigate(address);
+}
+
+}  // namespace upload

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/com/Bstr.h"
+#include "platform/com/HResult.h"
+#include "upload/ItemHolder.h"
+#include "upload/ProgressFormat.h"
+#include "upload/TimeEstimate.h"
+#include "upload/UploadNotice.h"
+
+namespace upload {
+
+class UploadControl;
+class UploadSessionHost;
+
+// The control's side of uploading, on the window thread: the Send, SendItem, Stop and
+// AddField methods, and the handling of the worker's notices, which raise the Progress
+// events, keep the busy state and show the outcome.
+class UploadController final {
+ public:
+  explicit UploadController(UploadControl& control);
+  ~UploadController();
+  UploadController(const UploadController&) = delete;
+  UploadController& operator=(const UploadController&) = delete;
+
+  // Sends the uploadable entries of `activeList` (files that are checked). Reports
+  // refusals through Progress "ERROR"; does nothing while the control is busy.
+  void Send(std::span<ItemHolder* const> activeList);
+  // Sends the `index`-th (from 1) uploadable entry alone.
+  void SendItem(std::int32_t index, std::span<ItemHolder* const> activeList);
+  // Ends a running session; it finishes with "CANCEL".
+  void Stop();
+  // Adds a field sent once with every package of the next session. A null name, a name
+  // above 260 or a value above 150000 characters gives E_INVALIDARG; a null value is empty.
+  com::HRESULT AddField(const com::Bstr& name, const com::Bstr& value);
+
+  bool IsRunning() const;
+  const std::vector<TextField>& PendingFields() const { return fields_; }
+  const std::vector<std::u16string>& Targets() const { return targets_; }
+  // The dialog's estimate line for the last reported position.
+  std::u16string GetTimeEstimateText();
+
+  // The window-thread handler of the worker's notices.
+  void HandleNotice(const UploadNotice& notice);
+
+ private:
+  class NoticeTarget;
+
+  bool PrepareToSend();
+  void StartSession(std::vector<ItemHolder*> items);
+  void OnStarted();
+  void OnProgress(const UploadNotice& notice);
+  void OnItemUploaded(const UploadNotice& notice);
+  void OnCompleted(const UploadNotice& notice);
+  void OnFailed(const UploadNotice& notice);
+  void Navigate();
+  void ShowMessage(const std::u16string& text);
+  SizeUnits ReadSizeUnits();
+  DurationUnits ReadDurationUnits();
+
+  UploadControl& control_;
+  std::shared_ptr<NoticeTarget> target_;
+  std::unique_ptr<UploadSessionHost> host_;
+  std::vector<TextField> fields_;
+  std::vector<std::u16string> targets_;
+  TimeEstimate estimate_;
+  std::int32_t last_value_ = 0;
+  std::int32_t last_maximum_ = 10000;
+};
+
+}  // namespace upload

@@ -1,0 +1,305 @@
+#include "upload/UploadManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "pixova/ErrorHandling/Raise.h"
+#include "pixova/Utils/Round.h"
+#include "platform/com/Guid.h"
+#include "platform/com/Unicode.h"
+#include "upload/TimeEstimate.h"
+#include "upload/UploadControl.h"
+#include "upload/UploadResult.h"
+#include "upload/UploadWeights.h"
+#include "upload/Uploader.h"
+
+namespace upload {
+
+namespace {
+
+constexpr std::int32_t kSleepSliceMs = 10;
+
+std::int32_t ScalePosition(double weight) { return Pixova::Round(weight * UploadManager::kScale); }
+
+}  // namespace
+
+UploadManager::UploadManager(UploadControl& control, NoticePoster post)
+    : control_(control), post_(std::move(post)) {}
+
+UploadManager::~UploadManager() = default;
+
+void UploadManager::Initialize(SessionInput input) { input_ = std::move(input); }
+
+std::int32_t UploadManager::FilesPerPackage() {
+  const std::int32_t per = control_.GetIntegerProperty(u"FilesPerOnePackageCount");
+  return per < 1 ? kAllFilesInOnePackage : per;
+}
+
+bool UploadManager::CheckAbort() { return stop_ || ProgressHost::CheckAbort(); }
+
+bool UploadManager::IsAborted() {
+  return CheckAbort() || (abort_source_ != nullptr && abort_source_->CheckAbort());
+}
+
+void UploadManager::AbortUpload() noexcept {
+  stop_ = true;
+  SetAbort(true);
+  std::lock_guard lock(uploader_mutex_);
+  if (uploader_ && uploader_->GetCallback() != nullptr) {
+    Pixova::CatchAll([this] { uploader_->Abort(); });
+  }
+}
+
+void UploadManager::PostProgress(std::int32_t value, std::uint64_t current, std::uint64_t total,
+                                 std::int32_t status, ItemHolder* item) {
+  UploadNotice notice;
+  notice.kind = UploadNotice::Kind::Progress;
+  notice.value = value;
+  notice.maximum = kScale;
+  notice.current = current;
+  notice.total = total;
+  notice.status = status;
+  notice.item = item;
+  post_(std::move(notice));
+}
+
+void UploadManager::PostFailed(std::u16string_view headers, std::u16string_view body,
+                               com::HRESULT code) {
+  if (error_reported_) return;
+  error_reported_ = true;
+  UploadNotice notice;
+  notice.kind = UploadNotice::Kind::Failed;
+  notice.headers = headers;
+  notice.body = body;
+  notice.code = code;
+  post_(std::move(notice));
+}
+
+com::HRESULT UploadManager::DoSend() {
+  error_reported_ = false;
+  stop_ = false;
+  SetAbort(false);
+  state_ = kIdle;
+  tries_ = 1;
+  post_(UploadNotice{});
+
+  package_guid_ = com::Utf8ToUtf16(com::Guid::Create().ToString());
+  package_index_ = 0;
+  first_item_ = 0;
+  if (input_.items.empty()) {
+    PostFailed({}, {}, kErrorNothingSent);
+    return com::E_FAIL;
+  }
+  try {
+    std::vector<std::uint64_t> sizes;
+    sizes.reserve(input_.items.size());
+    for (ItemHolder* item : input_.items) sizes.push_back(item->GetFileSize());
+    weights_ = ComputeItemWeights(sizes, control_.GetIntegerProperty(u"UploadSourceFile") != 0);
+    for (std::size_t i = 0; i < input_.items.size(); ++i) input_.items[i]->SetWeight(weights_[i]);
+    done_weight_ = 0;
+    package_count_ = static_cast<std::size_t>(CountPackages(input_.items.size(), FilesPerPackage()));
+
+    SetProgressUserMode(true);
+    SetProgressMinValue(0);
+    SetProgressMaxValue(0);
+
+    while (package_index_ < package_count_) {
+      try {
+        SendNextUploadBlock();
+        done_weight_ += package_weight_;
+      } catch (const Pixova::Exception&) {
+        if (tries_ >= control_.GetIntegerProperty(u"AutoRecoverMaxTriesCount") || IsAborted()) {
+          throw;
+        }
+        if (!WaitBeforeRetry()) throw;
+      }
+    }
+    state_ = kIdle;
+    return com::S_OK;
+  } catch (const Pixova::Exception&) {
+    PostFailed({}, {}, IsAborted() ? com::E_ABORT : kErrorNothingSent);
+  } catch (...) {
+    // Foreign failures (a failed allocation) end the session the same way, so that the
+    // window thread never waits for an end that is not reported.
+    Pixova::ExceptionManager::PushStdException(Pixova::CurrentThreadId());
+    PostFailed({}, {}, IsAborted() ? com::E_ABORT : kErrorNothingSent);
+  }
+  state_ = kIdle;
+  return com::E_FAIL;
+}
+
+bool UploadManager::SleepUnlessAborted(std::int32_t milliseconds) {
+  for (std::int32_t slept = 0; slept < milliseconds; slept += kSleepSliceMs) {
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::min(kSleepSliceMs, milliseconds - slept)));
+    if (IsAborted()) return false;
+  }
+  return !IsAborted();
+}
+
+bool UploadManager::WaitBeforeRetry() {
+  ++tries_;
+  const std::int32_t value = GetProgressCurValue();
+  state_ = kWaiting;
+  const std::int32_t timeout = std::max(control_.GetIntegerProperty(u"AutoRecoverTimeOut"), 0);
+  const std::int32_t whole_seconds = timeout / 1000;
+  std::int32_t second = 0;
+  for (; second < whole_seconds; ++second) {
+    PostProgress(value, static_cast<std::uint64_t>(second) * 1000, timeout, kWaiting, current_item_);
+    if (!SleepUnlessAborted(1000)) return false;
+  }
+  PostProgress(value, static_cast<std::uint64_t>(second) * 1000, timeout, kWaiting, current_item_);
+  return SleepUnlessAborted(timeout - second * 1000);
+}
+
+PrepareSettings UploadManager::ReadPrepareSettings() {
+  PrepareSettings settings;
+  settings.uploadSourceFile = control_.GetIntegerProperty(u"UploadSourceFile") != 0;
+  for (int n = 0; n < 3; ++n) {
+    const std::u16string prefix = u"UploadThumbnail" + std::u16string(1, u'1' + n);
+    ThumbnailSettings& thumbnail = settings.thumbnails[n];
+    thumbnail.fitMode = control_.GetIntegerProperty(prefix + u"FitMode");
+    thumbnail.width = control_.GetIntegerProperty(prefix + u"Width");
+    thumbnail.height = control_.GetIntegerProperty(prefix + u"Height");
+    thumbnail.jpegQuality = control_.GetIntegerProperty(prefix + u"JpegQuality");
+    thumbnail.copyExif = control_.GetIntegerProperty(prefix + u"CopyExif") != 0;
+  }
+  settings.hashAlgorithms = ParseHashAlgorithms(control_.GetTextProperty(u"HashAlgorithm"));
+  return settings;
+}
+
+void UploadManager::SendNextUploadBlock() {
+  state_ = kPreparing;
+  const std::int32_t per_package = FilesPerPackage();
+  const std::size_t count = PackageFileCount(input_.items.size(), first_item_, per_package);
+  if (count == 0) Pixova::Raise(Pixova::Exception(com::E_FAIL, u"No files to send"));
+  package_weight_ = 0;
+  for (std::size_t i = first_item_; i < first_item_ + count; ++i) package_weight_ += weights_[i];
+  const double base = done_weight_;
+
+  Uploader* uploader = nullptr;
+  {
+    auto fresh = Uploader::CreateUploader();
+    std::lock_guard lock(uploader_mutex_);
+    uploader_ = std::move(fresh);
+    uploader = uploader_.get();
+  }
+  uploader->SetCallback(this);
+  UploaderSettings settings;
+  settings.timeOutMs = static_cast<std::uint32_t>(std::max(control_.GetIntegerProperty(u"TimeOut"), 0));
+  settings.waitingText = control_.GetTextProperty(u"ProgressDialogWaitingForResponseFromServerText");
+  settings.codePage = static_cast<std::uint32_t>(control_.GetIntegerProperty(u"CodePage"));
+  settings.cookie = input_.cookie;
+  settings.pageAddress = input_.pageAddress;
+  uploader->Configure(settings);
+  // An abort that arrived while the transport was being replaced still ends this attempt.
+  if (IsAborted()) uploader->Abort();
+
+  for (const auto& [name, value] : input_.fields) uploader->AddStringValue(name, value, nullptr);
+  uploader->AddIntegerValue(u"FileCount", static_cast<std::int64_t>(count), nullptr);
+  uploader->AddIntegerValue(u"PackageIndex", static_cast<std::int64_t>(package_index_), nullptr);
+  uploader->AddIntegerValue(u"PackageCount", static_cast<std::int64_t>(package_count_), nullptr);
+  uploader->AddStringValue(u"PackageGuid", package_guid_, nullptr);
+
+  const std::uint32_t t0 = TickCount();
+  double prepared = 0;
+  const PrepareSettings prepare = ReadPrepareSettings();
+  for (std::size_t k = 1; k <= count; ++k) {
+    current_item_index_ = first_item_ + k - 1;
+    ItemHolder& item = *input_.items[current_item_index_];
+    SetUserProgressMinValue(ScalePosition(prepared + base));
+    prepared += item.GetWeight() * PreparationShare(item.GetFileSize(), preparation_ratio_);
+    SetUserProgressMaxValue(ScalePosition(prepared + base));
+    current_item_ = &item;
+    AddItemForUpload(*uploader, item, k, prepare);
+  }
+  const std::uint32_t t1 = TickCount();
+  current_item_ = nullptr;
+  SetUserProgressMinValue(GetUserProgressMaxValue());
+  SetUserProgressMaxValue(ScalePosition(base + package_weight_));
+  state_ = kUploading;
+
+  uploader->Upload(input_.targets.empty() ? std::u16string_view() : input_.targets.front());
+
+  const std::uint32_t elapsed = std::max<std::uint32_t>(TickCount() - t0, 1);
+  // The share of the time spent preparing, per file, averaged with the earlier estimate.
+  const double ratio = static_cast<double>(t1 - t0) / (static_cast<double>(elapsed) * count);
+  preparation_ratio_ = (ratio + preparation_ratio_) / 2;
+}
+
+void UploadManager::AddItemForUpload(Uploader& uploader, ItemHolder& item, std::size_t index,
+                                     const PrepareSettings& settings) {
+  PreparedItem prepared;
+  item.Prepare(prepared, *this, settings);
+  const std::u16string suffix = u"_" + com::Utf8ToUtf16(std::to_string(index));
+  for (const auto& [name, value] : prepared.fields) {
+    uploader.AddStringValue(name + suffix, value, &item);
+  }
+  const std::u16string file_name = item.GetUploadFileName();
+  if (prepared.source) {
+    uploader.AddStream(u"SourceFile" + suffix, file_name, MimeTypeOfFileFormat(item.GetFileFormat()),
+                       prepared.source.Get(), &item);
+  }
+  for (std::size_t n = 0; n < prepared.thumbnails.size(); ++n) {
+    if (!prepared.thumbnails[n]) continue;
+    const std::u16string number(1, static_cast<char16_t>(u'1' + n));
+    uploader.AddStream(u"Thumbnail" + number + suffix,
+                       file_name + u"_Thumbnail" + number + u".jpg", u"image/jpeg",
+                       prepared.thumbnails[n].Get(), &item);
+  }
+}
+
+void UploadManager::Increment(std::int32_t delta) {
+  if (delta <= 0) return;
+  ProgressHost::Increment(delta);
+  if (suppress_report_) return;
+  PostProgress(GetProgressCurValue(), current_item_index_ + 1, input_.items.size(), kPreparing,
+               current_item_);
+}
+
+void UploadManager::OnProgress(std::uint64_t sent, std::uint64_t total, std::u16string_view,
+                               ItemHolder* item) {
+  const std::int32_t minimum = GetUserProgressMinValue();
+  const std::int32_t maximum = GetUserProgressMaxValue();
+  std::int32_t value = minimum;
+  if (total > 0) {
+    value = minimum + Pixova::Round(static_cast<double>(maximum - minimum) *
+                                    static_cast<double>(sent) / static_cast<double>(total));
+  }
+  PostProgress(value, sent, total, kUploading, item);
+}
+
+void UploadManager::OnPackageSent(std::int32_t, std::u16string_view headers,
+                                  std::u16string_view body) {
+  const std::size_t count =
+      PackageFileCount(input_.items.size(), first_item_, FilesPerPackage());
+  for (std::size_t i = first_item_; i < first_item_ + count; ++i) {
+    UploadNotice notice;
+    notice.kind = UploadNotice::Kind::ItemUploaded;
+    notice.item = input_.items[i];
+    post_(std::move(notice));
+  }
+  first_item_ += count;
+  ++package_index_;
+  tries_ = 1;
+  suppress_report_ = true;
+  ProgressHost::Increment(ScalePosition(package_weight_ + done_weight_));
+  suppress_report_ = false;
+  if (package_index_ >= package_count_) {
+    UploadNotice notice;
+    notice.kind = UploadNotice::Kind::Completed;
+    notice.headers = headers;
+    notice.body = body;
+    post_(std::move(notice));
+  }
+}
+
+void UploadManager::OnError(std::int32_t, std::u16string_view headers, std::u16string_view body,
+                            com::HRESULT code) {
+  if (tries_ >= control_.GetIntegerProperty(u"AutoRecoverMaxTriesCount") || code == com::E_ABORT) {
+    PostFailed(headers, body, code);
+  }
+}
+
+}  // namespace upload

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pixova/Common/ProgressHost.h"
+#include "platform/com/HResult.h"
+#include "upload/ItemHolder.h"
+#include "upload/UploadCallback.h"
+#include "upload/UploadNotice.h"
+
+namespace upload {
+
+class UploadControl;
+class Uploader;
+
+// What one session sends: the items (not owned), the package fields, the page's cookie
+// and address, and the canonical target addresses.
+struct SessionInput {
+  std::vector<ItemHolder*> items;
+  std::vector<TextField> fields;
+  std::u16string cookie;
+  std::u16string pageAddress;
+  std::vector<std::u16string> targets;
+};
+
+// One upload session, run on the upload worker: splits the items into packages, prepares
+// each item, sends each package through a new transport, retries failed packages and
+// maps everything onto one progress scale of 0..10000. It is the progress host of the
+// preparation and the transport's callback; it reports only by posting notices.
+class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
+ public:
+  using NoticePoster = std::function<void(UploadNotice)>;
+  static constexpr std::int32_t kScale = 10000;
+
+  UploadManager(UploadControl& control, NoticePoster post);
+  ~UploadManager() override;
+
+  void Initialize(SessionInput input);
+  // The abort query of the thread that runs the session, or null.
+  void SetAbortSource(Pixova::IProgressHost* source) { abort_source_ = source; }
+
+  // The whole session. Ends with a Completed or a Failed notice; returns S_OK or E_FAIL.
+  com::HRESULT DoSend();
+  // Any thread: makes every later step of the session fail and aborts a running request.
+  void AbortUpload() noexcept;
+
+  // IProgressHost: a pending stop is never cleared by re-initialisation, and steps are
+  // reported as preparation progress.
+  bool CheckAbort() override;
+  void Increment(std::int32_t delta) override;
+
+  // UploadCallback
+  void OnProgress(std::uint64_t sent, std::uint64_t total, std::u16string_view fieldName,
+                  ItemHolder* item) override;
+  void OnPackageSent(std::int32_t statusCode, std::u16string_view headers,
+                     std::u16string_view body) override;
+  void OnError(std::int32_t statusCode, std::u16string_view headers, std::u16string_view body,
+               com::HRESULT code) override;
+
+  const std::u16string& GetPackageGuid() const { return package_guid_; }
+  double GetPreparationRatio() const { return preparation_ratio_; }
+
+ private:
+  enum State : std::int32_t { kIdle = 0, kPreparing = 2, kUploading = 3, kWaiting = 4 };
+
+  void SendNextUploadBlock();
+  void AddItemForUpload(Uploader& uploader, ItemHolder& item, std::size_t index,
+                        const PrepareSettings& settings);
+  PrepareSettings ReadPrepareSettings();
+  bool IsAborted();
+  // Waits AutoRecoverTimeOut before the next attempt; false when aborted meanwhile.
+  bool WaitBeforeRetry();
+  bool SleepUnlessAborted(std::int32_t milliseconds);
+  void PostProgress(std::int32_t value, std::uint64_t current, std::uint64_t total,
+                    std::int32_t status, ItemHolder* item);
+  void PostFailed(std::u16string_view headers, std::u16string_view body, com::HRESULT code);
+  std::int32_t FilesPerPackage();
+
+  UploadControl& control_;
+  NoticePoster post_;
+  SessionInput input_;
+  std::vector<double> weights_;
+
+  std::mutex uploader_mutex_;
+  std::unique_ptr<Uploader> uploader_;
+
+  std::size_t package_index_ = 0;
+  std::size_t first_item_ = 0;
+  std::size_t current_item_index_ = 0;
+  std::size_t package_count_ = 0;
+  std::int32_t tries_ = 1;
+  double done_weight_ = 0;
+  double preparation_ratio_ = 0.1;
+  double package_weight_ = 0;
+  ItemHolder* current_item_ = nullptr;
+  State state_ = kIdle;
+  std::u16string package_guid_;
+  bool suppress_report_ = false;
+  std::atomic<bool> stop_{false};
+  bool error_reported_ = false;
+  Pixova::IProgressHost* abort_source_ = nullptr;
+};
+
+}  // namespace upload

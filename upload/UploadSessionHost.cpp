@@ -1,0 +1,62 @@
+#include "upload/UploadSessionHost.h"
+
+#include "pixova/ErrorHandling/Raise.h"
+#include "upload/UploadControl.h"
+
+namespace upload {
+
+UploadSessionHost::UploadSessionHost(UploadControl& control,
+                                     std::shared_ptr<dispatch::MessageTarget> target)
+    : control_(control), target_(target) {
+  manager_ = MakeManager();
+  thread_ = std::make_unique<Pixova::Thread>(&control.GetWindowDispatcher());
+  thread_->SetAsynchronous(true);
+  thread_->SetOnFinished([this](Pixova::Thread&) { running_ = false; });
+}
+
+UploadSessionHost::~UploadSessionHost() { Abort(); }
+
+std::shared_ptr<UploadManager> UploadSessionHost::MakeManager() {
+  dispatch::Dispatcher& dispatcher = control_.GetWindowDispatcher();
+  return std::make_shared<UploadManager>(
+      control_, [&dispatcher, target = target_](UploadNotice notice) {
+        if (auto alive = target.lock()) {
+          dispatcher.PostMessage(alive, dispatch::Message{
+                                            kUploadNoticeMessage, 0,
+                                            std::make_shared<UploadNotice>(std::move(notice))});
+        }
+      });
+}
+
+bool UploadSessionHost::Start(SessionInput input) {
+  if (running_) return false;
+  manager_->Initialize(std::move(input));
+  auto params = std::make_shared<Pixova::ThreadParams>(&UploadSessionHost::ThreadFunction);
+  params->AddParamRef(std::make_unique<Pixova::DataItem>(manager_));
+  thread_->SetThreadFunctionRef(params);
+  running_ = true;
+  thread_->StartAsync();
+  return true;
+}
+
+std::int32_t UploadSessionHost::ThreadFunction(Pixova::ThreadParams& params) {
+  if (params.Count() != 1) return 3;
+  auto manager = params.GetParamRef(0).Get<std::shared_ptr<UploadManager>>();
+  if (!manager) return 4;
+  manager->SetAbortSource(params.Owner());
+  manager->DoSend();
+  manager->SetAbortSource(nullptr);
+  return 0;
+}
+
+com::HRESULT UploadSessionHost::Abort(std::chrono::milliseconds grace) {
+  if (!running_) return com::S_FALSE;
+  manager_->AbortUpload();
+  const bool ended = thread_->Stop(0, grace);
+  running_ = false;
+  // A worker left to finish keeps the old session; the next one gets its own.
+  if (!ended) manager_ = MakeManager();
+  return ended ? com::S_OK : com::E_FAIL;
+}
+
+}  // namespace upload
