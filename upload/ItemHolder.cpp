@@ -13,6 +13,7 @@
 #include "platform/com/FileStream.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Unicode.h"
+#include "platform/crypt/Base64.h"
 
 namespace upload {
 
@@ -128,6 +129,16 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
   add(u"HorizontalResolution", Decimal(std::int64_t{GetOriginalImageHorizontalResolution()}));
   add(u"VerticalResolution", Decimal(std::int64_t{GetOriginalImageVerticalResolution()}));
   CheckAbort(host);
+  if (!settings.hashAlgorithms.empty()) {
+    if (const auto stream = OpenItemStream()) {
+      for (const HashAlgorithm algorithm : settings.hashAlgorithms) {
+        const auto digest = crypto::HashStream(*stream, algorithm);
+        if (digest.empty()) continue;
+        out.fields.emplace_back(u"HashCode" + HashAlgorithmName(algorithm),
+                                com::Utf8ToUtf16(crypto::Base64Encode(digest)));
+      }
+    }
+  }
 
   const FileFacts& facts = Facts();
   // The full size: the low 32 bits alone would be negative or wrong above 2 GiB.
@@ -168,7 +179,7 @@ std::vector<HashAlgorithm> ParseHashAlgorithms(std::u16string_view text) {
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find(u';', start), text.size());
     const std::u16string_view piece = text.substr(start, end - start);
-    for (const HashAlgorithm algorithm : {HashAlgorithm::MD2, HashAlgorithm::MD5, HashAlgorithm::SHA}) {
+    for (const HashAlgorithm algorithm : {HashAlgorithm::Md2, HashAlgorithm::Md5, HashAlgorithm::Sha1}) {
       if (same(piece, HashAlgorithmName(algorithm))) algorithms.push_back(algorithm);
     }
     start = end + 1;
@@ -178,11 +189,11 @@ std::vector<HashAlgorithm> ParseHashAlgorithms(std::u16string_view text) {
 
 std::u16string HashAlgorithmName(HashAlgorithm algorithm) {
   switch (algorithm) {
-    case HashAlgorithm::MD2:
+    case HashAlgorithm::Md2:
       return u"MD2";
-    case HashAlgorithm::MD5:
+    case HashAlgorithm::Md5:
       return u"MD5";
-    case HashAlgorithm::SHA:
+    case HashAlgorithm::Sha1:
       return u"SHA";
   }
   return {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/com/Stream.h"
+#include "platform/crypt/Hasher.h"
 
 namespace Pixova {
 class IProgressHost;
@@ -27,8 +28,7 @@ struct ThumbnailSettings {
   bool copyExif = false;
 };
 
-// Digest algorithms of HashAlgorithm, with their CryptoAPI identifiers.
-enum class HashAlgorithm : std::uint32_t { MD2 = 0x8001, MD5 = 0x8003, SHA = 0x8004 };
+using crypto::HashAlgorithm;
 
 // The algorithms of a HashAlgorithm text ("MD5;SHA"), in order; unknown names are dropped.
 std::vector<HashAlgorithm> ParseHashAlgorithms(std::u16string_view text);

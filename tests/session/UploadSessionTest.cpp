@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/com/Unicode.h"
+#include "tests/session/TestControl.h"
+#include "tests/support/TestSupport.h"
+#include "upload/ItemHolder.h"
+#include "upload/UploadController.h"
+#include "upload/testing/Receiver.h"
+
+namespace upload {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ProgressEvent;
+using testing::Receiver;
+using testing::ReceiverOptions;
+using testing::TestControl;
+
+class UploadSessionTest : public ::testing::Test {
+ protected:
+  UploadSessionTest() : tmpdir_(temp_.Path()) {}
+
+  void StartReceiver(ReceiverOptions options = {}) {
+    options.dir = temp_ / "received";
+    receiver_ = std::make_unique<Receiver>(options);
+    receiver_->Start();
+    control_.pageAddress = com::Utf8ToUtf16(receiver_->BaseUrl() + "/forms/page.html");
+    control_.Set(u"Action", com::Utf8ToUtf16(receiver_->BaseUrl() + "/upload"));
+  }
+
+  ItemHolder& AddFile(const std::string& name, const std::string& content) {
+    fs::create_directories(temp_ / "files");
+    const fs::path path = temp_ / "files" / name;
+    testsupport::WriteFile(path, content);
+    items_.push_back(std::make_unique<ItemHolder>(path));
+    return *items_.back();
+  }
+
+  std::vector<ItemHolder*> Items() {
+    std::vector<ItemHolder*> list;
+    for (auto& item : items_) list.push_back(item.get());
+    return list;
+  }
+
+  // Sends the items and pumps the window thread until the session has ended.
+  void SendAndWait(std::chrono::milliseconds limit = 30s) {
+    const auto list = Items();
+    controller_.Send(list);
+    ASSERT_TRUE(control_.dispatcher.RunUntil([&] { return control_.Ended(); }, limit));
+    // Let the worker's finished callback clear the running flag.
+    control_.dispatcher.RunUntil([&] { return !controller_.IsRunning(); }, 5s);
+  }
+
+  std::vector<std::string> Statuses() const {
+    std::vector<std::string> statuses;
+    for (const auto& event : control_.events) {
+      if (statuses.empty() || statuses.back() != event.status) statuses.push_back(event.status);
+    }
+    return statuses;
+  }
+
+  std::vector<ProgressEvent> EventsOf(const std::string& status) const {
+    std::vector<ProgressEvent> found;
+    for (const auto& event : control_.events) {
+      if (event.status == status) found.push_back(event);
+    }
+    return found;
+  }
+
+  static std::vector<std::string> PartNames(const testing::ReceivedRequest& request) {
+    std::vector<std::string> names;
+    for (const auto& part : request.parts) names.push_back(part.name);
+    return names;
+  }
+
+  testsupport::TempFolder temp_;
+  testsupport::ScopedTmpDir tmpdir_;
+  TestControl control_;
+  dispatch::ScopedCurrent current_{control_.dispatcher};
+  UploadController controller_{control_};
+  std::unique_ptr<Receiver> receiver_;
+  std::vector<std::unique_ptr<ItemHolder>> items_;
+};
+
+TEST_F(UploadSessionTest, PackagesAreSplitAndNumberedWithOneGuid) {
+  StartReceiver();
+  control_.Set(u"FilesPerOnePackageCount", 2);
+  for (int i = 1; i <= 5; ++i) AddFile("file" + std::to_string(i) + ".txt", std::string(100 * i, 'a' + i));
+  SendAndWait();
+
+  ASSERT_EQ(control_.events.back().status, "COMPLETE") << control_.events.back().statusText;
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const std::vector<std::string> counts{"2", "2", "1"};
+  std::set<std::string> guids;
+  for (std::size_t p = 0; p < requests.size(); ++p) {
+    const auto& request = requests[p];
+    EXPECT_EQ(request.target, "/upload");
+    EXPECT_EQ(request.Part("FileCount")->value, counts[p]);
+    EXPECT_EQ(request.Part("PackageIndex")->value, std::to_string(p));
+    EXPECT_EQ(request.Part("PackageCount")->value, "3");
+    guids.insert(request.Part("PackageGuid")->value);
+    // Suffixes restart at 1 in every package.
+    ASSERT_NE(request.Part("SourceFile_1"), nullptr);
+    EXPECT_EQ(request.Part("SourceFile_1")->fileName, "file" + std::to_string(2 * p + 1) + ".txt");
+    EXPECT_EQ(request.Part("SourceFile_1")->contentType, "application/octet-stream");
+    EXPECT_EQ(request.Part("SourceFile_1")->size, 100 * (2 * p + 1));
+    EXPECT_EQ(testsupport::ReadFile(request.Part("SourceFile_1")->storedFile),
+              std::string(100 * (2 * p + 1), 'a' + 2 * p + 1));
+  }
+  ASSERT_EQ(guids.size(), 1u);
+  EXPECT_EQ(guids.begin()->size(), 38u);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"START", "PREPARE", "UPLOAD", "PREPARE", "UPLOAD",
+                                                  "PREPARE", "UPLOAD", "COMPLETE"}));
+  EXPECT_EQ(control_.messages, std::vector<std::string>{"Upload complete."});
+  EXPECT_EQ(control_.GetBusyState(), 0);
+}
+
+TEST_F(UploadSessionTest, FieldsComeInTheirOrderWithTheAddFieldPairsFirst) {
+  StartReceiver();
+  control_.Set(u"AdditionalFormName", u"form1");
+  control_.formFields = {{u"formField", u"from the form"}};
+  ItemHolder& item = AddFile("photo.jpg", "not really a jpeg");
+  item.SetDescription(u"A description");
+  EXPECT_EQ(controller_.AddField(com::Bstr(u"same"), com::Bstr(u"first")), com::S_OK);
+  EXPECT_EQ(controller_.AddField(com::Bstr(u"same"), com::Bstr()), com::S_OK);
+  EXPECT_EQ(controller_.AddField(com::Bstr(std::u16string(261, u'n')), com::Bstr(u"x")),
+            com::E_INVALIDARG);
+  EXPECT_EQ(controller_.AddField(com::Bstr(), com::Bstr(u"x")), com::E_INVALIDARG);
+  EXPECT_EQ(controller_.AddField(com::Bstr(u"big"), com::Bstr(std::u16string(150001, u'v'))),
+            com::E_INVALIDARG);
+  SendAndWait();
+
+  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::vector<std::string> expected{
+      "formField",
+      "same",
+      "same",
+      "FileCount",
+      "PackageIndex",
+      "PackageCount",
+      "PackageGuid",
+      "Description_1",
+      "Width_1",
+      "Height_1",
+      "Angle_1",
+      "HorizontalResolution_1",
+      "VerticalResolution_1",
+      "SourceFileSize_1",
+      "SourceFileCreatedDateTime_1",
+      "SourceFileLastModifiedDateTime_1",
+      "SourceFileCreatedDateTimeLocal_1",
+      "SourceFileLastModifiedDateTimeLocal_1",
+      "FileName_1",
+      "SourceFile_1",
+  };
+  EXPECT_EQ(PartNames(requests[0]), expected);
+  EXPECT_EQ(requests[0].parts[1].value, "first");
+  EXPECT_EQ(requests[0].parts[2].value, "");
+  EXPECT_EQ(requests[0].Part("Description_1")->value, "A description");
+  EXPECT_EQ(requests[0].Part("FileName_1")->value, item.GetPath().string());
+  // The pairs went with that session: the next one starts without them.
+  EXPECT_TRUE(controller_.PendingFields().empty());
+}
+
+TEST_F(UploadSessionTest, HashesMatchIndependentDigests) {
+  StartReceiver();
+  control_.Set(u"HashAlgorithm", u"md5;sha;unknown;MD2");
+  std::string content;
+  for (int i = 0; i < 10000; ++i) content += static_cast<char>(i * 7);
+  ItemHolder& item = AddFile("data.bin", content);
+  SendAndWait();
+
+  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string path = item.GetPath().string();
+  const auto digest = [&](const std::string& algorithm) {
+    std::string out = testsupport::RunCommand("openssl dgst -" + algorithm + " -binary '" + path +
+                                              "' | base64");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  };
+  EXPECT_EQ(requests[0].Part("HashCodeMD5_1")->value, digest("md5"));
+  EXPECT_EQ(requests[0].Part("HashCodeSHA_1")->value, digest("sha1"));
+  EXPECT_EQ(requests[0].Part("HashCodeMD5_1")->value.size(), 24u);
+  // MD2 (not in OpenSSL's default build): present, 16 bytes in Base64.
+  ASSERT_NE(requests[0].Part("HashCodeMD2_1"), nullptr);
+  EXPECT_EQ(requests[0].Part("HashCodeMD2_1")->value.size(), 24u);
+  const auto names = PartNames(requests[0]);
+  const auto at = [&](const std::string& name) {
+    return std::find(names.begin(), names.end(), name) - names.begin();
+  };
+  EXPECT_LT(at("VerticalResolution_1"), at("HashCodeMD5_1"));
+  EXPECT_LT(at("HashCodeMD5_1"), at("HashCodeSHA_1"));
+  EXPECT_LT(at("HashCodeSHA_1"), at("HashCodeMD2_1"));
+  EXPECT_LT(at("HashCodeMD2_1"), at("SourceFileSize_1"));
+}
+
+TEST_F(UploadSessionTest, AFailedPackageIsSentAgainAfterTheWait) {
+  ReceiverOptions options;
+  options.failCount = 1;
+  StartReceiver(options);
+  control_.Set(u"AutoRecoverMaxTriesCount", 2);
+  control_.Set(u"AutoRecoverTimeOut", 2000);
+  AddFile("a.txt", "abc");
+  SendAndWait();
+
+  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  EXPECT_EQ(receiver_->Requests().size(), 2u);
+  const auto waiting = EventsOf("WAITING");
+  ASSERT_EQ(waiting.size(), 3u);
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    EXPECT_EQ(waiting[i].valueMax, static_cast<std::int64_t>(i * 1000));
+    EXPECT_EQ(waiting[i].value, 2000);
+    EXPECT_EQ(waiting[i].statusText, "Waiting for retry...");
+  }
+  // A retried package sends the same guid.
+  const auto requests = receiver_->Requests();
+  EXPECT_EQ(requests[0].Part("PackageGuid")->value, requests[1].Part("PackageGuid")->value);
+}
+
+TEST_F(UploadSessionTest, AServerErrorEndsWithItsPageAndValue11) {
+  ReceiverOptions options;
+  options.failCount = 100;
+  StartReceiver(options);
+  control_.Set(u"ShowDebugWindow", -1);
+  AddFile("a.txt", "abc");
+  SendAndWait();
+
+  const ProgressEvent& last = control_.events.back();
+  EXPECT_EQ(last.status, "ERROR");
+  EXPECT_EQ(last.value, 11);
+  EXPECT_NE(last.statusText.find("<html"), std::string::npos) << last.statusText;
+  EXPECT_EQ(receiver_->Requests().size(), 1u);
+  EXPECT_EQ(control_.messages, std::vector<std::string>{"Some server-side error occurred."});
+  EXPECT_EQ(control_.GetBusyState(), 0);
+}
+
+TEST_F(UploadSessionTest, ASilentServerEndsWithTheTimeOut) {
+  ReceiverOptions options;
+  options.delay = 3000ms;
+  StartReceiver(options);
+  control_.Set(u"TimeOut", 500);
+  AddFile("a.txt", "abc");
+  SendAndWait();
+
+  EXPECT_EQ(control_.events.back().status, "ERROR");
+  EXPECT_EQ(control_.events.back().value, 0);
+  EXPECT_EQ(control_.messages, std::vector<std::string>{"Timeout has expired."});
+}
+
+TEST_F(UploadSessionTest, StopDuringTheRetryWaitCancelsAtOnce) {
+  ReceiverOptions options;
+  options.failCount = 100;
+  StartReceiver(options);
+  control_.Set(u"AutoRecoverMaxTriesCount", 5);
+  control_.Set(u"AutoRecoverTimeOut", 20000);
+  AddFile("a.txt", "abc");
+  std::chrono::steady_clock::time_point stopped;
+  control_.onProgress = [&](const ProgressEvent& event) {
+    if (event.status == "WAITING" && event.valueMax == 0) {
+      stopped = std::chrono::steady_clock::now();
+      controller_.Stop();
+    }
+  };
+  SendAndWait(10s);
+
+  EXPECT_EQ(control_.events.back().status, "CANCEL");
+  EXPECT_EQ(control_.events.back().value, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
+  EXPECT_EQ(receiver_->Requests().size(), 1u);
+  EXPECT_EQ(control_.messages, std::vector<std::string>{"Upload is cancelled."});
+}
+
+TEST_F(UploadSessionTest, ARelativeActionResolvesAgainstThePageWithItsHeaders) {
+  StartReceiver();
+  control_.Set(u"Action", u"receive/here?x=1");
+  control_.cookie = u"session=abc; theme=dark";
+  AddFile("a.txt", "abc");
+  SendAndWait();
+
+  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& request = requests[0];
+  EXPECT_EQ(request.target, "/forms/receive/here?x=1");
+  EXPECT_EQ(com::Utf16ToUtf8(controller_.Targets().front()),
+            receiver_->BaseUrl() + "/forms/receive/here?x=1");
+  EXPECT_EQ(request.Header("cookie"), "session=abc; theme=dark");
+  EXPECT_EQ(request.Header("referer"), receiver_->BaseUrl() + "/forms/page.html");
+  EXPECT_EQ(request.Header("accept"), "*/*");
+  EXPECT_EQ(request.headers.count("content-type"), 1u);
+  EXPECT_EQ(request.Header("content-type").rfind("multipart/form-data; boundary=", 0), 0u);
+  // The receiver parsed the body with that boundary.
+  EXPECT_NE(request.Part("SourceFile_1"), nullptr);
+}
+
+TEST_F(UploadSessionTest, TextIsSentInTheCodePage) {
+  StartReceiver();
+  control_.Set(u"CodePage", 1251);
+  EXPECT_EQ(controller_.AddField(com::Bstr(u"greeting"), com::Bstr(u"\u041f\u0440\u0438\u0432\u0435\u0442")),
+            com::S_OK);
+  AddFile("a.txt", "abc");
+  SendAndWait();
+
+  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Part("greeting")->value, "\xcf\xf0\xe8\xe2\xe5\xf2");
+  EXPECT_NE(requests[0].Part("greeting")->contentType.find("windows-1251"), std::string::npos)
+      << requests[0].Part("greeting")->contentType;
+}
+
+TEST_F(UploadSessionTest, TemporaryFilesAreGoneAfterTheSession) {
+  ReceiverOptions options;
+  options.failCount = 1;
+  StartReceiver(options);
+  control_.Set(u"AutoRecoverMaxTriesCount", 2);
+  control_.Set(u"AutoRecoverTimeOut", 0);
+  control_.Set(u"FilesPerOnePackageCount", 1);
+  AddFile("a.txt", "abc");
+  AddFile("b.txt", "def");
+  SendAndWait();
+
+  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  EXPECT_EQ(receiver_->Requests().size(), 3u);
+  const fs::path folder = temp_ / "Sendora_Temp";
+  ASSERT_TRUE(fs::exists(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(UploadSessionTest, RefusalsComeAsErrorsWithoutASession) {
+  StartReceiver();
+  control_.beforeUploadResult = 0;
+  AddFile("a.txt", "abc");
+  controller_.Send(Items());
+  ASSERT_EQ(control_.events.size(), 1u);
+  EXPECT_EQ(control_.events[0].status, "ERROR");
+  EXPECT_EQ(control_.events[0].value, 12);
+  EXPECT_EQ(control_.beforeUploadCalls, 1);
+
+  control_.beforeUploadResult = -1;
+  items_.front()->SetChecked(false);
+  controller_.Send(Items());
+  ASSERT_EQ(control_.events.size(), 2u);
+  EXPECT_EQ(control_.events[1].value, 1);
+  EXPECT_EQ(control_.events[1].statusText, "No files to send");
+
+  controller_.SendItem(2, Items());
+  ASSERT_EQ(control_.events.size(), 3u);
+  EXPECT_EQ(control_.events[2].statusText, "Index is out of bounds");
+  EXPECT_FALSE(controller_.IsRunning());
+  EXPECT_TRUE(receiver_->Requests().empty());
+}
+
+TEST_F(UploadSessionTest, UploadedFilesAreReportedAndThePageMovesOn) {
+  StartReceiver();
+  control_.Set(u"UncheckUploadedFiles", -1);
+  control_.Set(u"RedirectUrl", u"http://127.0.0.1/done.html");
+  control_.Set(u"SilentMode", -1);
+  AddFile("a.txt", "abc");
+  AddFile("b.txt", "");
+  SendAndWait();
+  control_.dispatcher.ProcessEvents(50ms);
+
+  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  EXPECT_EQ(control_.uploaded, Items());
+  EXPECT_EQ(control_.navigations, std::vector<std::string>{"http://127.0.0.1/done.html"});
+  EXPECT_TRUE(control_.messages.empty());
+  const auto prepare = EventsOf("PREPARE");
+  ASSERT_FALSE(prepare.empty());
+  EXPECT_EQ(prepare.front().valueMax, 1);
+  EXPECT_EQ(prepare.back().valueMax, 2);
+  EXPECT_EQ(prepare.back().value, 2);
+  const auto upload = EventsOf("UPLOAD");
+  ASSERT_FALSE(upload.empty());
+  EXPECT_EQ(upload.back().valueMax, upload.back().value);
+  EXPECT_EQ(upload.back().progressValue, 100);
+}
+
+}  // namespace
+}  // namespace upload
