@@ -168,25 +168,6 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
   }
 }
 
-std::vector<HashAlgorithm> ParseHashAlgorithms(std::u16string_view text) {
-  const auto same = [](std::u16string_view piece, std::u16string_view name) {
-    return piece.size() == name.size() &&
-           std::equal(piece.begin(), piece.end(), name.begin(), [](char16_t a, char16_t b) {
-             return (a >= u'a' && a <= u'z' ? a - 32 : a) == b;
-           });
-  };
-  std::vector<HashAlgorithm> algorithms;
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = std::min(text.find(u';', start), text.size());
-    const std::u16string_view piece = text.substr(start, end - start);
-    for (const HashAlgorithm algorithm : {HashAlgorithm::Md2, HashAlgorithm::Md5, HashAlgorithm::Sha1}) {
-      if (same(piece, HashAlgorithmName(algorithm))) algorithms.push_back(algorithm);
-    }
-    start = end + 1;
-  }
-  return algorithms;
-}
-
 std::u16string HashAlgorithmName(HashAlgorithm algorithm) {
   switch (algorithm) {
     case HashAlgorithm::Md2:

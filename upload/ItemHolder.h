@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,8 +30,6 @@ struct ThumbnailSettings {
 
 using crypto::HashAlgorithm;
 
-// The algorithms of a HashAlgorithm text ("MD5;SHA"), in order; unknown names are dropped.
-std::vector<HashAlgorithm> ParseHashAlgorithms(std::u16string_view text);
 // "MD2", "MD5" or "SHA", as the HashCode fields name them.
 std::u16string HashAlgorithmName(HashAlgorithm algorithm);
 

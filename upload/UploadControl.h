@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/crypt/Hasher.h"
 
 namespace dispatch {
 class Dispatcher;
@@ -21,6 +24,8 @@ class UploadControl {
  public:
   virtual std::int32_t GetIntegerProperty(std::u16string_view name) = 0;
   virtual std::u16string GetTextProperty(std::u16string_view name) = 0;
+  // HashAlgorithm as the control keeps it: the known algorithms in the order given.
+  virtual std::vector<crypto::HashAlgorithm> GetHashAlgorithms() = 0;
 
   virtual UploadEvents& GetUploadEvents() = 0;
   // 0 idle, 1 filling a pane, 3 uploading.

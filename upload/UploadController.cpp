@@ -72,7 +72,9 @@ UploadController::~UploadController() {
   host_.reset();
 }
 
-bool UploadController::IsRunning() const { return host_->IsRunning(); }
+bool UploadController::IsRunning() const {
+  return host_->IsRunning();
+}
 
 com::HRESULT UploadController::AddField(const com::Bstr& name, const com::Bstr& value) {
   if (name.IsNull() || name.Length() > kMaxFieldNameLength ||

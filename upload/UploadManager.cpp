@@ -20,7 +20,9 @@ namespace {
 
 constexpr std::int32_t kSleepSliceMs = 10;
 
-std::int32_t ScalePosition(double weight) { return Pixova::Round(weight * UploadManager::kScale); }
+std::int32_t ScalePosition(double weight) {
+  return Pixova::Round(weight * UploadManager::kScale);
+}
 
 }  // namespace
 
@@ -29,14 +31,18 @@ UploadManager::UploadManager(UploadControl& control, NoticePoster post)
 
 UploadManager::~UploadManager() = default;
 
-void UploadManager::Initialize(SessionInput input) { input_ = std::move(input); }
+void UploadManager::Initialize(SessionInput input) {
+  input_ = std::move(input);
+}
 
 std::int32_t UploadManager::FilesPerPackage() {
   const std::int32_t per = control_.GetIntegerProperty(u"FilesPerOnePackageCount");
   return per < 1 ? kAllFilesInOnePackage : per;
 }
 
-bool UploadManager::CheckAbort() { return stop_ || ProgressHost::CheckAbort(); }
+bool UploadManager::CheckAbort() {
+  return stop_ || ProgressHost::CheckAbort();
+}
 
 bool UploadManager::IsAborted() {
   return CheckAbort() || (abort_source_ != nullptr && abort_source_->CheckAbort());
@@ -98,7 +104,8 @@ com::HRESULT UploadManager::DoSend() {
     weights_ = ComputeItemWeights(sizes, control_.GetIntegerProperty(u"UploadSourceFile") != 0);
     for (std::size_t i = 0; i < input_.items.size(); ++i) input_.items[i]->SetWeight(weights_[i]);
     done_weight_ = 0;
-    package_count_ = static_cast<std::size_t>(CountPackages(input_.items.size(), FilesPerPackage()));
+    package_count_ =
+        static_cast<std::size_t>(CountPackages(input_.items.size(), FilesPerPackage()));
 
     SetProgressUserMode(true);
     SetProgressMinValue(0);
@@ -146,7 +153,8 @@ bool UploadManager::WaitBeforeRetry() {
   const std::int32_t whole_seconds = timeout / 1000;
   std::int32_t second = 0;
   for (; second < whole_seconds; ++second) {
-    PostProgress(value, static_cast<std::uint64_t>(second) * 1000, timeout, kWaiting, current_item_);
+    PostProgress(value, static_cast<std::uint64_t>(second) * 1000, timeout, kWaiting,
+                 current_item_);
     if (!SleepUnlessAborted(1000)) return false;
   }
   PostProgress(value, static_cast<std::uint64_t>(second) * 1000, timeout, kWaiting, current_item_);
@@ -165,7 +173,7 @@ PrepareSettings UploadManager::ReadPrepareSettings() {
     thumbnail.jpegQuality = control_.GetIntegerProperty(prefix + u"JpegQuality");
     thumbnail.copyExif = control_.GetIntegerProperty(prefix + u"CopyExif") != 0;
   }
-  settings.hashAlgorithms = ParseHashAlgorithms(control_.GetTextProperty(u"HashAlgorithm"));
+  settings.hashAlgorithms = control_.GetHashAlgorithms();
   return settings;
 }
 
@@ -187,8 +195,10 @@ void UploadManager::SendNextUploadBlock() {
   }
   uploader->SetCallback(this);
   UploaderSettings settings;
-  settings.timeOutMs = static_cast<std::uint32_t>(std::max(control_.GetIntegerProperty(u"TimeOut"), 0));
-  settings.waitingText = control_.GetTextProperty(u"ProgressDialogWaitingForResponseFromServerText");
+  settings.timeOutMs =
+      static_cast<std::uint32_t>(std::max(control_.GetIntegerProperty(u"TimeOut"), 0));
+  settings.waitingText =
+      control_.GetTextProperty(u"ProgressDialogWaitingForResponseFromServerText");
   settings.codePage = static_cast<std::uint32_t>(control_.GetIntegerProperty(u"CodePage"));
   settings.cookie = input_.cookie;
   settings.pageAddress = input_.pageAddress;
@@ -238,15 +248,14 @@ void UploadManager::AddItemForUpload(Uploader& uploader, ItemHolder& item, std::
   }
   const std::u16string file_name = item.GetUploadFileName();
   if (prepared.source) {
-    uploader.AddStream(u"SourceFile" + suffix, file_name, MimeTypeOfFileFormat(item.GetFileFormat()),
-                       prepared.source.Get(), &item);
+    uploader.AddStream(u"SourceFile" + suffix, file_name,
+                       MimeTypeOfFileFormat(item.GetFileFormat()), prepared.source.Get(), &item);
   }
   for (std::size_t n = 0; n < prepared.thumbnails.size(); ++n) {
     if (!prepared.thumbnails[n]) continue;
     const std::u16string number(1, static_cast<char16_t>(u'1' + n));
-    uploader.AddStream(u"Thumbnail" + number + suffix,
-                       file_name + u"_Thumbnail" + number + u".jpg", u"image/jpeg",
-                       prepared.thumbnails[n].Get(), &item);
+    uploader.AddStream(u"Thumbnail" + number + suffix, file_name + u"_Thumbnail" + number + u".jpg",
+                       u"image/jpeg", prepared.thumbnails[n].Get(), &item);
   }
 }
 
@@ -272,8 +281,7 @@ void UploadManager::OnProgress(std::uint64_t sent, std::uint64_t total, std::u16
 
 void UploadManager::OnPackageSent(std::int32_t, std::u16string_view headers,
                                   std::u16string_view body) {
-  const std::size_t count =
-      PackageFileCount(input_.items.size(), first_item_, FilesPerPackage());
+  const std::size_t count = PackageFileCount(input_.items.size(), first_item_, FilesPerPackage());
   for (std::size_t i = first_item_; i < first_item_ + count; ++i) {
     UploadNotice notice;
     notice.kind = UploadNotice::Kind::ItemUploaded;

@@ -14,16 +14,18 @@ UploadSessionHost::UploadSessionHost(UploadControl& control,
   thread_->SetOnFinished([this](Pixova::Thread&) { running_ = false; });
 }
 
-UploadSessionHost::~UploadSessionHost() { Abort(); }
+UploadSessionHost::~UploadSessionHost() {
+  Abort();
+}
 
 std::shared_ptr<UploadManager> UploadSessionHost::MakeManager() {
   dispatch::Dispatcher& dispatcher = control_.GetWindowDispatcher();
   return std::make_shared<UploadManager>(
       control_, [&dispatcher, target = target_](UploadNotice notice) {
         if (auto alive = target.lock()) {
-          dispatcher.PostMessage(alive, dispatch::Message{
-                                            kUploadNoticeMessage, 0,
-                                            std::make_shared<UploadNotice>(std::move(notice))});
+          dispatcher.PostMessage(
+              alive, dispatch::Message{kUploadNoticeMessage, 0,
+                                       std::make_shared<UploadNotice>(std::move(notice))});
         }
       });
 }

@@ -16,6 +16,7 @@ struct Command {
 };
 
 int RunDemo(std::span<const std::string_view> args);
+int RunUpload(std::span<const std::string_view> args);
 int RunProperties(std::span<const std::string_view> args);
 
 }  // namespace sendora_cli

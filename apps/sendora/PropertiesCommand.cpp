@@ -2,6 +2,7 @@
 #include <string>
 
 #include "apps/sendora/Commands.h"
+#include "apps/sendora/PageParameters.h"
 #include "control/PropertyTable.h"
 #include "control/Sendora3.h"
 #include "platform/com/PropertyBag.h"
@@ -43,16 +44,8 @@ int RunProperties(std::span<const std::string_view> args) {
     } else {
       return Fail("usage: sendora properties [--set NAME=VALUE]...");
     }
-    const std::size_t equals = pair.find('=');
-    if (equals == std::string_view::npos)
-      return Fail("expected NAME=VALUE, got '" + std::string(pair) + "'");
-    const std::string name(pair.substr(0, equals));
-    const Sendora::PropertyInfo* info = Sendora::FindProperty(com::Utf8ToUtf16(name));
-    if (!info) return Fail("unknown property '" + name + "'");
-    if (info->kind == Sendora::PropertyKind::Collection) {
-      return Fail("property '" + name + "' cannot be set");
-    }
-    parameters.Write(info->name, com::Variant(com::Bstr::FromUtf8(pair.substr(equals + 1))));
+    std::string error;
+    if (!AddPageParameter(pair, parameters, error)) return Fail(error);
   }
 
   auto control = com::MakeObject<Sendora::Sendora3>();

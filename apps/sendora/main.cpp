@@ -13,6 +13,7 @@ constexpr Command kCommands[] = {
     {"demo", "show what the component does, end to end", sendora_cli::RunDemo},
     {"properties", "print the control's properties after applying --set NAME=VALUE",
      sendora_cli::RunProperties},
+    {"upload", "upload files to a server, as the control's Send does", sendora_cli::RunUpload},
 };
 
 int Usage(std::FILE* out) {

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/Sendora3.h"
+#include "platform/com/PropertyBag.h"
+#include "platform/dispatch/HeadlessDispatcher.h"
+#include "upload/HostPage.h"
+#include "upload/UploadControl.h"
+#include "upload/UploadController.h"
+#include "upload/UploadEvents.h"
+
+namespace sendora_cli {
+
+// The arguments of one Progress event.
+struct ProgressArgs {
+  std::u16string status;
+  std::int32_t progressValue = 0;
+  std::int64_t valueMax = 0;
+  std::int64_t value = 0;
+  std::u16string statusText;
+};
+
+// A control with no window and no browser: the page's part (address, cookie, navigation)
+// comes from the command line, the events go to callbacks, and the calling thread is the
+// window thread, pumped through `dispatcher`.
+class HeadlessHost final : public upload::UploadControl,
+                           public upload::UploadEvents,
+                           public upload::HostPage {
+ public:
+  explicit HeadlessHost(dispatch::HeadlessDispatcher& dispatcher);
+  ~HeadlessHost();
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  // Applies the object tag's parameters, in the control's fixed order.
+  com::HRESULT LoadParameters(const com::PropertyBag& parameters);
+  // Writes one property as script would.
+  com::HRESULT PutProperty(std::u16string_view name, com::Variant value);
+
+  Sendora::Sendora3& Control() { return *control_; }
+  upload::UploadController& Uploads() { return *uploads_; }
+  void SetCookie(std::u16string cookie) { cookie_ = std::move(cookie); }
+  void SetPageAddress(std::u16string address) { page_address_ = std::move(address); }
+  // A form of the page, for AdditionalFormName.
+  void SetPageForm(std::u16string name, std::vector<upload::TextField> fields) {
+    form_name_ = std::move(name);
+    form_fields_ = std::move(fields);
+  }
+
+  // Whether the last event ended a session ("COMPLETE", "ERROR" or "CANCEL").
+  bool SessionEnded() const { return ended_; }
+  // Sends `items` and pumps until the session ends or `limit` passes.
+  bool SendAndWait(std::span<upload::ItemHolder* const> items,
+                   std::chrono::milliseconds limit = std::chrono::hours(24 * 365));
+
+  std::function<void(const ProgressArgs&)> onProgress;
+  std::function<std::int32_t()> onBeforeUpload;
+  std::function<void(std::u16string_view)> onMessage;
+  std::function<void(std::u16string_view)> onNavigate;
+  std::function<void(upload::ItemHolder&)> onItemUploaded;
+
+  // UploadControl
+  std::int32_t GetIntegerProperty(std::u16string_view name) override;
+  std::u16string GetTextProperty(std::u16string_view name) override;
+  std::vector<crypto::HashAlgorithm> GetHashAlgorithms() override;
+  upload::UploadEvents& GetUploadEvents() override { return *this; }
+  std::int32_t GetBusyState() override { return busy_; }
+  void SetBusyState(std::int32_t state) override { busy_ = state; }
+  void OnItemUploaded(upload::ItemHolder& item) override;
+  void ShowMessage(std::u16string_view text) override;
+  upload::HostPage* GetHostPage() override { return this; }
+  dispatch::Dispatcher& GetWindowDispatcher() override { return dispatcher_; }
+
+  // UploadEvents
+  void FireProgress(std::u16string_view status, std::int32_t progressValue, std::int64_t valueMax,
+                    std::int64_t value, std::u16string_view statusText) override;
+  std::int32_t FireBeforeUpload() override;
+
+  // HostPage
+  std::u16string GetCookie() override { return cookie_; }
+  std::u16string GetAddress() override { return page_address_; }
+  std::vector<upload::TextField> GetFormFields(std::u16string_view formName) override;
+  void Navigate(std::u16string_view address) override;
+
+ private:
+  com::Variant ReadProperty(std::u16string_view name);
+
+  dispatch::HeadlessDispatcher& dispatcher_;
+  com::ComPtr<Sendora::Sendora3> control_;
+  std::unique_ptr<upload::UploadController> uploads_;
+  std::u16string cookie_;
+  std::u16string page_address_;
+  std::u16string form_name_;
+  std::vector<upload::TextField> form_fields_;
+  std::int32_t busy_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace sendora_cli
