@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/sendora/HeadlessHost.h"
 #include "platform/com/Unicode.h"
-#include "tests/session/TestControl.h"
 #include "tests/support/TestSupport.h"
 #include "upload/ItemHolder.h"
 #include "upload/UploadController.h"
@@ -19,21 +19,49 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::ProgressEvent;
 using testing::Receiver;
 using testing::ReceiverOptions;
-using testing::TestControl;
+
+// One recorded Progress event, in UTF-8.
+struct ProgressEvent {
+  std::string status;
+  std::int32_t progressValue;
+  std::int64_t valueMax;
+  std::int64_t value;
+  std::string statusText;
+};
 
 class UploadSessionTest : public ::testing::Test {
  protected:
-  UploadSessionTest() : tmpdir_(temp_.Path()) {}
+  UploadSessionTest() : tmpdir_(temp_.Path()) {
+    host_.onProgress = [this](const sendora_cli::ProgressArgs& args) {
+      events_.push_back({com::Utf16ToUtf8(args.status), args.progressValue, args.valueMax,
+                         args.value, com::Utf16ToUtf8(args.statusText)});
+      if (onEvent_) onEvent_(events_.back());
+    };
+    host_.onBeforeUpload = [this] {
+      ++before_upload_calls_;
+      return before_upload_result_;
+    };
+    host_.onMessage = [this](std::u16string_view text) {
+      messages_.push_back(com::Utf16ToUtf8(text));
+    };
+    host_.onNavigate = [this](std::u16string_view address) {
+      navigations_.push_back(com::Utf16ToUtf8(address));
+    };
+    host_.onItemUploaded = [this](ItemHolder& item) { uploaded_.push_back(&item); };
+  }
+
+  void Set(std::u16string_view name, com::Variant value) {
+    ASSERT_EQ(host_.PutProperty(name, std::move(value)), com::S_OK) << com::Utf16ToUtf8(name);
+  }
 
   void StartReceiver(ReceiverOptions options = {}) {
     options.dir = temp_ / "received";
     receiver_ = std::make_unique<Receiver>(options);
     receiver_->Start();
-    control_.pageAddress = com::Utf8ToUtf16(receiver_->BaseUrl() + "/forms/page.html");
-    control_.Set(u"Action", com::Utf8ToUtf16(receiver_->BaseUrl() + "/upload"));
+    host_.SetPageAddress(com::Utf8ToUtf16(receiver_->BaseUrl() + "/forms/page.html"));
+    Set(u"Action", com::Utf8ToUtf16(receiver_->BaseUrl() + "/upload"));
   }
 
   ItemHolder& AddFile(const std::string& name, const std::string& content) {
@@ -50,18 +78,15 @@ class UploadSessionTest : public ::testing::Test {
     return list;
   }
 
-  // Sends the items and pumps the window thread until the session has ended.
   void SendAndWait(std::chrono::milliseconds limit = 30s) {
     const auto list = Items();
-    controller_.Send(list);
-    ASSERT_TRUE(control_.dispatcher.RunUntil([&] { return control_.Ended(); }, limit));
-    // Let the worker's finished callback clear the running flag.
-    control_.dispatcher.RunUntil([&] { return !controller_.IsRunning(); }, 5s);
+    ASSERT_TRUE(host_.SendAndWait(list, limit));
+    ASSERT_FALSE(events_.empty());
   }
 
   std::vector<std::string> Statuses() const {
     std::vector<std::string> statuses;
-    for (const auto& event : control_.events) {
+    for (const auto& event : events_) {
       if (statuses.empty() || statuses.back() != event.status) statuses.push_back(event.status);
     }
     return statuses;
@@ -69,7 +94,7 @@ class UploadSessionTest : public ::testing::Test {
 
   std::vector<ProgressEvent> EventsOf(const std::string& status) const {
     std::vector<ProgressEvent> found;
-    for (const auto& event : control_.events) {
+    for (const auto& event : events_) {
       if (event.status == status) found.push_back(event);
     }
     return found;
@@ -83,20 +108,29 @@ class UploadSessionTest : public ::testing::Test {
 
   testsupport::TempFolder temp_;
   testsupport::ScopedTmpDir tmpdir_;
-  TestControl control_;
-  dispatch::ScopedCurrent current_{control_.dispatcher};
-  UploadController controller_{control_};
+  dispatch::HeadlessDispatcher dispatcher_;
+  dispatch::ScopedCurrent current_{dispatcher_};
+  sendora_cli::HeadlessHost host_{dispatcher_};
+  UploadController& controller_ = host_.Uploads();
   std::unique_ptr<Receiver> receiver_;
   std::vector<std::unique_ptr<ItemHolder>> items_;
+  std::vector<ProgressEvent> events_;
+  std::function<void(const ProgressEvent&)> onEvent_;
+  std::vector<std::string> messages_;
+  std::vector<std::string> navigations_;
+  std::vector<ItemHolder*> uploaded_;
+  std::int32_t before_upload_result_ = -1;
+  int before_upload_calls_ = 0;
 };
 
 TEST_F(UploadSessionTest, PackagesAreSplitAndNumberedWithOneGuid) {
   StartReceiver();
-  control_.Set(u"FilesPerOnePackageCount", 2);
-  for (int i = 1; i <= 5; ++i) AddFile("file" + std::to_string(i) + ".txt", std::string(100 * i, 'a' + i));
+  Set(u"FilesPerOnePackageCount", 2);
+  for (int i = 1; i <= 5; ++i)
+    AddFile("file" + std::to_string(i) + ".txt", std::string(100 * i, 'a' + i));
   SendAndWait();
 
-  ASSERT_EQ(control_.events.back().status, "COMPLETE") << control_.events.back().statusText;
+  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
   const auto requests = receiver_->Requests();
   ASSERT_EQ(requests.size(), 3u);
   const std::vector<std::string> counts{"2", "2", "1"};
@@ -120,14 +154,14 @@ TEST_F(UploadSessionTest, PackagesAreSplitAndNumberedWithOneGuid) {
   EXPECT_EQ(guids.begin()->size(), 38u);
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"START", "PREPARE", "UPLOAD", "PREPARE", "UPLOAD",
                                                   "PREPARE", "UPLOAD", "COMPLETE"}));
-  EXPECT_EQ(control_.messages, std::vector<std::string>{"Upload complete."});
-  EXPECT_EQ(control_.GetBusyState(), 0);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Upload complete."});
+  EXPECT_EQ(host_.GetBusyState(), 0);
 }
 
 TEST_F(UploadSessionTest, FieldsComeInTheirOrderWithTheAddFieldPairsFirst) {
   StartReceiver();
-  control_.Set(u"AdditionalFormName", u"form1");
-  control_.formFields = {{u"formField", u"from the form"}};
+  Set(u"AdditionalFormName", u"form1");
+  host_.SetPageForm(u"form1", {{u"formField", u"from the form"}});
   ItemHolder& item = AddFile("photo.jpg", "not really a jpeg");
   item.SetDescription(u"A description");
   EXPECT_EQ(controller_.AddField(com::Bstr(u"same"), com::Bstr(u"first")), com::S_OK);
@@ -139,7 +173,7 @@ TEST_F(UploadSessionTest, FieldsComeInTheirOrderWithTheAddFieldPairsFirst) {
             com::E_INVALIDARG);
   SendAndWait();
 
-  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  ASSERT_EQ(events_.back().status, "COMPLETE");
   const auto requests = receiver_->Requests();
   ASSERT_EQ(requests.size(), 1u);
   const std::vector<std::string> expected{
@@ -175,19 +209,19 @@ TEST_F(UploadSessionTest, FieldsComeInTheirOrderWithTheAddFieldPairsFirst) {
 
 TEST_F(UploadSessionTest, HashesMatchIndependentDigests) {
   StartReceiver();
-  control_.Set(u"HashAlgorithm", u"md5;sha;unknown;MD2");
+  Set(u"HashAlgorithm", u"md5;sha;unknown;MD2");
   std::string content;
   for (int i = 0; i < 10000; ++i) content += static_cast<char>(i * 7);
   ItemHolder& item = AddFile("data.bin", content);
   SendAndWait();
 
-  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  ASSERT_EQ(events_.back().status, "COMPLETE");
   const auto requests = receiver_->Requests();
   ASSERT_EQ(requests.size(), 1u);
   const std::string path = item.GetPath().string();
   const auto digest = [&](const std::string& algorithm) {
-    std::string out = testsupport::RunCommand("openssl dgst -" + algorithm + " -binary '" + path +
-                                              "' | base64");
+    std::string out =
+        testsupport::RunCommand("openssl dgst -" + algorithm + " -binary '" + path + "' | base64");
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   };
@@ -211,12 +245,12 @@ TEST_F(UploadSessionTest, AFailedPackageIsSentAgainAfterTheWait) {
   ReceiverOptions options;
   options.failCount = 1;
   StartReceiver(options);
-  control_.Set(u"AutoRecoverMaxTriesCount", 2);
-  control_.Set(u"AutoRecoverTimeOut", 2000);
+  Set(u"AutoRecoverMaxTriesCount", 2);
+  Set(u"AutoRecoverTimeOut", 2000);
   AddFile("a.txt", "abc");
   SendAndWait();
 
-  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  ASSERT_EQ(events_.back().status, "COMPLETE");
   EXPECT_EQ(receiver_->Requests().size(), 2u);
   const auto waiting = EventsOf("WAITING");
   ASSERT_EQ(waiting.size(), 3u);
@@ -234,41 +268,41 @@ TEST_F(UploadSessionTest, AServerErrorEndsWithItsPageAndValue11) {
   ReceiverOptions options;
   options.failCount = 100;
   StartReceiver(options);
-  control_.Set(u"ShowDebugWindow", -1);
+  Set(u"ShowDebugWindow", -1);
   AddFile("a.txt", "abc");
   SendAndWait();
 
-  const ProgressEvent& last = control_.events.back();
+  const ProgressEvent& last = events_.back();
   EXPECT_EQ(last.status, "ERROR");
   EXPECT_EQ(last.value, 11);
   EXPECT_NE(last.statusText.find("<html"), std::string::npos) << last.statusText;
   EXPECT_EQ(receiver_->Requests().size(), 1u);
-  EXPECT_EQ(control_.messages, std::vector<std::string>{"Some server-side error occurred."});
-  EXPECT_EQ(control_.GetBusyState(), 0);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Some server-side error occurred."});
+  EXPECT_EQ(host_.GetBusyState(), 0);
 }
 
 TEST_F(UploadSessionTest, ASilentServerEndsWithTheTimeOut) {
   ReceiverOptions options;
   options.delay = 3000ms;
   StartReceiver(options);
-  control_.Set(u"TimeOut", 500);
+  Set(u"TimeOut", 500);
   AddFile("a.txt", "abc");
   SendAndWait();
 
-  EXPECT_EQ(control_.events.back().status, "ERROR");
-  EXPECT_EQ(control_.events.back().value, 0);
-  EXPECT_EQ(control_.messages, std::vector<std::string>{"Timeout has expired."});
+  EXPECT_EQ(events_.back().status, "ERROR");
+  EXPECT_EQ(events_.back().value, 0);
+  EXPECT_EQ(messages_, std::vector<std::string>{"User-specified timeout has expired."});
 }
 
 TEST_F(UploadSessionTest, StopDuringTheRetryWaitCancelsAtOnce) {
   ReceiverOptions options;
   options.failCount = 100;
   StartReceiver(options);
-  control_.Set(u"AutoRecoverMaxTriesCount", 5);
-  control_.Set(u"AutoRecoverTimeOut", 20000);
+  Set(u"AutoRecoverMaxTriesCount", 5);
+  Set(u"AutoRecoverTimeOut", 20000);
   AddFile("a.txt", "abc");
   std::chrono::steady_clock::time_point stopped;
-  control_.onProgress = [&](const ProgressEvent& event) {
+  onEvent_ = [&](const ProgressEvent& event) {
     if (event.status == "WAITING" && event.valueMax == 0) {
       stopped = std::chrono::steady_clock::now();
       controller_.Stop();
@@ -276,21 +310,21 @@ TEST_F(UploadSessionTest, StopDuringTheRetryWaitCancelsAtOnce) {
   };
   SendAndWait(10s);
 
-  EXPECT_EQ(control_.events.back().status, "CANCEL");
-  EXPECT_EQ(control_.events.back().value, 0);
+  EXPECT_EQ(events_.back().status, "CANCEL");
+  EXPECT_EQ(events_.back().value, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
   EXPECT_EQ(receiver_->Requests().size(), 1u);
-  EXPECT_EQ(control_.messages, std::vector<std::string>{"Upload is cancelled."});
+  EXPECT_EQ(messages_, std::vector<std::string>{"Upload is cancelled."});
 }
 
 TEST_F(UploadSessionTest, ARelativeActionResolvesAgainstThePageWithItsHeaders) {
   StartReceiver();
-  control_.Set(u"Action", u"receive/here?x=1");
-  control_.cookie = u"session=abc; theme=dark";
+  Set(u"Action", u"receive/here?x=1");
+  host_.SetCookie(u"session=abc; theme=dark");
   AddFile("a.txt", "abc");
   SendAndWait();
 
-  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  ASSERT_EQ(events_.back().status, "COMPLETE");
   const auto requests = receiver_->Requests();
   ASSERT_EQ(requests.size(), 1u);
   const auto& request = requests[0];
@@ -308,13 +342,14 @@ TEST_F(UploadSessionTest, ARelativeActionResolvesAgainstThePageWithItsHeaders) {
 
 TEST_F(UploadSessionTest, TextIsSentInTheCodePage) {
   StartReceiver();
-  control_.Set(u"CodePage", 1251);
-  EXPECT_EQ(controller_.AddField(com::Bstr(u"greeting"), com::Bstr(u"\u041f\u0440\u0438\u0432\u0435\u0442")),
+  Set(u"CodePage", 1251);
+  EXPECT_EQ(controller_.AddField(com::Bstr(u"greeting"),
+                                 com::Bstr(u"\u041f\u0440\u0438\u0432\u0435\u0442")),
             com::S_OK);
   AddFile("a.txt", "abc");
   SendAndWait();
 
-  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  ASSERT_EQ(events_.back().status, "COMPLETE");
   const auto requests = receiver_->Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Part("greeting")->value, "\xcf\xf0\xe8\xe2\xe5\xf2");
@@ -326,14 +361,14 @@ TEST_F(UploadSessionTest, TemporaryFilesAreGoneAfterTheSession) {
   ReceiverOptions options;
   options.failCount = 1;
   StartReceiver(options);
-  control_.Set(u"AutoRecoverMaxTriesCount", 2);
-  control_.Set(u"AutoRecoverTimeOut", 0);
-  control_.Set(u"FilesPerOnePackageCount", 1);
+  Set(u"AutoRecoverMaxTriesCount", 2);
+  Set(u"AutoRecoverTimeOut", 0);
+  Set(u"FilesPerOnePackageCount", 1);
   AddFile("a.txt", "abc");
   AddFile("b.txt", "def");
   SendAndWait();
 
-  ASSERT_EQ(control_.events.back().status, "COMPLETE");
+  ASSERT_EQ(events_.back().status, "COMPLETE");
   EXPECT_EQ(receiver_->Requests().size(), 3u);
   const fs::path folder = temp_ / "Sendora_Temp";
   ASSERT_TRUE(fs::exists(folder));
@@ -342,42 +377,42 @@ TEST_F(UploadSessionTest, TemporaryFilesAreGoneAfterTheSession) {
 
 TEST_F(UploadSessionTest, RefusalsComeAsErrorsWithoutASession) {
   StartReceiver();
-  control_.beforeUploadResult = 0;
+  before_upload_result_ = 0;
   AddFile("a.txt", "abc");
   controller_.Send(Items());
-  ASSERT_EQ(control_.events.size(), 1u);
-  EXPECT_EQ(control_.events[0].status, "ERROR");
-  EXPECT_EQ(control_.events[0].value, 12);
-  EXPECT_EQ(control_.beforeUploadCalls, 1);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].status, "ERROR");
+  EXPECT_EQ(events_[0].value, 12);
+  EXPECT_EQ(before_upload_calls_, 1);
 
-  control_.beforeUploadResult = -1;
+  before_upload_result_ = -1;
   items_.front()->SetChecked(false);
   controller_.Send(Items());
-  ASSERT_EQ(control_.events.size(), 2u);
-  EXPECT_EQ(control_.events[1].value, 1);
-  EXPECT_EQ(control_.events[1].statusText, "No files to send");
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[1].value, 1);
+  EXPECT_EQ(events_[1].statusText, "No files to send");
 
   controller_.SendItem(2, Items());
-  ASSERT_EQ(control_.events.size(), 3u);
-  EXPECT_EQ(control_.events[2].statusText, "Index is out of bounds");
+  ASSERT_EQ(events_.size(), 3u);
+  EXPECT_EQ(events_[2].statusText, "Index is out of bounds");
   EXPECT_FALSE(controller_.IsRunning());
   EXPECT_TRUE(receiver_->Requests().empty());
 }
 
 TEST_F(UploadSessionTest, UploadedFilesAreReportedAndThePageMovesOn) {
   StartReceiver();
-  control_.Set(u"UncheckUploadedFiles", -1);
-  control_.Set(u"RedirectUrl", u"http://127.0.0.1/done.html");
-  control_.Set(u"SilentMode", -1);
+  Set(u"UncheckUploadedFiles", -1);
+  Set(u"RedirectUrl", u"http://127.0.0.1/done.html");
+  Set(u"SilentMode", -1);
   AddFile("a.txt", "abc");
   AddFile("b.txt", "");
   SendAndWait();
-  control_.dispatcher.ProcessEvents(50ms);
+  dispatcher_.ProcessEvents(50ms);
 
-  ASSERT_EQ(control_.events.back().status, "COMPLETE");
-  EXPECT_EQ(control_.uploaded, Items());
-  EXPECT_EQ(control_.navigations, std::vector<std::string>{"http://127.0.0.1/done.html"});
-  EXPECT_TRUE(control_.messages.empty());
+  ASSERT_EQ(events_.back().status, "COMPLETE");
+  EXPECT_EQ(uploaded_, Items());
+  EXPECT_EQ(navigations_, std::vector<std::string>{"http://127.0.0.1/done.html"});
+  EXPECT_TRUE(messages_.empty());
   const auto prepare = EventsOf("PREPARE");
   ASSERT_FALSE(prepare.empty());
   EXPECT_EQ(prepare.front().valueMax, 1);
