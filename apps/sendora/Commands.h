@@ -18,5 +18,6 @@ struct Command {
 int RunDemo(std::span<const std::string_view> args);
 int RunUpload(std::span<const std::string_view> args);
 int RunProperties(std::span<const std::string_view> args);
+int RunServe(std::span<const std::string_view> args);
 
 }  // namespace sendora_cli

@@ -14,6 +14,7 @@ constexpr Command kCommands[] = {
     {"properties", "print the control's properties after applying --set NAME=VALUE",
      sendora_cli::RunProperties},
     {"upload", "upload files to a server, as the control's Send does", sendora_cli::RunUpload},
+    {"serve", "run a receiving server on 127.0.0.1", sendora_cli::RunServe},
 };
 
 int Usage(std::FILE* out) {

@@ -39,8 +39,10 @@ std::string WithoutLineBreaks(std::string text) {
   return text;
 }
 
-com::HRESULT ResultOf(CURLcode code) {
-  switch (code) {
+}  // namespace
+
+com::HRESULT ResultOfCurlCode(int curlCode) {
+  switch (static_cast<CURLcode>(curlCode)) {
     case CURLE_OK:
       return com::S_OK;
     case CURLE_ABORTED_BY_CALLBACK:
@@ -81,8 +83,6 @@ com::HRESULT ResultOf(CURLcode code) {
       return INET_E_DOWNLOAD_FAILURE;
   }
 }
-
-}  // namespace
 
 // The state one Post shares with libcurl's callbacks.
 struct Request::Transfer {
@@ -274,7 +274,7 @@ com::HRESULT Request::Post(const PostOptions& options) {
   if (aborted_ || timed_out_) {
     result = com::E_ABORT;
   } else {
-    result = ResultOf(done);
+    result = ResultOfCurlCode(done);
   }
   events_.OnStop(result);
   return result;

@@ -13,6 +13,9 @@
 
 namespace net {
 
+// The result a libcurl error code ends a request with (S_OK, E_ABORT or an INET_E_ code).
+com::HRESULT ResultOfCurlCode(int curlCode);
+
 struct Credentials {
   std::string userName;
   std::string password;

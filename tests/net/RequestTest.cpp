@@ -1,0 +1,209 @@
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/com/MemoryStream.h"
+#include "platform/net/NetResult.h"
+#include "platform/net/Request.h"
+#include "tests/support/TestSupport.h"
+#include "upload/testing/Receiver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+class Recorder final : public net::RequestEvents {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::string> extraHeaders = {"Content-Type: text/plain"};
+  std::uint64_t lastSent = 0;
+  std::int32_t status = 0;
+  std::string headers;
+  std::string body;
+  com::HRESULT stopResult = 1;
+
+  void OnStart() override { calls.push_back("start"); }
+  std::vector<std::string> OnBeginningTransaction() override {
+    calls.push_back("headers");
+    return extraHeaders;
+  }
+  void OnProgress(std::uint64_t sent, std::uint64_t) override {
+    if (calls.back() != "progress") calls.push_back("progress");
+    lastSent = sent;
+  }
+  void OnResponse(std::int32_t statusCode, std::string_view block) override {
+    calls.push_back("response");
+    status = statusCode;
+    headers = block;
+  }
+  void OnDataAvailable(std::span<const char> data) override {
+    if (calls.back() != "data") calls.push_back("data");
+    body.append(data.data(), data.size());
+  }
+  void OnStop(com::HRESULT result) override {
+    calls.push_back("stop");
+    stopResult = result;
+  }
+};
+
+com::ComPtr<com::MemoryStream> BodyOf(const std::string& text) {
+  return com::MakeObject<com::MemoryStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+class RequestTest : public testing::Test {
+ protected:
+  void StartReceiver(std::chrono::milliseconds delay = 0ms) {
+    upload::testing::ReceiverOptions options;
+    options.dir = folder_ / "received";
+    options.delay = delay;
+    receiver_ = std::make_unique<upload::testing::Receiver>(options);
+    receiver_->Start();
+  }
+
+  net::PostOptions Options(const std::string& body) {
+    body_ = BodyOf(body);
+    net::PostOptions options;
+    options.url = receiver_->BaseUrl() + "/in";
+    options.body = body_.Get();
+    options.bodySize = body.size();
+    return options;
+  }
+
+  testsupport::TempFolder folder_;
+  std::unique_ptr<upload::testing::Receiver> receiver_;
+  com::ComPtr<com::MemoryStream> body_;
+};
+
+TEST_F(RequestTest, PostsTheBodyAndReportsInOrder) {
+  StartReceiver();
+  Recorder events;
+  net::Request request(events);
+  const std::string body(300000, 'b');
+  net::PostOptions options = Options(body);
+  options.cookie = "session=42";
+  EXPECT_EQ(request.Post(options), com::S_OK);
+
+  EXPECT_EQ(events.stopResult, com::S_OK);
+  EXPECT_EQ(events.status, 200);
+  EXPECT_EQ(request.StatusCode(), 200);
+  EXPECT_TRUE(events.headers.starts_with("HTTP/1.1 200")) << events.headers;
+  EXPECT_NE(events.body.find("Stored request 1"), std::string::npos) << events.body;
+  EXPECT_EQ(events.lastSent, body.size());
+  const std::vector<std::string> expected = {"start",    "headers", "progress",
+                                             "response", "data",    "stop"};
+  std::vector<std::string> seen;
+  for (const std::string& call : events.calls)
+    if (seen.empty() || seen.back() != call) seen.push_back(call);
+  // Progress notices may come again after the answer; what matters is the order of the rest.
+  std::erase(seen, "progress");
+  EXPECT_EQ(seen, (std::vector<std::string>{"start", "headers", "response", "data", "stop"}));
+  EXPECT_EQ(std::count(events.calls.begin(), events.calls.end(), "progress") > 0, true);
+
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(testsupport::ReadFile(requests[0].folder / "body"), body);
+  EXPECT_EQ(requests[0].Header("content-length"), std::to_string(body.size()));
+  EXPECT_EQ(requests[0].Header("content-type"), "text/plain");
+  EXPECT_EQ(requests[0].Header("cookie"), "session=42");
+  EXPECT_EQ(requests[0].headers.count("expect"), 0u);
+}
+
+TEST_F(RequestTest, HeaderValuesCannotAddHeaders) {
+  StartReceiver();
+  Recorder events;
+  events.extraHeaders = {"Content-Type: text/plain", "Referer: http://a/\r\nX-Injected: 1"};
+  net::Request request(events);
+  net::PostOptions options = Options("x");
+  options.cookie = "a=1\r\nX-Injected-Too: 1";
+  ASSERT_EQ(request.Post(options), com::S_OK);
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].headers.count("x-injected"), 0u);
+  EXPECT_EQ(requests[0].headers.count("x-injected-too"), 0u);
+}
+
+TEST_F(RequestTest, AbortFromAnotherThreadEndsAtOnce) {
+  StartReceiver(10s);
+  Recorder events;
+  net::Request request(events);
+  net::PostOptions options = Options("slow");
+  Clock::time_point aborted;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(200ms);
+    aborted = Clock::now();
+    request.Abort();
+  });
+  const com::HRESULT result = request.Post(options);
+  const auto latency = Clock::now() - aborted;
+  stopper.join();
+  EXPECT_EQ(result, com::E_ABORT);
+  EXPECT_EQ(events.stopResult, com::E_ABORT);
+  EXPECT_LT(latency, 500ms);
+  EXPECT_FALSE(request.TimedOut());
+}
+
+TEST_F(RequestTest, AbortBeforePostDoesNotConnect) {
+  StartReceiver();
+  Recorder events;
+  net::Request request(events);
+  request.Abort();
+  EXPECT_EQ(request.Post(Options("never")), com::E_ABORT);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(receiver_->Requests().empty());
+}
+
+TEST_F(RequestTest, InactivityTimeOutEndsASilentRequest) {
+  StartReceiver(10s);
+  Recorder events;
+  net::Request request(events);
+  net::PostOptions options = Options("waiting");
+  options.inactivityTimeout = 300ms;
+  const auto start = Clock::now();
+  EXPECT_EQ(request.Post(options), com::E_ABORT);
+  EXPECT_TRUE(request.TimedOut());
+  EXPECT_LT(Clock::now() - start, 3s);
+}
+
+TEST_F(RequestTest, ClosedPortCannotConnect) {
+  // A port that was free a moment ago and that nobody listens on.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  Recorder events;
+  net::Request request(events);
+  net::PostOptions options;
+  options.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  EXPECT_EQ(request.Post(options), net::INET_E_CANNOT_CONNECT);
+  EXPECT_EQ(events.stopResult, net::INET_E_CANNOT_CONNECT);
+}
+
+TEST(RequestResultTest, CurlFailuresMapOntoTheTransportCodes) {
+  const std::pair<CURLcode, com::HRESULT> cases[] = {
+      {CURLE_OK, com::S_OK},
+      {CURLE_ABORTED_BY_CALLBACK, com::E_ABORT},
+      {CURLE_COULDNT_RESOLVE_HOST, net::INET_E_RESOURCE_NOT_FOUND},
+      {CURLE_COULDNT_CONNECT, net::INET_E_CANNOT_CONNECT},
+      {CURLE_PEER_FAILED_VERIFICATION, net::INET_E_SECURITY_PROBLEM},
+      {CURLE_SSL_CONNECT_ERROR, net::INET_E_SECURITY_PROBLEM},
+      {CURLE_OPERATION_TIMEDOUT, net::INET_E_CONNECTION_TIMEOUT},
+      {CURLE_URL_MALFORMAT, net::INET_E_INVALID_URL},
+      {CURLE_UNSUPPORTED_PROTOCOL, net::INET_E_UNKNOWN_PROTOCOL},
+      {CURLE_GOT_NOTHING, net::INET_E_DOWNLOAD_FAILURE},
+      {CURLE_SEND_ERROR, net::INET_E_DOWNLOAD_FAILURE},
+  };
+  for (const auto& [code, expected] : cases) {
+    EXPECT_EQ(net::ResultOfCurlCode(code), expected) << curl_easy_strerror(code);
+  }
+}
+
+}  // namespace

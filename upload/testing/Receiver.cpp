@@ -1,0 +1,337 @@
+#include "upload/testing/Receiver.h"
+
+#include <httplib.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace upload::testing {
+
+namespace {
+
+// Text parts larger than this are counted but not kept in memory.
+constexpr std::size_t kMaxKeptValue = 1 << 20;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The file name a part's file is stored under: its last path component, never a path.
+std::string StoredName(std::size_t index, const std::string& fileName) {
+  std::string base = fileName.substr(fileName.find_last_of("/\\") + 1);
+  std::replace_if(
+      base.begin(), base.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }, '_');
+  if (base.empty() || base == "." || base == "..") base = "file";
+  if (base.size() > 200) base.resize(200);
+  return std::to_string(index) + "-" + base;
+}
+
+std::string CharsetOf(const std::string& contentType) {
+  const std::string lower = Lower(contentType);
+  const auto at = lower.find("charset=");
+  if (at == std::string::npos) return {};
+  const auto start = at + 8;
+  const auto end = contentType.find_first_of("; \t", start);
+  return contentType.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The part's text in UTF-8, decoded from the charset its part header names.
+std::string DecodeValue(const std::string& bytes, const std::string& charset) {
+  if (charset.empty() || Lower(charset) == "utf-8") return bytes;
+  iconv_t handle = iconv_open("UTF-8", charset.c_str());
+  if (handle == reinterpret_cast<iconv_t>(-1)) return bytes;
+  std::string input = bytes;
+  std::string output(bytes.size() * 4 + 16, '\0');
+  char* in = input.data();
+  std::size_t inLeft = input.size();
+  char* out = output.data();
+  std::size_t outLeft = output.size();
+  const std::size_t result = iconv(handle, &in, &inLeft, &out, &outLeft);
+  iconv_close(handle);
+  if (result == static_cast<std::size_t>(-1)) return bytes;
+  output.resize(output.size() - outLeft);
+  return output;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c >= 0x80) {
+          // Valid UTF-8 sequences pass; other bytes are written as the code point of
+          // the byte, so the file stays valid JSON.
+          std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+          bool valid = c >= 0x80 && length > 0 && i + length <= text.size();
+          for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+          if (valid) {
+            out.append(text, i, length);
+            i += length - 1;
+          } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+          }
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+void WriteRecord(const ReceivedRequest& request, const std::string& method) {
+  std::ostringstream fields;
+  fields << "[\n";
+  for (std::size_t i = 0; i < request.parts.size(); ++i) {
+    const ReceivedPart& part = request.parts[i];
+    fields << "  {\"name\": " << JsonString(part.name)
+           << ", \"fileName\": " << JsonString(part.fileName)
+           << ", \"contentType\": " << JsonString(part.contentType) << ", \"size\": " << part.size;
+    if (part.storedFile.empty()) {
+      fields << ", \"value\": " << JsonString(DecodeValue(part.value, CharsetOf(part.contentType)));
+    } else {
+      fields << ", \"file\": " << JsonString(part.storedFile);
+    }
+    fields << "}" << (i + 1 < request.parts.size() ? "," : "") << "\n";
+  }
+  fields << "]\n";
+  WriteFile(request.folder / "fields.json", fields.str());
+
+  std::ostringstream info;
+  info << "{\"number\": " << request.number << ", \"status\": " << request.status
+       << ", \"method\": " << JsonString(method) << ", \"target\": " << JsonString(request.target)
+       << ", \"headers\": [";
+  bool first = true;
+  for (const auto& [name, value] : request.headers) {
+    info << (first ? "" : ", ") << "[" << JsonString(name) << ", " << JsonString(value) << "]";
+    first = false;
+  }
+  info << "]}\n";
+  WriteFile(request.folder / "request.json", info.str());
+}
+
+}  // namespace
+
+std::string ReceivedRequest::Header(const std::string& lowerCaseName) const {
+  const auto found = headers.find(lowerCaseName);
+  return found == headers.end() ? std::string() : found->second;
+}
+
+const ReceivedPart* ReceivedRequest::Part(const std::string& name) const {
+  const auto found = std::find_if(parts.begin(), parts.end(),
+                                  [&](const ReceivedPart& p) { return p.name == name; });
+  return found == parts.end() ? nullptr : &*found;
+}
+
+class Receiver::Handler {
+ public:
+  explicit Handler(const ReceiverOptions& options) : options_(options) {
+    if (!options.tlsCertificate.empty() || !options.tlsKey.empty()) {
+      server_ = std::make_unique<httplib::SSLServer>(options.tlsCertificate.c_str(),
+                                                     options.tlsKey.c_str());
+    } else {
+      server_ = std::make_unique<httplib::Server>();
+    }
+    if (!server_->is_valid()) throw std::runtime_error("cannot set up the server (TLS files?)");
+    server_->Post(
+        ".*", [this](const httplib::Request& request, httplib::Response& response,
+                     const httplib::ContentReader& reader) { Receive(request, response, reader); });
+    server_->Get(".*", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("Sendora receiver: POST multipart/form-data here.\n", "text/plain");
+    });
+  }
+
+  httplib::Server& Server() { return *server_; }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    stopped_.notify_all();
+    server_->stop();
+  }
+
+  void WaitForStop() {
+    std::unique_lock lock(mutex_);
+    stopped_.wait(lock, [&] { return stopping_; });
+  }
+
+  std::vector<ReceivedRequest> Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  void Receive(const httplib::Request& request, httplib::Response& response,
+               const httplib::ContentReader& reader) {
+    ReceivedRequest record;
+    {
+      std::lock_guard lock(mutex_);
+      record.number = ++count_;
+    }
+    if (options_.delay.count() > 0) {
+      std::unique_lock lock(mutex_);
+      stopped_.wait_for(lock, options_.delay, [&] { return stopping_; });
+    }
+    record.target = request.target;
+    for (const auto& [name, value] : request.headers) record.headers.emplace(Lower(name), value);
+    record.folder = options_.dir / std::to_string(record.number);
+    std::error_code error;
+    std::filesystem::create_directories(record.folder, error);
+
+    std::ofstream file;
+    bool ok = true;
+    if (request.is_multipart_form_data()) {
+      ok = reader(
+          [&](const httplib::MultipartFormData& header) {
+            if (file.is_open()) file.close();
+            ReceivedPart part;
+            part.name = header.name;
+            part.fileName = header.filename;
+            part.contentType = header.content_type;
+            if (!header.filename.empty()) {
+              part.storedFile = StoredName(record.parts.size() + 1, header.filename);
+              file.open(record.folder / part.storedFile, std::ios::binary);
+            }
+            record.parts.push_back(std::move(part));
+            return true;
+          },
+          [&](const char* data, std::size_t length) {
+            if (record.parts.empty()) return false;
+            ReceivedPart& part = record.parts.back();
+            part.size += length;
+            if (!part.storedFile.empty()) {
+              file.write(data, static_cast<std::streamsize>(length));
+              return static_cast<bool>(file);
+            }
+            if (part.value.size() < kMaxKeptValue) part.value.append(data, length);
+            return true;
+          });
+    } else {
+      file.open(record.folder / "body", std::ios::binary);
+      ok = reader([&](const char* data, std::size_t length) {
+        file.write(data, static_cast<std::streamsize>(length));
+        return static_cast<bool>(file);
+      });
+    }
+    if (file.is_open()) file.close();
+
+    bool fail = false;
+    {
+      std::lock_guard lock(mutex_);
+      fail = record.number <= options_.failCount;
+    }
+    std::size_t files = 0;
+    std::uint64_t bytes = 0;
+    for (const ReceivedPart& part : record.parts) {
+      files += part.storedFile.empty() ? 0 : 1;
+      bytes += part.size;
+    }
+    if (!ok) {
+      record.status = 400;
+      response.set_content("The request body could not be read as multipart/form-data.\n",
+                           "text/plain");
+    } else if (fail) {
+      record.status = options_.failStatus;
+      response.set_content("<html><head><title>" + std::to_string(options_.failStatus) +
+                               "</title></head><body><h1>Request " + std::to_string(record.number) +
+                               " failed</h1><p>The receiver was told to fail the first " +
+                               std::to_string(options_.failCount) +
+                               " requests.</p></body></html>\n",
+                           "text/html");
+    } else {
+      record.status = 200;
+      response.set_content("Stored request " + std::to_string(record.number) + ": " +
+                               std::to_string(record.parts.size()) + " parts, " +
+                               std::to_string(files) + " files, " + std::to_string(bytes) +
+                               " bytes.\n",
+                           "text/plain");
+    }
+    response.status = record.status;
+    WriteRecord(record, request.method);
+    std::lock_guard lock(mutex_);
+    requests_.push_back(std::move(record));
+  }
+
+  ReceiverOptions options_;
+  std::unique_ptr<httplib::Server> server_;
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  int count_ = 0;
+  std::vector<ReceivedRequest> requests_;
+};
+
+Receiver::Receiver(ReceiverOptions options) : options_(std::move(options)) {}
+
+Receiver::~Receiver() {
+  Stop();
+}
+
+std::string Receiver::BaseUrl() const {
+  const bool tls = !options_.tlsCertificate.empty();
+  return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void Receiver::Start() {
+  if (options_.dir.empty()) throw std::runtime_error("no folder to store requests in");
+  std::filesystem::create_directories(options_.dir);
+  handler_ = std::make_unique<Handler>(options_);
+  httplib::Server& server = handler_->Server();
+  if (options_.port == 0) {
+    const int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) throw std::runtime_error("cannot bind to 127.0.0.1");
+    port_ = static_cast<std::uint16_t>(port);
+  } else {
+    if (!server.bind_to_port("127.0.0.1", options_.port))
+      throw std::runtime_error("cannot bind to 127.0.0.1:" + std::to_string(options_.port));
+    port_ = options_.port;
+  }
+  thread_ = std::thread([&server] { server.listen_after_bind(); });
+  // Stop before the loop runs would be missed by the server.
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void Receiver::Stop() {
+  if (handler_) handler_->Stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Receiver::Wait() {
+  if (handler_) handler_->WaitForStop();
+}
+
+std::vector<ReceivedRequest> Receiver::Requests() const {
+  return handler_ ? handler_->Requests() : std::vector<ReceivedRequest>{};
+}
+
+}  // namespace upload::testing
