@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+
+#include "pixova/ErrorHandling/Exception.h"
+#include "platform/com/MemoryStream.h"
+#include "platform/com/Unicode.h"
+#include "tests/support/TestSupport.h"
+#include "upload/ItemHolder.h"
+#include "upload/TempFileStream.h"
+#include "upload/UploadCallback.h"
+#include "upload/UploadTempFolder.h"
+
+namespace {
+
+using upload::TempFileStream;
+
+struct ProgressCall {
+  std::uint64_t sent;
+  std::uint64_t total;
+  std::u16string field;
+  upload::ItemHolder* item;
+};
+
+class ProgressRecorder final : public upload::UploadCallback {
+ public:
+  std::vector<ProgressCall> calls;
+  void OnProgress(std::uint64_t sent, std::uint64_t total, std::u16string_view field,
+                  upload::ItemHolder* item) override {
+    calls.push_back({sent, total, std::u16string(field), item});
+  }
+  void OnPackageSent(std::int32_t, std::u16string_view, std::u16string_view) override {}
+  void OnError(std::int32_t, std::u16string_view, std::u16string_view, com::HRESULT) override {}
+};
+
+com::ComPtr<com::MemoryStream> StreamOf(const std::string& text) {
+  return com::MakeObject<com::MemoryStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string ReadAll(com::IStream& stream, std::size_t chunk = 7) {
+  std::string out;
+  std::vector<char> buffer(chunk);
+  for (;;) {
+    std::size_t done = 0;
+    EXPECT_EQ(stream.Read(buffer.data(), buffer.size(), &done), com::S_OK);
+    if (done == 0) return out;
+    out.append(buffer.data(), done);
+  }
+}
+
+// What a Pixova exception says, for the checks below.
+template <class Body>
+std::string FailureOf(Body&& body) {
+  try {
+    body();
+  } catch (const Pixova::Exception& failure) {
+    return com::Utf16ToUtf8(failure.ClassName()) + ": " + com::Utf16ToUtf8(failure.Message());
+  }
+  return "no failure";
+}
+
+class TempFileStreamTest : public testing::Test {
+ protected:
+  com::ComPtr<TempFileStream> NewStream(std::uint32_t codePage = 65001) {
+    auto stream = com::MakeObject<TempFileStream>();
+    stream->SetBoundary("B");
+    stream->SetCodePage(codePage);
+    return stream;
+  }
+
+  testsupport::TempFolder folder_;
+  testsupport::ScopedTmpDir tmp_{folder_.Path()};
+};
+
+TEST_F(TempFileStreamTest, LaysPartsOutWithOneCrlfBetweenThem) {
+  auto stream = NewStream();
+  stream->AddStringValue(u"a", u"1", nullptr);
+  stream->AddStream(u"f", u"x.txt", u"text/plain", StreamOf("DATA").Get(), nullptr);
+  stream->AddIntegerValue(u"n", 5000000000, nullptr);
+  stream->AddStringValue(u"empty", u"", nullptr);
+  stream->Finish();
+  EXPECT_EQ(ReadAll(*stream),
+            "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n"
+            "Content-Type: text/plain; charset=utf-8; Content-Transfer-Encoding: 8bit\r\n\r\n1"
+            "\r\n--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x.txt\"\r\n"
+            "Content-Type: text/plain; charset=utf-8; Content-Transfer-Encoding: binary\r\n\r\n"
+            "DATA"
+            "\r\n--B\r\nContent-Disposition: form-data; name=\"n\"\r\n"
+            "Content-Type: text/plain; charset=utf-8; Content-Transfer-Encoding: 8bit\r\n\r\n"
+            "5000000000"
+            "\r\n--B\r\nContent-Disposition: form-data; name=\"empty\"\r\n"
+            "Content-Type: text/plain; charset=utf-8; Content-Transfer-Encoding: 8bit\r\n\r\n"
+            "\r\n--B--\r\n");
+}
+
+TEST_F(TempFileStreamTest, EmptyBodyIsOnlyTheClosingLine) {
+  auto stream = NewStream();
+  stream->Finish();
+  stream->Finish();  // a second Finish adds nothing
+  EXPECT_EQ(ReadAll(*stream), "--B--\r\n");
+  EXPECT_EQ(stream->Size(), 7u);
+}
+
+TEST_F(TempFileStreamTest, FilePartDefaultsToFieldNameAndOctetStream) {
+  auto stream = NewStream();
+  stream->AddStream(u"Thumb", u"", u"", StreamOf("x").Get(), nullptr);
+  stream->Finish();
+  EXPECT_EQ(ReadAll(*stream),
+            "--B\r\nContent-Disposition: form-data; name=\"Thumb\"; filename=\"Thumb\"\r\n"
+            "Content-Type: application/octet-stream; charset=utf-8; "
+            "Content-Transfer-Encoding: binary\r\n\r\nx\r\n--B--\r\n");
+}
+
+TEST_F(TempFileStreamTest, QuotesAndLineBreaksInNamesAreEscaped) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"a\"b", "a%22b"},
+      {u"line\r\nContent-Type: evil", "line%0D%0AContent-Type: evil"},
+      {u"x\ny", "x%0Ay"},
+      {u"\"\r", "%22%0D"},
+  };
+  for (const auto& [raw, escaped] : cases) {
+    auto stream = NewStream();
+    stream->AddStringValue(raw, u"v\r\n\"kept\"", nullptr);
+    stream->AddStream(raw, raw + u".jpg", u"image/jpeg", StreamOf("x").Get(), nullptr);
+    stream->Finish();
+    const std::string body = ReadAll(*stream);
+    EXPECT_NE(body.find("name=\"" + escaped + "\"\r\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("name=\"" + escaped + "\"; filename=\"" + escaped + ".jpg\"\r\n"),
+              std::string::npos)
+        << body;
+    // Values are data, not headers: they stay as they are.
+    EXPECT_NE(body.find("\r\n\r\nv\r\n\"kept\""), std::string::npos) << body;
+  }
+}
+
+TEST_F(TempFileStreamTest, CodePage1251SendsSingleBytesAndNamesTheCharset) {
+  auto stream = NewStream(1251);
+  stream->AddStringValue(u"Имя", u"Привет", nullptr);
+  stream->AddStream(u"f", u"фото.jpg", u"image/jpeg", StreamOf("x").Get(), nullptr);
+  stream->Finish();
+  const std::string body = ReadAll(*stream);
+  EXPECT_NE(body.find("name=\"\xC8\xEC\xFF\"\r\nContent-Type: text/plain; charset=windows-1251;"),
+            std::string::npos);
+  EXPECT_NE(body.find("\r\n\r\n\xCF\xF0\xE8\xE2\xE5\xF2\r\n"), std::string::npos);
+  EXPECT_NE(body.find("filename=\"\xF4\xEE\xF2\xEE.jpg\"\r\nContent-Type: image/jpeg; "
+                      "charset=windows-1251; Content-Transfer-Encoding: binary"),
+            std::string::npos);
+}
+
+TEST_F(TempFileStreamTest, ReadFollowsTheStreamContract) {
+  auto stream = NewStream();
+  stream->AddStringValue(u"a", u"1", nullptr);
+  stream->Finish();
+  const std::uint64_t size = stream->Size();
+  char buffer[4096];
+  std::size_t done = 99;
+  EXPECT_EQ(stream->Read(nullptr, 10, &done), com::E_POINTER);
+  EXPECT_EQ(stream->Read(buffer, 0, &done), com::S_FALSE);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer, &done), com::S_OK);
+  EXPECT_EQ(done, size);
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer, &done), com::S_OK);
+  EXPECT_EQ(done, 0u);
+
+  com::StreamStat stat;
+  EXPECT_EQ(stream->Stat(&stat, com::STATFLAG_DEFAULT), com::S_OK);
+  EXPECT_EQ(stat.name, u"TempFileStream");
+  EXPECT_EQ(stat.size, size);
+  EXPECT_EQ(stream->Stat(&stat, com::STATFLAG_NONAME), com::S_OK);
+  EXPECT_TRUE(stat.name.empty());
+  EXPECT_EQ(stream->Stat(&stat, 7), com::STG_E_INVALIDFLAG);
+  EXPECT_EQ(stream->Stat(nullptr, 0), com::STG_E_INVALIDPOINTER);
+  EXPECT_EQ(stream->Write("x", 1, &done), com::E_NOTIMPL);
+  EXPECT_EQ(stream->SetSize(3), com::E_NOTIMPL);
+}
+
+TEST_F(TempFileStreamTest, SeekClampsToTheBody) {
+  auto stream = NewStream();
+  stream->AddStringValue(u"a", u"1", nullptr);
+  stream->Finish();
+  const std::uint64_t size = stream->Size();
+  std::uint64_t position = 0;
+  EXPECT_EQ(stream->Seek(10, com::SeekOrigin::Begin, &position), com::S_OK);
+  EXPECT_EQ(position, 10u);
+  EXPECT_EQ(stream->Seek(5, com::SeekOrigin::Current, &position), com::S_OK);
+  EXPECT_EQ(position, 15u);
+  EXPECT_EQ(stream->Seek(-2, com::SeekOrigin::End, &position), com::S_OK);
+  EXPECT_EQ(position, size - 2);
+  EXPECT_EQ(stream->Seek(100, com::SeekOrigin::End, &position), com::STG_E_INVALIDFUNCTION);
+  EXPECT_EQ(position, size);
+  EXPECT_EQ(stream->Seek(-1, com::SeekOrigin::Begin, &position), com::STG_E_INVALIDFUNCTION);
+  EXPECT_EQ(stream->Seek(0, static_cast<com::SeekOrigin>(9), &position),
+            com::STG_E_INVALIDFUNCTION);
+  EXPECT_EQ(stream->Seek(0, com::SeekOrigin::Begin, &position), com::S_OK);
+  EXPECT_EQ(ReadAll(*stream).size(), size);
+}
+
+TEST_F(TempFileStreamTest, ReadsNameThePartBeingSent) {
+  upload::ItemHolder first(folder_ / "one.jpg");
+  upload::ItemHolder second(folder_ / "two.jpg");
+  ProgressRecorder recorder;
+  auto stream = NewStream();
+  stream->SetCallback(&recorder);
+  stream->AddStringValue(u"Field", u"value", nullptr);
+  stream->AddStream(u"SourceFile_1", u"one.jpg", u"image/jpeg",
+                    StreamOf(std::string(5000, '1')).Get(), &first);
+  stream->AddStream(u"SourceFile_2", u"two.jpg", u"image/jpeg",
+                    StreamOf(std::string(5000, '2')).Get(), &second);
+  stream->Finish();
+  const std::uint64_t size = stream->Size();
+  char start[10];
+  std::size_t done = 0;
+  stream->Read(start, sizeof start, &done);
+  ReadAll(*stream, 1000);
+
+  ASSERT_FALSE(recorder.calls.empty());
+  EXPECT_EQ(recorder.calls.front().field, u"Field");
+  EXPECT_EQ(recorder.calls.front().item, nullptr);
+  // The closing line still counts as the last file's data.
+  EXPECT_EQ(recorder.calls.back().sent, size);
+  EXPECT_EQ(recorder.calls.back().total, size);
+  EXPECT_EQ(recorder.calls.back().item, &second);
+  bool sawFirst = false;
+  for (const ProgressCall& call : recorder.calls) {
+    if (call.item == &first) {
+      sawFirst = true;
+      EXPECT_EQ(call.field, u"SourceFile_1");
+    }
+  }
+  EXPECT_TRUE(sawFirst);
+
+  // Rewinding starts the walk again from the first part.
+  recorder.calls.clear();
+  stream->Seek(0, com::SeekOrigin::Begin, nullptr);
+  stream->Read(start, sizeof start, &done);
+  ASSERT_EQ(recorder.calls.size(), 1u);
+  EXPECT_EQ(recorder.calls[0].field, u"Field");
+}
+
+TEST_F(TempFileStreamTest, TemporaryFileGoesWithTheLastReference) {
+  std::filesystem::path path;
+  {
+    auto stream = NewStream();
+    path = stream->Path();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(path.parent_path(), folder_ / "Sendora_Temp");
+    EXPECT_TRUE(path.filename().string().starts_with("SN3"));
+    EXPECT_EQ(path.extension(), ".tmp");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(TempFileStreamTest, AddFileCopiesTheWholeFileUnderItsPath) {
+  std::mt19937 random(3);
+  std::string data(3 * 1024 * 1024 + 17, '\0');
+  for (char& c : data) c = static_cast<char>(random());
+  const auto path = folder_ / "photo.bin";
+  testsupport::WriteFile(path, data);
+  auto stream = NewStream();
+  stream->AddFile(u"File", com::Utf8ToUtf16(path.string()), u"application/x-test");
+  stream->Finish();
+  const std::string body = ReadAll(*stream, 65536);
+  const std::string header = "--B\r\nContent-Disposition: form-data; name=\"File\"; filename=\"" +
+                             path.string() +
+                             "\"\r\nContent-Type: application/x-test; charset=utf-8; "
+                             "Content-Transfer-Encoding: binary\r\n\r\n";
+  ASSERT_TRUE(body.starts_with(header));
+  EXPECT_TRUE(body.substr(header.size(), data.size()) == data);
+  EXPECT_EQ(body.substr(header.size() + data.size()), "\r\n--B--\r\n");
+}
+
+TEST_F(TempFileStreamTest, BadArgumentsRaiseTheirExceptions) {
+  auto stream = NewStream();
+  EXPECT_EQ(FailureOf([&] { stream->AddStringValue(u"", u"x", nullptr); }).substr(0, 17),
+            "ArgumentException");
+  EXPECT_NE(FailureOf([&] { stream->AddStringValue(u"", u"x", nullptr); }).find("strFieldName"),
+            std::string::npos);
+  EXPECT_NE(FailureOf([&] {
+              stream->AddStream(u"", u"f", u"", StreamOf("x").Get(), nullptr);
+            }).find("FieldName"),
+            std::string::npos);
+  EXPECT_NE(FailureOf([&] {
+              stream->AddStream(u"f", u"f", u"", nullptr, nullptr);
+            }).find("ArgumentNullPointerException"),
+            std::string::npos);
+  EXPECT_NE(FailureOf([&] {
+              stream->AddFile(u"f", com::Utf8ToUtf16((folder_ / "missing").string()), u"");
+            }).find("FileNotFoundException"),
+            std::string::npos);
+  EXPECT_EQ(stream->Size(), 0u);
+}
+
+TEST_F(TempFileStreamTest, RealValuesAreWrittenWithTheirSignificantDigits) {
+  const std::tuple<double, int, std::string> cases[] = {
+      {1.5, 10, "1.5"},     {100.0, 10, "100."},       {72.0, 5, "72."}, {3.14159, 3, "3.14"},
+      {1e20, 5, "1.e+020"}, {-2.5e-7, 2, "-2.5e-007"}, {0.5, 0, "0.5"},  {7.0, 200, "7."},
+  };
+  for (const auto& [value, digits, expected] : cases) {
+    auto stream = NewStream();
+    stream->AddRealValue(u"r", value, digits, nullptr);
+    stream->Finish();
+    const std::string body = ReadAll(*stream);
+    EXPECT_NE(body.find("\r\n\r\n" + expected + "\r\n--B--"), std::string::npos)
+        << value << " " << digits << ": " << body;
+  }
+}
+
+TEST(UploadTempFolderTest, ClearRemovesFilesButKeepsFoldersAndLinkTargets) {
+  testsupport::TempFolder folder;
+  testsupport::ScopedTmpDir tmp(folder.Path());
+  const auto temp = upload::GetUploadTempFolder();
+  EXPECT_EQ(temp, folder / "Sendora_Temp");
+  struct stat info {};
+  ASSERT_EQ(::stat(temp.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  std::filesystem::create_directories(temp / "sub" / "deeper");
+  testsupport::WriteFile(temp / "SN3a.tmp", "x");
+  testsupport::WriteFile(temp / "sub" / "deeper" / "b", "y");
+  const auto outside = folder / "keep.txt";
+  testsupport::WriteFile(outside, "keep");
+  std::filesystem::create_symlink(outside, temp / "link");
+  std::filesystem::create_directory_symlink(folder.Path(), temp / "sub" / "dirlink");
+
+  upload::ClearUploadTempFolder();
+  EXPECT_FALSE(std::filesystem::exists(temp / "SN3a.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(temp / "sub" / "deeper" / "b"));
+  EXPECT_FALSE(std::filesystem::is_symlink(temp / "link"));
+  EXPECT_FALSE(std::filesystem::is_symlink(temp / "sub" / "dirlink"));
+  EXPECT_TRUE(std::filesystem::is_directory(temp / "sub" / "deeper"));
+  EXPECT_EQ(testsupport::ReadFile(outside), "keep");
+}
+
+TEST(UploadTempFolderTest, RefusesAFolderThatIsALink) {
+  testsupport::TempFolder folder;
+  testsupport::ScopedTmpDir tmp(folder.Path());
+  std::filesystem::create_directory(folder / "elsewhere");
+  std::filesystem::create_directory_symlink(folder / "elsewhere", folder / "Sendora_Temp");
+  EXPECT_EQ(FailureOf([] { upload::GetUploadTempFolder(); }),
+            "FileSystemException: Unable to create temporary file.");
+  EXPECT_EQ(FailureOf([] { TempFileStream stream; }),
+            "FileSystemException: Unable to create temporary file.");
+}
+
+}  // namespace
