@@ -1,5 +1,7 @@
 #include "control/PropertyRecord.h"
 
+#include <mutex>
+
 #include "control/SplitList.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
@@ -22,6 +24,11 @@ std::u16string CoerceText(const PropertyInfo& info, const com::Bstr& value) {
     return std::u16string(info.fallbackText);
   }
   return value.Text();
+}
+
+ColorValue CoerceColor(const PropertyInfo& info, const com::Bstr& value) {
+  if (value.IsNull()) return info.nullColorIsInitial ? ParseColor(info.initialText, {}) : 0;
+  return ParseColor(value.View(), info.initialText);
 }
 
 bool IsWindowEffect(SideEffect effect) {
@@ -68,38 +75,33 @@ std::size_t PropertyRecord::StorageIndex(const PropertyInfo& info) {
   return info.sharesValueOf == PropertyId::None ? info.slot : PropertyOf(info.sharesValueOf).slot;
 }
 
-PropertyRecord::Value& PropertyRecord::Slot(const PropertyInfo& info) {
-  return values_[StorageIndex(info)];
-}
-
-const PropertyRecord::Value& PropertyRecord::Slot(const PropertyInfo& info) const {
-  return values_[StorageIndex(info)];
-}
-
 void PropertyRecord::PutText(PropertyId id, const com::Bstr& value) {
   const PropertyInfo& info = PropertyOf(id);
-  Value& slot = Slot(info);
-  switch (info.kind) {
-    case PropertyKind::Color:
-      slot.number = static_cast<std::int32_t>(
-          value.IsNull() ? (info.nullColorIsInitial ? ParseColor(info.initialText, {}) : 0)
-                         : ParseColor(value.View(), info.initialText));
-      break;
-    case PropertyKind::Enumeration: {
-      const EnumerationDescriptor& words = info.words();
-      const std::int32_t matched =
-          value.IsNull() ? info.nullValue : MatchEnumeration(words, value.View());
-      if (matched >= 0 && matched <= words.maximum) slot.number = matched;
-      break;
+  bool listComplete = true;
+  {
+    std::unique_lock lock(mutex_);
+    Value& slot = Slot(info);
+    switch (info.kind) {
+      case PropertyKind::Color:
+        slot.number = static_cast<std::int32_t>(CoerceColor(info, value));
+        break;
+      case PropertyKind::Enumeration: {
+        const EnumerationDescriptor& words = info.words();
+        const std::int32_t matched =
+            value.IsNull() ? info.nullValue : MatchEnumeration(words, value.View());
+        if (matched >= 0 && matched <= words.maximum) slot.number = matched;
+        break;
+      }
+      case PropertyKind::Text:
+        slot.text = CoerceText(info, value);
+        break;
+      default:
+        // Read-only values accept and ignore what is written.
+        return;
     }
-    case PropertyKind::Text:
-      slot.text = CoerceText(info, value);
-      break;
-    default:
-      // Read-only values accept and ignore what is written.
-      return;
+    listComplete = ApplyRecordEffect(info);
   }
-  RunSideEffect(info);
+  AfterWrite(info, listComplete);
 }
 
 std::u16string PropertyRecord::GetText(PropertyId id) const {
@@ -109,16 +111,26 @@ std::u16string PropertyRecord::GetText(PropertyId id) const {
       return PrintColor(Color(id));
     case PropertyKind::Enumeration:
       return PrintEnumerationValue(info.words(), EnumerationValue(id));
-    default:
+    case PropertyKind::Text:
+    case PropertyKind::ReadOnlyText:
       return Text(id);
+    default: {
+      com::Variant text;
+      if (com::Failed(Get(id).ChangeType(com::VT_BSTR, text))) return {};
+      return text.String().Text();
+    }
   }
 }
 
 void PropertyRecord::PutInteger(PropertyId id, std::int32_t value) {
   const PropertyInfo& info = PropertyOf(id);
   if (info.kind != PropertyKind::Integer) return;
-  Slot(info).number = Coerce(info.rule, value);
-  RunSideEffect(info);
+  {
+    std::unique_lock lock(mutex_);
+    Slot(info).number = Coerce(info.rule, value);
+    ApplyRecordEffect(info);
+  }
+  AfterWrite(info, true);
 }
 
 std::int32_t PropertyRecord::GetInteger(PropertyId id) const {
@@ -128,8 +140,11 @@ std::int32_t PropertyRecord::GetInteger(PropertyId id) const {
 void PropertyRecord::PutBoolean(PropertyId id, com::VariantBool value) {
   const PropertyInfo& info = PropertyOf(id);
   if (info.kind != PropertyKind::Boolean) return;
-  Slot(info).number = value;
-  RunSideEffect(info);
+  {
+    std::unique_lock lock(mutex_);
+    Slot(info).number = value;
+  }
+  AfterWrite(info, true);
 }
 
 com::VariantBool PropertyRecord::GetBoolean(PropertyId id) const {
@@ -173,9 +188,8 @@ com::Variant PropertyRecord::Get(std::u16string_view name) const {
 }
 
 std::u16string PropertyRecord::GetText(std::u16string_view name) const {
-  com::Variant text;
-  if (com::Failed(Get(name).ChangeType(com::VT_BSTR, text))) return {};
-  return text.String().Text();
+  const PropertyInfo* info = FindProperty(name);
+  return info ? GetText(info->id) : std::u16string();
 }
 
 std::int32_t PropertyRecord::Integer(PropertyId id) const {
@@ -185,82 +199,119 @@ std::int32_t PropertyRecord::Integer(PropertyId id) const {
     return id == PropertyId::UploadFileCount ? summary_->UploadFileCount()
                                              : summary_->TotalFileSize();
   }
+  std::shared_lock lock(mutex_);
   return Slot(info).number;
 }
 
 bool PropertyRecord::Boolean(PropertyId id) const {
+  std::shared_lock lock(mutex_);
   return Slot(PropertyOf(id)).number != 0;
 }
 
-const std::u16string& PropertyRecord::Text(PropertyId id) const {
+std::u16string PropertyRecord::Text(PropertyId id) const {
+  std::shared_lock lock(mutex_);
   return Slot(PropertyOf(id)).text;
 }
 
 ColorValue PropertyRecord::Color(PropertyId id) const {
+  std::shared_lock lock(mutex_);
   return static_cast<ColorValue>(Slot(PropertyOf(id)).number);
 }
 
 std::int32_t PropertyRecord::EnumerationValue(PropertyId id) const {
+  std::shared_lock lock(mutex_);
   return Slot(PropertyOf(id)).number;
 }
 
-void PropertyRecord::RunSideEffect(const PropertyInfo& info) {
-  switch (info.effect) {
-    case SideEffect::None:
-      return;
-    case SideEffect::PaneSize:
-      if (window_) Slot(info).number = window_->ApplyPaneSize(info.id, Slot(info).number);
-      return;
-    case SideEffect::UploadMode:
-      if (EnumerationValue(info.id) == static_cast<std::int32_t>(UploadMode::Separate)) {
-        Slot(PropertyOf(PropertyId::FilesPerOnePackageCount)).number = 1;
-      }
-      return;
-    default:
-      break;
+std::vector<std::u16string> PropertyRecord::FileMasks() const {
+  std::shared_lock lock(mutex_);
+  return lists_.fileMasks;
+}
+
+std::vector<std::u16string> PropertyRecord::DeniedFileMasks() const {
+  std::shared_lock lock(mutex_);
+  return lists_.deniedFileMasks;
+}
+
+std::vector<std::uint32_t> PropertyRecord::HashAlgorithms() const {
+  std::shared_lock lock(mutex_);
+  return lists_.hashAlgorithms;
+}
+
+std::vector<std::uint32_t> PropertyRecord::ExifFields() const {
+  std::shared_lock lock(mutex_);
+  return lists_.exifFields;
+}
+
+std::vector<QualityMeterFormat> PropertyRecord::QualityMeterFormats() const {
+  std::shared_lock lock(mutex_);
+  return lists_.qualityMeterFormats;
+}
+
+std::vector<std::u16string> PropertyRecord::UploadUrls() const {
+  std::shared_lock lock(mutex_);
+  return lists_.uploadUrls;
+}
+
+bool PropertyRecord::ApplyRecordEffect(const PropertyInfo& info) {
+  if (info.effect == SideEffect::UploadMode) {
+    if (Slot(info).number == static_cast<std::int32_t>(UploadMode::Separate)) {
+      Slot(PropertyOf(PropertyId::FilesPerOnePackageCount)).number = 1;
+    }
+    return true;
   }
-  if (IsWindowEffect(info.effect)) {
-    if (window_) window_->ApplyPropertyChange(info.id, info.effect);
-  } else {
-    RebuildList(info.effect);
+  return RebuildList(info.effect);
+}
+
+void PropertyRecord::AfterWrite(const PropertyInfo& info, bool listComplete) {
+  if (!listComplete) {
+    // Reported like any library argument error; the write itself still succeeds.
+    Pixova::CatchAll([&] { Pixova::Raise(Pixova::ArgumentException(info.name)); });
+  }
+  if (!window_) return;
+  if (info.effect == SideEffect::PaneSize) {
+    const std::int32_t obtained = window_->ApplyPaneSize(info.id, Integer(info.id));
+    std::unique_lock lock(mutex_);
+    Slot(info).number = obtained;
+  } else if (IsWindowEffect(info.effect)) {
+    window_->ApplyPropertyChange(info.id, info.effect);
   }
 }
 
-void PropertyRecord::RebuildList(SideEffect list) {
+bool PropertyRecord::RebuildList(SideEffect list) {
+  const auto text = [&](PropertyId id) -> const std::u16string& {
+    return Slot(PropertyOf(id)).text;
+  };
   switch (list) {
     case SideEffect::MaskLists:
-      file_masks_ = SplitList(Text(PropertyId::FileMask));
-      denied_file_masks_ = SplitList(Text(PropertyId::DeniedFileMask));
+      lists_.fileMasks = SplitList(text(PropertyId::FileMask));
+      lists_.deniedFileMasks = SplitList(text(PropertyId::DeniedFileMask));
       break;
     case SideEffect::HashList:
-      hash_algorithms_.clear();
-      for (const auto& name : SplitList(Text(PropertyId::HashAlgorithm))) {
-        if (auto algorithm = MatchHashAlgorithm(name)) hash_algorithms_.push_back(*algorithm);
+      lists_.hashAlgorithms.clear();
+      for (const auto& name : SplitList(text(PropertyId::HashAlgorithm))) {
+        if (auto algorithm = MatchHashAlgorithm(name)) lists_.hashAlgorithms.push_back(*algorithm);
       }
       break;
     case SideEffect::ExifList:
-      exif_fields_.clear();
-      for (const auto& name : SplitList(Text(PropertyId::ExtractExif))) {
+      lists_.exifFields.clear();
+      for (const auto& name : SplitList(text(PropertyId::ExtractExif))) {
         std::uint32_t key = 0;
-        if (Pixova::ExifDataStorage::StringToKey(name, key)) exif_fields_.push_back(key);
+        if (Pixova::ExifDataStorage::StringToKey(name, key)) lists_.exifFields.push_back(key);
       }
       break;
     case SideEffect::QualityMeterList: {
-      auto parsed = ParseQualityMeterFormats(Text(PropertyId::QualityMeterFormats));
-      quality_meter_formats_ = std::move(parsed.formats);
-      if (!parsed.complete) {
-        // Reported like any library argument error; the write itself still succeeds.
-        Pixova::CatchAll([] { Pixova::Raise(Pixova::ArgumentException(u"QualityMeterFormats")); });
-      }
-      break;
+      auto parsed = ParseQualityMeterFormats(text(PropertyId::QualityMeterFormats));
+      lists_.qualityMeterFormats = std::move(parsed.formats);
+      return parsed.complete;
     }
     case SideEffect::UploadUrls:
-      upload_urls_.clear();
-      upload_urls_.push_back(Text(PropertyId::Action));
+      lists_.uploadUrls.assign(1, text(PropertyId::Action));
       break;
     default:
       break;
   }
+  return true;
 }
 
 }  // namespace Sendora

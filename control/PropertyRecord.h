@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -14,16 +15,24 @@
 namespace Sendora {
 
 // The current value of every property of one control, with the coercions applied on write
-// and the lists some properties are turned into. Lives on the control's window thread.
+// and the lists some properties are turned into.
 //
 // Puts never fail: they coerce. The put and get pairs work in the exchange form of the
 // property's kind (text for colours, enumerations and texts); the typed readers below are
 // what the rest of the program uses at the moment it needs a setting.
+//
+// Writes come from the window thread (script, page parameters). Reads may also come from
+// the upload worker while script writes, so every reader returns a copy taken under the
+// record's lock; window side effects run after the lock is released, so the window may
+// read the record while it applies them.
 class PropertyRecord final {
  public:
   PropertyRecord();
+  PropertyRecord(const PropertyRecord&) = delete;
+  PropertyRecord& operator=(const PropertyRecord&) = delete;
 
-  // Colour, enumeration, text and read-only text properties.
+  // Colour, enumeration, text and read-only text properties. GetText also gives numbers
+  // and booleans, in their automation text form ("96", "True").
   void PutText(PropertyId id, const com::Bstr& value);
   std::u16string GetText(PropertyId id) const;
   // Integer and read-only integer properties.
@@ -37,15 +46,14 @@ class PropertyRecord final {
   com::Variant Get(PropertyId id) const;
 
   // By name, in any letter case, for code that names the setting it reads. Get gives an
-  // empty variant and GetText an empty text for a name the control does not have; GetText
-  // gives numbers and booleans in their automation text form ("96", "True").
+  // empty variant and GetText an empty text for a name the control does not have.
   com::Variant Get(std::u16string_view name) const;
   std::u16string GetText(std::u16string_view name) const;
 
   // Typed readers.
   std::int32_t Integer(PropertyId id) const;
   bool Boolean(PropertyId id) const;
-  const std::u16string& Text(PropertyId id) const;
+  std::u16string Text(PropertyId id) const;
   ColorValue Color(PropertyId id) const;
   std::int32_t EnumerationValue(PropertyId id) const;
   template <class Enum>
@@ -54,18 +62,17 @@ class PropertyRecord final {
   }
 
   // The lists built when their properties are written.
-  const std::vector<std::u16string>& FileMasks() const { return file_masks_; }
-  const std::vector<std::u16string>& DeniedFileMasks() const { return denied_file_masks_; }
+  std::vector<std::u16string> FileMasks() const;
+  std::vector<std::u16string> DeniedFileMasks() const;
   // CALG_MD2, CALG_MD5, CALG_SHA in the order given, repeats kept.
-  const std::vector<std::uint32_t>& HashAlgorithms() const { return hash_algorithms_; }
+  std::vector<std::uint32_t> HashAlgorithms() const;
   // EXIF keys of the imaging library's EXIF store, in the order named; unknown names dropped.
-  const std::vector<std::uint32_t>& ExifFields() const { return exif_fields_; }
-  const std::vector<QualityMeterFormat>& QualityMeterFormats() const {
-    return quality_meter_formats_;
-  }
-  const std::vector<std::u16string>& UploadUrls() const { return upload_urls_; }
+  std::vector<std::uint32_t> ExifFields() const;
+  std::vector<QualityMeterFormat> QualityMeterFormats() const;
+  std::vector<std::u16string> UploadUrls() const;
 
-  // Neither is owned; either may be null (no window, no upload list yet).
+  // Set on the window thread; neither is owned and either may be null (no window, no
+  // upload list yet).
   void SetWindow(IControlWindow* window) { window_ = window; }
   void SetUploadListSummary(const IUploadListSummary* summary) { summary_ = summary; }
 
@@ -74,20 +81,28 @@ class PropertyRecord final {
     std::int32_t number = 0;
     std::u16string text;
   };
+  struct Lists {
+    std::vector<std::u16string> fileMasks;
+    std::vector<std::u16string> deniedFileMasks;
+    std::vector<std::uint32_t> hashAlgorithms;
+    std::vector<std::uint32_t> exifFields;
+    std::vector<QualityMeterFormat> qualityMeterFormats;
+    std::vector<std::u16string> uploadUrls;
+  };
 
   static std::size_t StorageIndex(const PropertyInfo& info);
-  Value& Slot(const PropertyInfo& info);
-  const Value& Slot(const PropertyInfo& info) const;
-  void RunSideEffect(const PropertyInfo& info);
-  void RebuildList(SideEffect list);
+  Value& Slot(const PropertyInfo& info) { return values_[StorageIndex(info)]; }
+  const Value& Slot(const PropertyInfo& info) const { return values_[StorageIndex(info)]; }
+  // Under the exclusive lock: what a write changes in the record itself. Returns false when
+  // the list it rebuilt was malformed, to be reported once the lock is released.
+  bool ApplyRecordEffect(const PropertyInfo& info);
+  bool RebuildList(SideEffect list);
+  // After the lock is released: the window's part, and error reports.
+  void AfterWrite(const PropertyInfo& info, bool listComplete);
 
+  mutable std::shared_mutex mutex_;
   std::vector<Value> values_;
-  std::vector<std::u16string> file_masks_;
-  std::vector<std::u16string> denied_file_masks_;
-  std::vector<std::uint32_t> hash_algorithms_;
-  std::vector<std::uint32_t> exif_fields_;
-  std::vector<QualityMeterFormat> quality_meter_formats_;
-  std::vector<std::u16string> upload_urls_;
+  Lists lists_;
   IControlWindow* window_ = nullptr;
   const IUploadListSummary* summary_ = nullptr;
 };

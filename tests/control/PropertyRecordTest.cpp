@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/PropertyRecord.h"
@@ -437,11 +439,13 @@ TEST(PropertyRecord, BooleansStoreWhatIsGivenAndReadTrueForNonZero) {
   EXPECT_FALSE(record.Boolean(P::SilentMode));
 }
 
-// Records what the record asks of the window.
+// Records what the record asks of the window, reading the record back as a window would.
 class RecordingWindow final : public IControlWindow {
  public:
+  explicit RecordingWindow(const PropertyRecord& record) : record_(record) {}
   void ApplyPropertyChange(PropertyId id, SideEffect effect) override {
     changes.push_back({id, effect});
+    seen.push_back(record_.GetText(id));
   }
   std::int32_t ApplyPaneSize(PropertyId id, std::int32_t requested) override {
     sizes.push_back({id, requested});
@@ -449,6 +453,10 @@ class RecordingWindow final : public IControlWindow {
   }
   std::vector<std::pair<PropertyId, SideEffect>> changes;
   std::vector<std::pair<PropertyId, std::int32_t>> sizes;
+  std::vector<std::u16string> seen;
+
+ private:
+  const PropertyRecord& record_;
 };
 
 TEST(PropertyRecord, WindowSideEffectsRunOnlyWithAWindow) {
@@ -457,7 +465,7 @@ TEST(PropertyRecord, WindowSideEffectsRunOnlyWithAWindow) {
   record.PutText(P::BackgroundColor, com::Bstr(u"Red"));
   EXPECT_EQ(record.GetInteger(P::TreePaneWidth), 300);
 
-  RecordingWindow window;
+  RecordingWindow window(record);
   record.SetWindow(&window);
   record.PutText(P::BackgroundColor, com::Bstr(u"Red"));
   record.PutText(P::PaneLayout, com::Bstr(u"OnePane"));
@@ -475,8 +483,30 @@ TEST(PropertyRecord, WindowSideEffectsRunOnlyWithAWindow) {
                                 {P::ButtonSendText, SideEffect::ButtonCaption}}));
   EXPECT_EQ(window.sizes, (std::vector<std::pair<PropertyId, std::int32_t>>{
                               {P::TreePaneWidth, 300}, {P::FolderPaneHeight, -1}}));
+  EXPECT_EQ(window.seen, (std::vector<std::u16string>{u"Red", u"0", u"True", u"Go"}));
   EXPECT_EQ(record.GetInteger(P::TreePaneWidth), 293);  // the size obtained
   EXPECT_EQ(record.GetInteger(P::FolderPaneHeight), -1);
+}
+
+// The upload worker reads settings while script writes them.
+TEST(PropertyRecord, ReadsFromAnotherThreadSeeWholeValues) {
+  PropertyRecord record;
+  const std::u16string longUrl(2000, u'a');
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) {
+      const std::u16string action = record.Text(P::Action);
+      const auto urls = record.UploadUrls();
+      EXPECT_TRUE(action == u"." || action == longUrl);
+      ASSERT_EQ(urls.size(), 1u);
+      EXPECT_TRUE(urls[0] == u"." || urls[0] == longUrl);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    record.PutText(P::Action, com::Bstr(i % 2 ? longUrl : std::u16string(u".")));
+  }
+  done = true;
+  reader.join();
 }
 
 }  // namespace
