@@ -10,25 +10,25 @@ HRESULT NullResultError(const PropertyInfo& info) {
   return info.kind == PropertyKind::Color && info.slot < 10 ? com::E_INVALIDARG : com::E_POINTER;
 }
 
-bool ExchangesText(PropertyKind kind) {
-  return kind == PropertyKind::Color || kind == PropertyKind::Enumeration ||
-         kind == PropertyKind::Text || kind == PropertyKind::ReadOnlyText;
-}
-
-bool ExchangesInteger(PropertyKind kind) {
-  return kind == PropertyKind::Integer || kind == PropertyKind::ReadOnlyInteger;
-}
-
 // The variant type a property's value travels as; VT_EMPTY for the collection.
 com::VarType ExchangeType(PropertyKind kind) {
-  if (ExchangesText(kind)) return com::VT_BSTR;
-  if (ExchangesInteger(kind)) return com::VT_I4;
-  if (kind == PropertyKind::Boolean) return com::VT_BOOL;
-  return com::VT_EMPTY;
+  switch (kind) {
+    case PropertyKind::Integer:
+    case PropertyKind::ReadOnlyInteger:
+      return com::VT_I4;
+    case PropertyKind::Boolean:
+      return com::VT_BOOL;
+    case PropertyKind::Collection:
+      return com::VT_EMPTY;
+    default:
+      return com::VT_BSTR;
+  }
 }
 
-const PropertyInfo* Find(PropertyId id) {
-  return FindProperty(static_cast<com::DISPID>(id));
+// The property, when it travels as `type`; null for another type or no property.
+const PropertyInfo* Exchanged(PropertyId id, com::VarType type) {
+  const PropertyInfo* info = FindProperty(static_cast<com::DISPID>(id));
+  return info && ExchangeType(info->kind) == type ? info : nullptr;
 }
 
 }  // namespace
@@ -39,46 +39,43 @@ const com::Guid& ISendora3::Iid() {
 }
 
 HRESULT Sendora3::GetText(PropertyId id, com::Bstr* value) {
-  const PropertyInfo* info = Find(id);
-  if (!info || !ExchangesText(info->kind)) return com::DISP_E_TYPEMISMATCH;
+  const PropertyInfo* info = Exchanged(id, com::VT_BSTR);
+  if (!info) return com::DISP_E_TYPEMISMATCH;
   if (!value) return NullResultError(*info);
   *value = com::Bstr(properties_.GetText(id));
   return com::S_OK;
 }
 
 HRESULT Sendora3::PutText(PropertyId id, const com::Bstr& value) {
-  const PropertyInfo* info = Find(id);
-  if (!info || !ExchangesText(info->kind)) return com::DISP_E_TYPEMISMATCH;
+  if (!Exchanged(id, com::VT_BSTR)) return com::DISP_E_TYPEMISMATCH;
   properties_.PutText(id, value);
   return com::S_OK;
 }
 
 HRESULT Sendora3::GetInteger(PropertyId id, std::int32_t* value) {
-  const PropertyInfo* info = Find(id);
-  if (!info || !ExchangesInteger(info->kind)) return com::DISP_E_TYPEMISMATCH;
-  if (!value) return com::E_POINTER;
+  const PropertyInfo* info = Exchanged(id, com::VT_I4);
+  if (!info) return com::DISP_E_TYPEMISMATCH;
+  if (!value) return NullResultError(*info);
   *value = properties_.GetInteger(id);
   return com::S_OK;
 }
 
 HRESULT Sendora3::PutInteger(PropertyId id, std::int32_t value) {
-  const PropertyInfo* info = Find(id);
-  if (!info || !ExchangesInteger(info->kind)) return com::DISP_E_TYPEMISMATCH;
+  if (!Exchanged(id, com::VT_I4)) return com::DISP_E_TYPEMISMATCH;
   properties_.PutInteger(id, value);
   return com::S_OK;
 }
 
 HRESULT Sendora3::GetBoolean(PropertyId id, com::VariantBool* value) {
-  const PropertyInfo* info = Find(id);
-  if (!info || info->kind != PropertyKind::Boolean) return com::DISP_E_TYPEMISMATCH;
-  if (!value) return com::E_POINTER;
+  const PropertyInfo* info = Exchanged(id, com::VT_BOOL);
+  if (!info) return com::DISP_E_TYPEMISMATCH;
+  if (!value) return NullResultError(*info);
   *value = properties_.GetBoolean(id);
   return com::S_OK;
 }
 
 HRESULT Sendora3::PutBoolean(PropertyId id, com::VariantBool value) {
-  const PropertyInfo* info = Find(id);
-  if (!info || info->kind != PropertyKind::Boolean) return com::DISP_E_TYPEMISMATCH;
+  if (!Exchanged(id, com::VT_BOOL)) return com::DISP_E_TYPEMISMATCH;
   properties_.PutBoolean(id, value);
   return com::S_OK;
 }
