@@ -27,7 +27,8 @@ class UploadCallback {
                        std::u16string_view body, com::HRESULT code) = 0;
   // Response data arrived (called once, before OnPackageSent or OnError).
   virtual void OnBodyReceived(std::u16string_view body) {}
-  // Asked when the server demands authentication; return true with both texts to answer.
+  // Asked before each request; return true with both texts to answer an authentication
+  // challenge of the server with them.
   virtual bool GetCredentials(std::u16string& userName, std::u16string& password) { return false; }
 
  protected:
