@@ -1,15 +1,43 @@
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
+#include "apps/pixova/Commands.h"
 #include "pixova/Common/Library.h"
 
-// The command-line front of the imaging library; its commands arrive with the codecs.
+namespace {
+
+using pixova_cli::Command;
+
+constexpr Command kCommands[] = {
+    {"info", "info FILE            print the image's format, size and metadata",
+     pixova_cli::RunInfo},
+    {"decode", "decode FILE OUT.pam  decode the first frame to a PAM file (RGB_ALPHA)",
+     pixova_cli::RunDecode},
+};
+
+int Usage(std::FILE* out) {
+  std::fprintf(out, "usage: pixova COMMAND [ARGS...]\n\ncommands:\n");
+  for (const auto& command : kCommands) {
+    std::fprintf(out, "  %.*s\n", static_cast<int>(command.usage.size()), command.usage.data());
+  }
+  return out == stderr ? 2 : 0;
+}
+
+}  // namespace
+
+// The command-line front of the imaging library.
 int main(int argc, char** argv) {
-  Pixova::LibraryScope library;
-  if (argc < 2 || std::string_view(argv[1]) == "--help") {
-    std::fprintf(argc < 2 ? stderr : stdout, "usage: pixova COMMAND [ARGS...]\n");
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) return Usage(stderr);
+  const std::string_view name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") return Usage(stdout);
+  std::vector<std::string_view> args(argv + 2, argv + argc);
+  for (const auto& command : kCommands) {
+    if (command.name == name) {
+      Pixova::LibraryScope library;
+      return pixova_cli::ReportFailures(command.run, args);
+    }
   }
   std::fprintf(stderr, "pixova: unknown command '%s'\n", argv[1]);
-  return 2;
+  return Usage(stderr);
 }

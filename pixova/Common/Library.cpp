@@ -3,7 +3,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "pixova/Common/ColorProfile.h"
 #include "pixova/ErrorHandling/ExceptionManager.h"
+#include "pixova/colorconversion/ColorLinkRegistry.h"
 
 namespace Pixova {
 namespace {
@@ -18,12 +20,15 @@ void InitializeLibrary() {
   std::lock_guard lock(library_mutex);
   if (library_users++ > 0) return;
   ExceptionManager::Initialize();
+  ColorLinkRegistry::Build();
   lzw_enabled = true;
 }
 
 void UninitializeLibrary() {
   std::lock_guard lock(library_mutex);
   if (library_users == 0 || --library_users > 0) return;
+  RemoveTemporaryProfiles();
+  ColorLinkRegistry::Release();
   ExceptionManager::Release();
 }
 

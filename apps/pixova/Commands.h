@@ -1,0 +1,26 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace pixova_cli {
+
+// One subcommand of the `pixova` program: its arguments after the command name.
+// Returns the process exit status.
+using CommandFunction = int (*)(std::span<const std::string_view> args);
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  CommandFunction run;
+};
+
+int RunInfo(std::span<const std::string_view> args);
+int RunDecode(std::span<const std::string_view> args);
+
+// Runs `body`; a failure prints one line naming the exception's class and message on
+// standard error and gives status 1.
+int ReportFailures(int (*body)(std::span<const std::string_view>),
+                   std::span<const std::string_view> args);
+
+}  // namespace pixova_cli

@@ -1,0 +1,77 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "apps/pixova/Commands.h"
+#include "pixova/colorconversion/ColorSpaceManager.h"
+#include "pixova/metadata/MetaData.h"
+#include "pixova/metadata/stream/FileStream.h"
+#include "pixova/metadata/stream/Writer.h"
+
+namespace pixova_cli {
+namespace {
+
+// Converts each decoded row to Format32bppArgb and writes it as a PAM RGB_ALPHA row, so
+// that the whole picture is never held in memory. The conversion is prepared on the first
+// row, once the decoder has filled in the frame's format and palette.
+class PamRowWriter final : public Pixova::IScanlineSink {
+ public:
+  PamRowWriter(Pixova::Writer& out, const Pixova::IFrameDecoderImpl& decoder,
+               const Pixova::BitmapData& header)
+      : out_(out), decoder_(decoder), header_(header) {}
+
+  void AddScanline(std::uint32_t, const std::uint8_t* bytes) override {
+    if (argb_.empty()) Start();
+    converter_.TransformScanline(bytes, argb_.data(), width_);
+    for (std::size_t i = 0; i < argb_.size(); i += 4) std::swap(argb_[i], argb_[i + 2]);
+    out_.WriteBytes(argb_.data(), argb_.size());
+  }
+
+ private:
+  void Start() {
+    width_ = decoder_.GetWidth();
+    converter_.SetColorManaged(false);
+    converter_.InitializePerScanlineHandling(header_.GetPixelFormat(), Pixova::Format32bppArgb,
+                                             width_, header_.GetColorMap());
+    argb_.resize(std::size_t{width_} * 4);
+    const std::string text = "P7\nWIDTH " + std::to_string(width_) + "\nHEIGHT " +
+                             std::to_string(decoder_.GetHeight()) +
+                             "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    out_.WriteBytes(text.data(), text.size());
+  }
+
+  Pixova::Writer& out_;
+  const Pixova::IFrameDecoderImpl& decoder_;
+  const Pixova::BitmapData& header_;
+  std::uint32_t width_ = 0;
+  std::vector<std::uint8_t> argb_;
+  Pixova::ColorSpaceManager converter_;
+};
+
+}  // namespace
+
+int RunDecode(std::span<const std::string_view> args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: pixova decode FILE OUT.pam\n");
+    return 2;
+  }
+  const std::string input(args[0]);
+  const std::string output(args[1]);
+  const std::unique_ptr<Pixova::MetaData> metaData = Pixova::MetaData::CreateRead(input.c_str());
+  Pixova::IFrameDecoderImpl* decoder = metaData->GetDecoder();
+  const auto file = Pixova::FileStream::Create(output.c_str(), Pixova::FileStream::kWriteFlags);
+  try {
+    Pixova::StreamWriter out(file.Get(), 1 << 20);
+    Pixova::BitmapData header;
+    PamRowWriter rows(out, *decoder, header);
+    decoder->DecodeFrameToSink(rows, header, 0);
+    out.Flush();
+  } catch (...) {
+    file->Discard();
+    throw;
+  }
+  file->Close();
+  return 0;
+}
+
+}  // namespace pixova_cli

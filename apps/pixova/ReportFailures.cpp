@@ -1,0 +1,23 @@
+#include <cstdio>
+#include <exception>
+
+#include "apps/pixova/Commands.h"
+#include "pixova/ErrorHandling/Exception.h"
+
+namespace pixova_cli {
+
+int ReportFailures(int (*body)(std::span<const std::string_view>),
+                   std::span<const std::string_view> args) {
+  try {
+    return body(args);
+  } catch (const Pixova::Exception& failure) {
+    std::fprintf(stderr, "%s\n", failure.Describe().c_str());
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "UnexpectedException: %s\n", failure.what());
+  } catch (...) {
+    std::fprintf(stderr, "UnexpectedException: unknown failure\n");
+  }
+  return 1;
+}
+
+}  // namespace pixova_cli

@@ -1,0 +1,161 @@
+#include "pixova/metadata/jpeg/JpegFrameEncoder.h"
+
+#include <jerror.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "pixova/ErrorHandling/Raise.h"
+#include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/metadata/jpeg/JpegMarkers.h"
+
+namespace Pixova {
+namespace {
+
+using namespace JpegMarkers;
+
+constexpr std::size_t kMaxMarkerData = 65535;
+constexpr std::size_t kIccPieceSize = 65519;
+
+void AppendUInt16Be(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.push_back(static_cast<std::uint8_t>(value));
+}
+
+std::vector<std::uint8_t> PhotoshopIptcPayload(const std::vector<std::uint8_t>& iptc) {
+  std::vector<std::uint8_t> out(std::begin(kPhotoshopHeader), std::end(kPhotoshopHeader));
+  out.insert(out.end(), {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0});
+  const auto size = static_cast<std::uint32_t>(iptc.size());
+  AppendUInt16Be(out, size >> 16);
+  AppendUInt16Be(out, size & 0xFFFF);
+  out.insert(out.end(), iptc.begin(), iptc.end());
+  if (iptc.size() & 1) out.push_back(0);
+  return out;
+}
+
+JDIMENSION Density(double dpi) {
+  return static_cast<JDIMENSION>(std::clamp(std::ceil(dpi), 0.0, 65535.0));
+}
+
+}  // namespace
+
+void JpegFrameEncoder::JpegLibErrorExitEncode(j_common_ptr info) {
+  if (info->err->msg_code == JERR_BAD_LENGTH) {
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    Raise(JpegMarkerException(com::Utf8ToUtf16(text)));
+  }
+  Raise(UnexpectedException());
+}
+
+void JpegFrameEncoder::SetQuality(std::int32_t quality) {
+  quality_ = std::clamp(quality, 0, 100);
+}
+
+PixelFormat JpegFrameEncoder::GetAppropriatePixelFormat(PixelFormat format) const {
+  if (IsGrayscalePixelFormat(format)) return Format8bppGrayscale;
+  if (IsCmykPixelFormat(format)) return Format32bppCmyk;
+  return Format24bppRgb;
+}
+
+void JpegFrameEncoder::WriteExifData(jpeg_compress_struct& info) {
+  if (exif_.empty()) return;
+  std::vector<std::uint8_t> payload(std::begin(kExifHeader), std::end(kExifHeader));
+  payload.insert(payload.end(), exif_.begin(), exif_.end());
+  if (payload.size() > kMaxMarkerData) {
+    Raise(JpegMarkerException(
+        u"EXIF data object is too big, its size exceeds 64K limit (that is defined by Jpeg "
+        u"standart for marker data)."));
+  }
+  jpeg_write_marker(&info, JPEG_APP0 + 1, payload.data(), static_cast<unsigned>(payload.size()));
+}
+
+void JpegFrameEncoder::WriteIptcData(jpeg_compress_struct& info) {
+  if (iptc_.empty()) return;
+  const std::vector<std::uint8_t> payload = PhotoshopIptcPayload(iptc_);
+  if (payload.size() > kMaxMarkerData) {
+    Raise(JpegMarkerException(
+        u"IPTC data object is too big, its size exceeds 64K limit (that is defined by Jpeg "
+        u"standart for marker data)."));
+  }
+  jpeg_write_marker(&info, JPEG_APP0 + 13, payload.data(), static_cast<unsigned>(payload.size()));
+}
+
+void JpegFrameEncoder::WriteColorProfile(jpeg_compress_struct& info, const std::string& path) {
+  const std::vector<std::uint8_t> profile = LoadColorProfile(path);
+  if (profile.empty()) return;
+  const std::size_t pieces = (profile.size() + kIccPieceSize - 1) / kIccPieceSize;
+  // The marker numbers its pieces in one byte.
+  if (pieces > 255) Raise(JpegMarkerException(u"Bogus marker length"));
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const std::size_t offset = i * kIccPieceSize;
+    const std::size_t size = std::min(kIccPieceSize, profile.size() - offset);
+    std::vector<std::uint8_t> marker(std::begin(kIccHeader), std::end(kIccHeader));
+    marker.push_back(static_cast<std::uint8_t>(i + 1));
+    marker.push_back(static_cast<std::uint8_t>(pieces));
+    marker.insert(marker.end(), profile.begin() + static_cast<std::ptrdiff_t>(offset),
+                  profile.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    jpeg_write_marker(&info, JPEG_APP0 + 2, marker.data(), static_cast<unsigned>(marker.size()));
+  }
+}
+
+void JpegFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
+  const PixelFormat format = bitmap.GetPixelFormat();
+  int components = 0;
+  J_COLOR_SPACE space = JCS_UNKNOWN;
+  if (format == Format24bppRgb) {
+    components = 3;
+    space = JCS_RGB;
+  } else if (format == Format8bppGrayscale) {
+    components = 1;
+    space = JCS_GRAYSCALE;
+  } else if (format == Format32bppCmyk) {
+    components = 4;
+    space = JCS_CMYK;
+  } else {
+    Raise(UnsupportedPixelFormatException());
+  }
+  frame_written_ = true;
+  JpegCompressor compressor(GetWriter(), &JpegLibErrorExitEncode);
+  jpeg_compress_struct& info = compressor.Get();
+  info.in_color_space = space;
+  info.input_components = components;
+  info.image_width = bitmap.GetWidth();
+  info.image_height = bitmap.GetHeight();
+  jpeg_set_defaults(&info);
+  info.density_unit = 1;
+  info.X_density = static_cast<UINT16>(Density(bitmap.GetHorizontalResolution()));
+  info.Y_density = static_cast<UINT16>(Density(bitmap.GetVerticalResolution()));
+  jpeg_set_quality(&info, quality_, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  WriteExifData(info);
+  WriteIptcData(info);
+  if (!bitmap.GetProfileName().empty()) WriteColorProfile(info, bitmap.GetProfileName());
+
+  const bool invert = cmyk_inversion_ && info.jpeg_color_space == JCS_CMYK;
+  std::vector<std::uint8_t> work(bitmap.GetStride());
+  const std::size_t rowBytes = std::size_t{bitmap.GetWidth()} * components;
+  for (std::uint32_t y = 0; y < bitmap.GetHeight(); ++y) {
+    std::memcpy(work.data(), bitmap.GetScanlineRef(y), rowBytes);
+    std::uint8_t* p = work.data();
+    std::uint8_t* end = p + rowBytes;
+    if (components == 3) {
+      for (; p < end; p += 3) std::swap(p[0], p[2]);
+    } else if (components == 4) {
+      for (; p < end; p += 4) {
+        std::swap(p[0], p[3]);
+        std::swap(p[1], p[2]);
+        if (invert) {
+          for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(255 - p[i]);
+        }
+      }
+    }
+    JSAMPROW row = work.data();
+    jpeg_write_scanlines(&info, &row, 1);
+    Events().UpdateEvents(1);
+  }
+  jpeg_finish_compress(&info);
+}
+
+}  // namespace Pixova

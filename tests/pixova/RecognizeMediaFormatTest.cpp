@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "pixova/Common/Library.h"
+#include "pixova/ErrorHandling/ApplicationExceptions.h"
+#include "pixova/metadata/FileFormat.h"
+#include "pixova/metadata/stream/FileStream.h"
+#include "platform/com/MemoryStream.h"
+#include "tests/pixova/support/ImageFiles.h"
+
+namespace Pixova {
+namespace {
+
+using pixova_test::TempDir;
+using pixova_test::WriteFileBytes;
+
+class RecognizeMediaFormatTest : public ::testing::Test {
+ protected:
+  FileFormat Recognize(std::vector<std::uint8_t> bytes) {
+    auto stream = com::MakeObject<com::MemoryStream>(std::move(bytes));
+    const FileFormat format = RecognizeMediaFormat(stream.Get());
+    std::uint64_t position = 99;
+    stream->Seek(0, com::SeekOrigin::Current, &position);
+    EXPECT_EQ(position, 0u);
+    return format;
+  }
+  FileFormat RecognizeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = dir_.File(name);
+    WriteFileBytes(path, bytes);
+    auto stream = FileStream::Create(path.c_str(), FileStream::kReadFlags);
+    return RecognizeMediaFormat(stream.Get());
+  }
+
+  LibraryScope library_;
+  TempDir dir_;
+};
+
+std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> head) {
+  head.resize(64, 0x11);
+  return head;
+}
+
+TEST_F(RecognizeMediaFormatTest, EachSignature) {
+  struct Case {
+    std::vector<std::uint8_t> head;
+    FileFormat format;
+  };
+  const Case cases[] = {
+      {{0xFF, 0xD8, 0xFF, 0xE0}, FileFormatJpeg},
+      {{'B', 'M'}, FileFormatBmp},
+      {{0x89, 'P', 'N', 'G', 0x0D, 0x0A}, FileFormatPng},
+      {{'I', 'I', 42, 0}, FileFormatTiff},
+      {{'M', 'M', 0, 42}, FileFormatTiff},
+      {{0x0A, 0x05, 0x01}, FileFormatPcx},
+      {{'G', 'I', 'F', '8', '9', 'a'}, FileFormatGif},
+      {{'8', 'B', 'P', 'S'}, FileFormatPsd},
+      {{0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A}, FileFormatJpeg2000},
+      {{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, FileFormatAvi},
+      {{'h', 'e', 'l', 'l', 'o'}, FileFormatUnknown},
+      {{0xFF, 0xD8, 0x00}, FileFormatUnknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FileFormatName(c.format));
+    EXPECT_EQ(Recognize(Padded(c.head)), c.format);
+  }
+  EXPECT_EQ(Recognize({}), FileFormatUnknown);
+  EXPECT_EQ(Recognize({0xFF, 0xD8}), FileFormatUnknown);  // short reads fail the test
+  EXPECT_THROW(RecognizeMediaFormat(nullptr), ArgumentNullPointerException);
+}
+
+TEST_F(RecognizeMediaFormatTest, WbmpIsRecognisedByItsExactSize) {
+  // 10 x 2 pixels: 2 header bytes, width, height, then 2 rows of 2 bytes.
+  std::vector<std::uint8_t> wbmp = {0, 0, 10, 2, 0xFF, 0xC0, 0x00, 0x40};
+  EXPECT_EQ(Recognize(wbmp), FileFormatWbmp);
+  wbmp.push_back(0);
+  EXPECT_EQ(Recognize(wbmp), FileFormatUnknown);
+  // Multi-byte width: 200 = 0x81 0x48.
+  std::vector<std::uint8_t> wide = {0, 0, 0x81, 0x48, 1};
+  wide.resize(5 + 25, 0);
+  EXPECT_EQ(Recognize(wide), FileFormatWbmp);
+}
+
+TEST_F(RecognizeMediaFormatTest, TheNameIsAHintNotTheAnswer) {
+  const std::vector<std::uint8_t> jpeg = Padded({0xFF, 0xD8, 0xFF, 0xE0});
+  EXPECT_EQ(RecognizeFile("photo.png", jpeg), FileFormatJpeg);
+  EXPECT_EQ(RecognizeFile("picture.pcx", Padded({0x0A, 0x05, 0x01})), FileFormatPcx);
+  EXPECT_EQ(RecognizeFile("noextension", Padded({'G', 'I', 'F'})), FileFormatGif);
+  EXPECT_EQ(RecognizeFile("upper.JPG", jpeg), FileFormatJpeg);
+}
+
+}  // namespace
+}  // namespace Pixova

@@ -1,0 +1,126 @@
+#include "tests/pixova/support/ImageFiles.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace pixova_test {
+
+TempDir::TempDir() {
+  std::random_device seed;
+  path_ = std::filesystem::temp_directory_path() /
+          ("pixova-test-" + std::to_string(::getpid()) + "-" + std::to_string(seed()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+int Run(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Capture(const std::string& command, int* status) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return output;
+  std::array<char, 4096> buffer;
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), got);
+  const int result = ::pclose(pipe);
+  if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  return output;
+}
+
+bool HaveTool(const std::string& name) {
+  return Run("command -v " + Quote(name)) == 0;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+Netpbm ReadNetpbm(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  Netpbm image;
+  std::size_t at = 0;
+  const auto token = [&]() {
+    std::string word;
+    while (at < bytes.size()) {
+      const char c = static_cast<char>(bytes[at]);
+      if (c == '#') {
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        ++at;
+        if (!word.empty()) return word;
+      } else {
+        word += c;
+        ++at;
+      }
+    }
+    return word;
+  };
+  const std::string magic = token();
+  std::uint32_t maxval = 0;
+  if (magic == "P5" || magic == "P6") {
+    image.depth = magic == "P5" ? 1 : 3;
+    image.width = static_cast<std::uint32_t>(std::stoul(token()));
+    image.height = static_cast<std::uint32_t>(std::stoul(token()));
+    maxval = static_cast<std::uint32_t>(std::stoul(token()));
+  } else if (magic == "P7") {
+    for (std::string key = token(); key != "ENDHDR" && !key.empty(); key = token()) {
+      if (key == "WIDTH") image.width = static_cast<std::uint32_t>(std::stoul(token()));
+      if (key == "HEIGHT") image.height = static_cast<std::uint32_t>(std::stoul(token()));
+      if (key == "DEPTH") image.depth = static_cast<std::uint32_t>(std::stoul(token()));
+      if (key == "MAXVAL") maxval = static_cast<std::uint32_t>(std::stoul(token()));
+      if (key == "TUPLTYPE") token();
+    }
+  } else {
+    ADD_FAILURE() << path << ": not a Netpbm file";
+    return image;
+  }
+  EXPECT_EQ(maxval, 255u) << path;
+  const std::size_t size = std::size_t{image.width} * image.height * image.depth;
+  EXPECT_EQ(bytes.size() - at, size) << path;
+  if (bytes.size() - at >= size) image.pixels.assign(bytes.begin() + at, bytes.begin() + at + size);
+  return image;
+}
+
+std::string TestDataDir(const std::string& folder) {
+  const std::filesystem::path path = std::filesystem::path(SENDORA_TESTDATA_DIR) / folder;
+  return std::filesystem::is_directory(path) ? path.string() : std::string();
+}
+
+std::string PixovaProgram() {
+  return std::string(SENDORA_BINARY_DIR) + "/apps/pixova/pixova";
+}
+
+}  // namespace pixova_test

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pixova_test {
+
+// A folder under the system temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs a shell command line (test fixtures only) and returns its exit status.
+int Run(const std::string& command);
+// Runs a command and returns its standard output.
+std::string Capture(const std::string& command, int* status = nullptr);
+// Single-quotes `text` for the shell.
+std::string Quote(const std::string& text);
+// Whether a tool is on the PATH.
+bool HaveTool(const std::string& name);
+
+// A decoded Netpbm image (P5, P6 or P7): rows of width * depth bytes, top-down.
+struct Netpbm {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t depth = 0;
+  std::vector<std::uint8_t> pixels;
+};
+// Reads a P5, P6 or P7 file with MAXVAL 255; fails the test on anything else.
+Netpbm ReadNetpbm(const std::string& path);
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// The sample folder of the shared test data, or empty when it is absent.
+std::string TestDataDir(const std::string& folder);
+// The pixova program in the build tree.
+std::string PixovaProgram();
+
+}  // namespace pixova_test
