@@ -11,7 +11,6 @@ UploadSessionHost::UploadSessionHost(UploadControl& control,
   manager_ = MakeManager();
   thread_ = std::make_unique<Pixova::Thread>(&control.GetWindowDispatcher());
   thread_->SetAsynchronous(true);
-  thread_->SetOnFinished([this](Pixova::Thread&) { running_ = false; });
 }
 
 UploadSessionHost::~UploadSessionHost() {
@@ -31,12 +30,25 @@ std::shared_ptr<UploadManager> UploadSessionHost::MakeManager() {
 }
 
 bool UploadSessionHost::Start(SessionInput input) {
-  if (running_) return false;
+  if (*running_) return false;
+  // The last session has ended; its worker may still be on its way out.
+  if (!thread_->WaitForState(Pixova::Thread::kIdle, 2000)) return false;
   manager_->Initialize(std::move(input));
-  auto params = std::make_shared<Pixova::ThreadParams>(&UploadSessionHost::ThreadFunction);
+  // Each session has its own flag, so that a worker left to finish cannot clear the flag of
+  // a later session.
+  running_ = std::make_shared<std::atomic<bool>>(true);
+  auto params = std::make_shared<Pixova::ThreadParams>(
+      [running = running_](Pixova::ThreadParams& params) {
+        // Cleared however the function ends: the last notice is posted by then, and a new
+        // session may start without waiting for the finished tick.
+        struct Clear {
+          std::atomic<bool>& flag;
+          ~Clear() { flag = false; }
+        } clear{*running};
+        return ThreadFunction(params);
+      });
   params->AddParamRef(std::make_unique<Pixova::DataItem>(manager_));
   thread_->SetThreadFunctionRef(params);
-  running_ = true;
   thread_->StartAsync();
   return true;
 }
@@ -52,10 +64,10 @@ std::int32_t UploadSessionHost::ThreadFunction(Pixova::ThreadParams& params) {
 }
 
 com::HRESULT UploadSessionHost::Abort(std::chrono::milliseconds grace) {
-  if (!running_) return com::S_FALSE;
+  if (!*running_) return com::S_FALSE;
   manager_->AbortUpload();
   const bool ended = thread_->Stop(0, grace);
-  running_ = false;
+  *running_ = false;
   // A worker left to finish keeps the old session; the next one gets its own.
   if (!ended) manager_ = MakeManager();
   return ended ? com::S_OK : com::E_FAIL;

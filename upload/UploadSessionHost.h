@@ -26,7 +26,7 @@ class UploadSessionHost final {
   // S_FALSE when nothing ran, S_OK when the worker ended in time, E_FAIL when it was left
   // to finish on its own.
   com::HRESULT Abort(std::chrono::milliseconds grace = std::chrono::milliseconds(20000));
-  bool IsRunning() const { return running_; }
+  bool IsRunning() const { return *running_; }
 
   UploadManager& Manager() { return *manager_; }
 
@@ -40,7 +40,7 @@ class UploadSessionHost final {
   // Shared with the thread function, so that a worker left running keeps it alive.
   std::shared_ptr<UploadManager> manager_;
   std::unique_ptr<Pixova::Thread> thread_;
-  std::atomic<bool> running_{false};
+  std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace upload

@@ -1,0 +1,54 @@
+# Shared by the upload benchmarks: the sendora binary, a receiver on a free port, and
+# /usr/bin/time measurements. Source it; it sets SENDORA, WORK and PORT.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+SENDORA=${SENDORA:-$ROOT/build/apps/sendora/sendora}
+if [ ! -x "$SENDORA" ]; then
+  echo "build first: $SENDORA is missing" >&2
+  exit 2
+fi
+if [ ! -x /usr/bin/time ]; then
+  echo "GNU time is missing (apt-get install time)" >&2
+  exit 2
+fi
+
+WORK=$(mktemp -d "${BENCH_TMPDIR:-/tmp}/sendora-bench-XXXXXX")
+SERVER_PID=
+cleanup() {
+  if [ -n "$SERVER_PID" ]; then kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Starts `sendora serve` on a free port storing under $WORK/received; sets PORT.
+start_receiver() {
+  mkfifo "$WORK/port"
+  "$SENDORA" serve --port 0 --dir "$WORK/received" > "$WORK/port" 2> "$WORK/serve.log" &
+  SERVER_PID=$!
+  read -r PORT < "$WORK/port"
+  PORT=${PORT##*:}
+}
+
+# Empties what the receiver stored, so that runs do not fill the disk.
+clear_received() { rm -rf "$WORK/received"/*; }
+
+# Runs a command under /usr/bin/time; prints "seconds max_rss_kb".
+measure() {
+  /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" > "$WORK/out" 2> "$WORK/err" || {
+    echo "failed: $*" >&2
+    tail -5 "$WORK/err" >&2
+    exit 1
+  }
+  cat "$WORK/time"
+}
+
+# curl's config file posting every file of a list as one multipart request, named as
+# sendora names the source files.
+curl_config() {
+  local list=$1 n=0
+  while IFS= read -r file; do
+    n=$((n + 1))
+    printf 'form = "SourceFile_%d=@%s"\n' "$n" "$file"
+  done < "$list"
+}
