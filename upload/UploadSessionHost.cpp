@@ -37,8 +37,8 @@ bool UploadSessionHost::Start(SessionInput input) {
   // Each session has its own flag, so that a worker left to finish cannot clear the flag of
   // a later session.
   running_ = std::make_shared<std::atomic<bool>>(true);
-  auto params = std::make_shared<Pixova::ThreadParams>(
-      [running = running_](Pixova::ThreadParams& params) {
+  auto params =
+      std::make_shared<Pixova::ThreadParams>([running = running_](Pixova::ThreadParams& params) {
         // Cleared however the function ends: the last notice is posted by then, and a new
         // session may start without waiting for the finished tick.
         struct Clear {

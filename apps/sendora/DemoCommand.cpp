@@ -95,8 +95,7 @@ int RunDemo(std::span<const std::string_view>) {
     std::fprintf(stderr, "sendora demo: cannot start the receiver: %s\n", failure.what());
     return 2;
   }
-  std::printf("receiver: %s (files under %s)\n", receiver.BaseUrl().c_str(),
-              options.dir.c_str());
+  std::printf("receiver: %s (files under %s)\n", receiver.BaseUrl().c_str(), options.dir.c_str());
 
   dispatch::HeadlessDispatcher dispatcher;
   dispatch::ScopedCurrent current(dispatcher);

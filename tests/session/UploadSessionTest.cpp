@@ -145,9 +145,9 @@ TEST_F(UploadSessionTest, PackagesAreSplitAndNumberedWithOneGuid) {
     // Suffixes restart at 1 in every package.
     ASSERT_NE(request.Part("SourceFile_1"), nullptr);
     EXPECT_EQ(request.Part("SourceFile_1")->fileName, "file" + std::to_string(2 * p + 1) + ".txt");
-    EXPECT_EQ(request.Part("SourceFile_1")->contentType, "application/octet-stream");
+    EXPECT_EQ(request.Part("SourceFile_1")->contentType.rfind("application/octet-stream;", 0), 0u);
     EXPECT_EQ(request.Part("SourceFile_1")->size, 100 * (2 * p + 1));
-    EXPECT_EQ(testsupport::ReadFile(request.Part("SourceFile_1")->storedFile),
+    EXPECT_EQ(testsupport::ReadFile(request.folder / request.Part("SourceFile_1")->storedFile),
               std::string(100 * (2 * p + 1), 'a' + 2 * p + 1));
   }
   ASSERT_EQ(guids.size(), 1u);
