@@ -1,14 +1,25 @@
 #include "pixova/transforms/IThumbnailCreator.h"
 
-#include "pixova/transforms/BoxThumbnailCreator.h"
+#include "pixova/ErrorHandling/Raise.h"
+#include "pixova/transforms/AnisotropicThumbnailer.h"
+#include "pixova/transforms/SimpleThumbnailer.h"
 
 namespace Pixova {
 
 std::unique_ptr<IThumbnailCreator> IThumbnailCreator::CreateThumbnailer(
-    std::int32_t /*interpolationMode*/, std::uint32_t width, std::uint32_t height,
-    PixelFormat format, const ColorMap* palette, BitmapData& thumbnail) {
-  // Every mode averages for now; other resampling modes plug in here.
-  return std::make_unique<BoxThumbnailCreator>(width, height, format, palette, thumbnail);
+    std::int32_t interpolationMode, std::uint32_t width, std::uint32_t height, PixelFormat format,
+    const ColorMap* palette, BitmapData& thumbnail) {
+  switch (interpolationMode) {
+    case 3:
+      return std::make_unique<SimpleThumbnailer>(width, height, format, palette, &thumbnail);
+    case 6:
+      return std::make_unique<AnisotropicThumbnailer>(width, height, format, palette, &thumbnail, 2);
+    case 7:
+      return std::make_unique<AnisotropicThumbnailer>(width, height, format, palette, &thumbnail, 3);
+    default:
+      Raise(ArgumentException(u"thumbnail interpolation mode",
+                              u"Specified interpolation mode is not supported."));
+  }
 }
 
 }  // namespace Pixova
