@@ -15,6 +15,8 @@ class ExifValueFormatter final {
  public:
   static std::u16string Format(const ExifData& data, ExifIfd ifd, std::uint16_t tag,
                                const ExifEntry& entry);
+  // Every value as a number, separated by blanks.
+  static std::u16string Values(const ExifEntry& entry);
 
  private:
   // Value names of the primary and thumbnail directories; empty when the tag has none.
@@ -22,7 +24,6 @@ class ExifValueFormatter final {
   static std::u16string Exif22TagsToString(std::uint16_t tag, const ExifEntry& entry);
   static std::u16string GpsTagToString(const ExifData& data, std::uint16_t tag,
                                        const ExifEntry& entry);
-  static std::u16string Values(const ExifEntry& entry);
 };
 
 }  // namespace Pixova

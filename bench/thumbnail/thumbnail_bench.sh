@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Makes a 160x160 thumbnail at quality 75 of a 24-megapixel photo-like JPEG with
+# `pixova thumbnail` and the tools a user would pick instead, in one run, and prints each
+# mean time as a ratio to `djpeg -scale 1/8` (the least decoding any thumbnailer must do)
+# and each peak resident size.
+#
+#   bench/thumbnail/thumbnail_bench.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build}"
+pixova="$build/apps/pixova/pixova"
+work="$build/bench-thumbnail"
+mkdir -p "$work"
+photo="$work/photo-6000x4000.jpg"
+
+for tool in hyperfine djpeg gm vipsthumbnail /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)"; exit 1; }
+done
+[ -x "$pixova" ] || { echo "build pixova first: $pixova"; exit 1; }
+# ImageMagick itself, not a wrapper that may sit earlier on the PATH.
+magick="$(command -v convert-im6.q16 || command -v convert)"
+
+if [ ! -s "$photo" ]; then
+  # Smooth shapes plus sensor-like noise: the entropy of a real photograph.
+  "$magick" -seed 7 -size 1500x1000 plasma:fuchsia-teal -resize 6000x4000\! \
+    -attenuate 0.4 +noise Gaussian -quality 90 -sampling-factor 2x2 "$photo"
+fi
+
+declare -A commands=(
+  [floor]="djpeg -scale 1/8 -outfile $work/floor.ppm $photo"
+  [pixova]="$pixova thumbnail $photo $work/pixova.jpg --box 160x160 --quality 75"
+  [gm]="gm convert -size 160x160 $photo -thumbnail 160x160 -quality 75 $work/gm.jpg"
+  [imagemagick]="$magick -define jpeg:size=320x320 $photo -thumbnail 160x160 -quality 75 $work/im.jpg"
+  [vips]="vipsthumbnail $photo -s 160x160 -o $work/vips.jpg[Q=75]"
+)
+order=(floor pixova gm imagemagick vips)
+
+args=()
+for name in "${order[@]}"; do args+=(--command-name "$name" "${commands[$name]}"); done
+hyperfine --warmup 2 --min-runs 10 --style basic --export-json "$work/times.json" "${args[@]}" >/dev/null
+
+for name in "${order[@]}"; do
+  /usr/bin/time -f "%M" -o "$work/$name.rss" ${commands[$name]} >/dev/null 2>&1
+done
+
+/usr/bin/python3 - "$work" "${order[@]}" <<'PY'
+import json, sys
+work, names = sys.argv[1], sys.argv[2:]
+results = {r["command"]: r for r in json.load(open(f"{work}/times.json"))["results"]}
+floor = results["floor"]["mean"]
+print(f"{'tool':<12} {'mean ms':>9} {'x floor':>8} {'peak MB':>8}")
+for name in names:
+    mean = results[name]["mean"]
+    rss = int(open(f"{work}/{name}.rss").read().split()[-1]) / 1024
+    print(f"{name:<12} {mean * 1000:9.1f} {mean / floor:8.2f} {rss:8.1f}")
+PY
