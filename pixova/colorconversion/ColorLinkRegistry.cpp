@@ -63,6 +63,27 @@ void Repack(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t*
   }
 }
 
+// Premultiplied alpha: colour x alpha / 255, and back (0 where alpha is 0), truncated.
+void Premultiply(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+                 std::uint8_t* out) {
+  for (std::uint32_t x = 0; x < s.width; ++x, in += 4, out += 4) {
+    const std::uint32_t alpha = in[3];
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(in[c] * alpha / 255);
+    out[3] = in[3];
+  }
+}
+
+void Unpremultiply(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+                   std::uint8_t* out) {
+  for (std::uint32_t x = 0; x < s.width; ++x, in += 4, out += 4) {
+    const std::uint32_t alpha = in[3];
+    for (int c = 0; c < 3; ++c) {
+      out[c] = alpha == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, in[c] * 255u / alpha));
+    }
+    out[3] = in[3];
+  }
+}
+
 void ArgbToRgb32(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
                  std::uint8_t* out) {
   // The fourth byte of the destination keeps what it had.
@@ -239,6 +260,9 @@ const Entry kEntries[] = {
     {Format16bppRgb565, Format32bppArgb, &Expand16<8, 3, false>, &MakeRowLink},
     {Format24bppRgb, Format32bppArgb, &Repack<3, 4, 3, 1, true>, &MakeRowLink},
     {Format32bppArgb, Format24bppRgb, &Repack<4, 3, 3, 1, false>, &MakeRowLink},
+    // Before the 32bpp RGB entries, whose masks the premultiplied format also fits.
+    {Format32bppPArgb, Format32bppArgb, &Unpremultiply, &MakeRowLink},
+    {Format32bppArgb, Format32bppPArgb, &Premultiply, &MakeRowLink},
     {Format32bppRgb, Format32bppArgb, &Repack<4, 4, 3, 1, true>, &MakeRowLink},
     {Format32bppArgb, Format32bppRgb, &ArgbToRgb32, &MakeRowLink},
     {Format16bppAGrayscale, Format32bppArgb, &GrayToArgb<std::uint8_t>, &MakeRowLink},

@@ -172,7 +172,7 @@ ColorMap ColorSpaceManager::BuildDestinationPalette(const BitmapData& source,
 void ColorSpaceManager::Convert(const BitmapData& source, PixelFormat format,
                                 BitmapData& destination) {
   if (source.IsEmpty()) Raise(ArgumentException(u"objSrcBitmapData", u"instance is empty"));
-  const PixelFormat sourceFormat = source.GetPixelFormat() & ~PixelFormatPAlpha;
+  const PixelFormat sourceFormat = source.GetPixelFormat();
   if (IsIndexedPixelFormat(sourceFormat) && !source.GetColorMap()) Raise(PaletteException());
 
   // With blending, rows are unpacked and composited first and the chain starts from there.

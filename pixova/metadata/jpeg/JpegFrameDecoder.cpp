@@ -7,7 +7,6 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/metadata/AdobeResourceBlockIterator.h"
-#include "pixova/metadata/TiffTagReader.h"
 #include "pixova/metadata/jpeg/JpegMarkers.h"
 
 namespace Pixova {
@@ -44,6 +43,24 @@ const std::vector<std::uint8_t>* JpegFrameDecoder::GetRawIptcData() const {
 
 const std::vector<std::uint8_t>* JpegFrameDecoder::GetColorProfileData() const {
   return profile_.empty() ? nullptr : &profile_;
+}
+
+bool JpegFrameDecoder::GetExifData(ExifDataStorage* pData) const {
+  if (!pData) Raise(ArgumentNullPointerException(u"pData"));
+  pData->Data().Clear();
+  if (!has_exif_) return false;
+  const bool parsed = CatchAll([&] { pData->Data().Initialize(exif_); });
+  if (!parsed) pData->Data().Clear();
+  return parsed;
+}
+
+bool JpegFrameDecoder::GetIptcData(IptcDataStorage* pData) const {
+  if (!pData) Raise(ArgumentNullPointerException(u"pData"));
+  pData->Clear();
+  if (!has_iptc_) return false;
+  const bool parsed = CatchAll([&] { pData->Initialize(iptc_); });
+  if (!parsed) pData->Clear();
+  return parsed;
 }
 
 void JpegFrameDecoder::CreateDecompressStruct(bool start) {
@@ -119,8 +136,8 @@ void JpegFrameDecoder::SaveRawIptcData() {
     if (!StartsWith(marker, kPhotoshopHeader, sizeof kPhotoshopHeader)) continue;
     // A damaged resource section loses the IPTC block, not the picture.
     const bool walked = CatchAll([&] {
-      AdobeResourceBlockIterator blocks({marker->data + sizeof kPhotoshopHeader,
-                                         marker->data_length - sizeof kPhotoshopHeader});
+      AdobeResourceBlockIterator blocks(
+          {marker->data + sizeof kPhotoshopHeader, marker->data_length - sizeof kPhotoshopHeader});
       while (const auto block = blocks.Next()) {
         if (block->id != kIptcResourceId) continue;
         iptc_.assign(block->data.begin(), block->data.end());
@@ -173,10 +190,23 @@ void JpegFrameDecoder::ReadResolution() {
   }
   horizontal_resolution_ = 72.0;
   vertical_resolution_ = 72.0;
-  if (!has_exif_) return;
-  const TiffTagReader tags(exif_);
-  if (const auto x = tags.ReadNumber(kTagXResolution)) horizontal_resolution_ = *x;
-  if (const auto y = tags.ReadNumber(kTagYResolution)) vertical_resolution_ = *y;
+  ExifDataStorage exif;
+  if (!GetExifData(&exif)) return;
+  const auto number = [&](std::uint16_t tag, double& value) {
+    const ExifEntry* entry = exif.Data().FindEntry(ExifIfd::Primary, tag);
+    if (!entry || entry->count == 0) return;
+    if (entry->type == ExifDataType::Rational) {
+      const UnsignedRational r = entry->RationalAt(0);
+      if (r.denominator != 0) value = static_cast<double>(r.numerator) / r.denominator;
+    } else if (entry->type == ExifDataType::SRational) {
+      const Rational r = entry->SignedRationalAt(0);
+      if (r.denominator != 0) value = static_cast<double>(r.numerator) / r.denominator;
+    } else if (entry->type == ExifDataType::Short || entry->type == ExifDataType::Long) {
+      value = entry->UnsignedAt(0);
+    }
+  };
+  number(kTagXResolution, horizontal_resolution_);
+  number(kTagYResolution, vertical_resolution_);
 }
 
 void JpegFrameDecoder::DecodeFrameInternal() {

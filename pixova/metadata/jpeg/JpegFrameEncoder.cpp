@@ -18,22 +18,6 @@ using namespace JpegMarkers;
 constexpr std::size_t kMaxMarkerData = 65535;
 constexpr std::size_t kIccPieceSize = 65519;
 
-void AppendUInt16Be(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
-}
-
-std::vector<std::uint8_t> PhotoshopIptcPayload(const std::vector<std::uint8_t>& iptc) {
-  std::vector<std::uint8_t> out(std::begin(kPhotoshopHeader), std::end(kPhotoshopHeader));
-  out.insert(out.end(), {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0});
-  const auto size = static_cast<std::uint32_t>(iptc.size());
-  AppendUInt16Be(out, size >> 16);
-  AppendUInt16Be(out, size & 0xFFFF);
-  out.insert(out.end(), iptc.begin(), iptc.end());
-  if (iptc.size() & 1) out.push_back(0);
-  return out;
-}
-
 JDIMENSION Density(double dpi) {
   return static_cast<JDIMENSION>(std::clamp(std::ceil(dpi), 0.0, 65535.0));
 }
@@ -60,25 +44,26 @@ PixelFormat JpegFrameEncoder::GetAppropriatePixelFormat(PixelFormat format) cons
 }
 
 void JpegFrameEncoder::WriteExifData(jpeg_compress_struct& info) {
-  if (exif_.empty()) return;
-  std::vector<std::uint8_t> payload(std::begin(kExifHeader), std::end(kExifHeader));
-  payload.insert(payload.end(), exif_.begin(), exif_.end());
+  if (exif_.IsEmpty()) return;
+  const std::vector<std::uint8_t> payload = exif_.Data().SerializeForJpeg();
   if (payload.size() > kMaxMarkerData) {
     Raise(JpegMarkerException(
         u"EXIF data object is too big, its size exceeds 64K limit (that is defined by Jpeg "
         u"standart for marker data)."));
   }
+  if (payload.empty()) return;
   jpeg_write_marker(&info, JPEG_APP0 + 1, payload.data(), static_cast<unsigned>(payload.size()));
 }
 
 void JpegFrameEncoder::WriteIptcData(jpeg_compress_struct& info) {
-  if (iptc_.empty()) return;
-  const std::vector<std::uint8_t> payload = PhotoshopIptcPayload(iptc_);
+  if (iptc_.IsEmpty()) return;
+  const std::vector<std::uint8_t> payload = iptc_.SerializeForJpeg();
   if (payload.size() > kMaxMarkerData) {
     Raise(JpegMarkerException(
         u"IPTC data object is too big, its size exceeds 64K limit (that is defined by Jpeg "
         u"standart for marker data)."));
   }
+  if (payload.empty()) return;
   jpeg_write_marker(&info, JPEG_APP0 + 13, payload.data(), static_cast<unsigned>(payload.size()));
 }
 

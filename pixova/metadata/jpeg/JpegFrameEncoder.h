@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "pixova/metadata/IFrameEncoderImpl.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/iptc/IptcDataStorage.h"
 #include "pixova/metadata/jpeg/JpegCompressor.h"
 
 namespace Pixova {
@@ -20,10 +22,9 @@ class JpegFrameEncoder final : public IFrameEncoderImpl {
   std::int32_t GetQuality() const { return quality_; }
   bool GetCmykInversion() const { return cmyk_inversion_; }
 
-  // The EXIF TIFF structure (without the "Exif" header) to write; empty for none.
-  void SetRawExifData(std::vector<std::uint8_t> exif) { exif_ = std::move(exif); }
-  // The IPTC record to write inside a Photoshop resource block; empty for none.
-  void SetRawIptcData(std::vector<std::uint8_t> iptc) { iptc_ = std::move(iptc); }
+  // Copies of the EXIF and IPTC data to write (empty storages write nothing).
+  void SetExifData(const ExifDataStorage& exif) { exif_ = exif; }
+  void SetIptcData(const IptcDataStorage& iptc) { iptc_ = iptc; }
 
   PixelFormat GetAppropriatePixelFormat(PixelFormat format) const override;
 
@@ -39,8 +40,8 @@ class JpegFrameEncoder final : public IFrameEncoderImpl {
 
   std::int32_t quality_ = 75;
   bool cmyk_inversion_ = true;
-  std::vector<std::uint8_t> exif_;
-  std::vector<std::uint8_t> iptc_;
+  ExifDataStorage exif_;
+  IptcDataStorage iptc_;
 };
 
 }  // namespace Pixova

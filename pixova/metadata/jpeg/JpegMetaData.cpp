@@ -31,6 +31,21 @@ bool JpegMetaData::GetItem(MetaDataItem& item) {
     }
     return true;
   }
+  if (item.id == ItemExif || item.id == ItemIptc) {
+    CheckRuntimeReadState(item);
+    bool found = false;
+    if (item.id == ItemExif) {
+      ExifDataStorage exif;
+      found = GetJpegDecoder()->GetExifData(&exif);
+      if (found) item.Set(std::move(exif));
+    } else {
+      IptcDataStorage iptc;
+      found = GetJpegDecoder()->GetIptcData(&iptc);
+      if (found) item.Set(std::move(iptc));
+    }
+    if (!found) item.Clear();
+    return true;
+  }
   return MetaData::GetItem(item);
 }
 
@@ -40,6 +55,16 @@ void JpegMetaData::SetItem(MetaDataItem& item) {
     const auto quality = item.Get<std::int64_t>();
     GetJpegEncoder()->SetQuality(
         static_cast<std::int32_t>(std::clamp<std::int64_t>(quality, 0, 100)));
+    return;
+  }
+  if (item.id == ItemExif) {
+    CheckRuntimeWriteState(item);
+    GetJpegEncoder()->SetExifData(item.IsEmpty() ? ExifDataStorage() : item.Get<ExifDataStorage>());
+    return;
+  }
+  if (item.id == ItemIptc) {
+    CheckRuntimeWriteState(item);
+    GetJpegEncoder()->SetIptcData(item.IsEmpty() ? IptcDataStorage() : item.Get<IptcDataStorage>());
     return;
   }
   MetaData::SetItem(item);

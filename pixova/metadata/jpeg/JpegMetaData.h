@@ -6,8 +6,9 @@
 
 namespace Pixova {
 
-// JPEG files: reads the common items and the raw IPTC block (item 14); writes the frame
-// (item 15) at the quality of item 35.
+// JPEG files: reads the common items, the raw IPTC block (item 14) and the parsed EXIF and
+// IPTC data (items 38 and 39, empty when absent or unreadable); writes the frame (item 15)
+// at the quality of item 35 with the EXIF and IPTC data given as items 38 and 39.
 class JpegMetaData final : public MetaData {
  public:
   JpegMetaData() : MetaData(FileFormatJpeg) {}

@@ -36,7 +36,7 @@ std::string Quote(const std::string& text) {
 }
 
 int Run(const std::string& command) {
-  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  const int status = std::system(("{ " + command + " ; } >/dev/null 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "tests/pixova/support/ImageFiles.h"
+
+namespace {
+
+using pixova_test::Capture;
+using pixova_test::Quote;
+using pixova_test::TempDir;
+using pixova_test::TestDataDir;
+using pixova_test::WriteFileBytes;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Result Pixova(const std::string& arguments, const TempDir& dir) {
+  Result result;
+  const std::string err = dir.File("stderr.txt");
+  result.out = Capture(Quote(pixova_test::PixovaProgram()) + " " + arguments + " 2>" + Quote(err),
+                       &result.status);
+  const auto bytes = pixova_test::ReadFileBytes(err);
+  result.err.assign(bytes.begin(), bytes.end());
+  return result;
+}
+
+std::map<std::string, std::string> Fields(const std::string& text) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto colon = line.find(": ");
+    if (colon != std::string::npos) fields[line.substr(0, colon)] = line.substr(colon + 2);
+  }
+  return fields;
+}
+
+TEST(PixovaCli, InfoPrintsOneLinePerFact) {
+  TempDir dir;
+  const std::string jpeg = dir.File("a.jpg");
+  ASSERT_EQ(pixova_test::Run("convert rose: -units PixelsPerInch -density 150 " + Quote(jpeg)), 0);
+  const Result r = Pixova("info " + Quote(jpeg), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "format: 1 JPEG\nwidth: 70\nheight: 46\npixel_format: Format24bppRgb\n"
+            "horizontal_dpi: 150.00\nvertical_dpi: 150.00\nexif: no\niptc: no\nicc_profile: 0\n");
+}
+
+TEST(PixovaCli, UnreadableFilesExitWithOneLineNamingTheException) {
+  TempDir dir;
+  const std::string text = dir.File("notes.jpg");
+  WriteFileBytes(text, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+  const std::string cut = dir.File("cut.jpg");
+  WriteFileBytes(cut, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F'});
+  struct Case {
+    std::string arguments, exception;
+  };
+  const Case cases[] = {
+      {"info " + Quote(text), "UnexpectedException: "},
+      {"info " + Quote(cut), "MediaCorruptedException: Unable to open media due to damage."},
+      {"info " + Quote(dir.File("missing.jpg")), "FileNotFoundException: "},
+      {"decode " + Quote(cut) + " " + Quote(dir.File("out.pam")), "MediaCorruptedException: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = Pixova(c.arguments, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind(c.exception, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.pam")));
+  EXPECT_EQ(Pixova("info", dir).status, 2);
+}
+
+TEST(PixovaCli, SampleJpegsAllAnswer) {
+  const std::string folder = TestDataDir("jpeg");
+  if (folder.empty()) GTEST_SKIP() << "no shared test data";
+  TempDir dir;
+  int read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const Result r = Pixova("info " + Quote(entry.path().string()), dir);
+    if (r.status == 0) {
+      EXPECT_EQ(Fields(r.out).size(), 9u) << r.out;
+      ++read;
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+  EXPECT_GT(read, 40);
+
+  struct Expected {
+    const char* file;
+    std::map<std::string, std::string> fields;
+  };
+  const Expected expected[] = {
+      {"pil_sample_cmyk.jpg", {{"pixel_format", "Format32bppCmyk"}, {"exif", "yes"}}},
+      {"hopper_gray.jpg", {{"pixel_format", "Format8bppGrayscale"}, {"horizontal_dpi", "96.00"}}},
+      {"jfif_unit_cm.jpg", {{"horizontal_dpi", "2.54"}, {"vertical_dpi", "5.08"}}},
+      {"iptc.jpg", {{"iptc", "yes"}, {"exif", "yes"}, {"horizontal_dpi", "300.00"}}},
+      {"app13-multiple.jpg", {{"iptc", "yes"}, {"exif", "no"}}},
+      {"icc_profile_big.jpg", {{"icc_profile", "399788"}, {"width", "425"}}},
+      {"flower2.jpg", {{"icc_profile", "3144"}, {"iptc", "yes"}}},
+      {"exif-200dpcm.jpg", {{"horizontal_dpi", "200.00"}}},
+      {"hopper.jpg", {{"exif", "no"}, {"iptc", "no"}, {"icc_profile", "0"}}},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.file);
+    const Result r = Pixova("info " + Quote(folder + "/" + e.file), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto fields = Fields(r.out);
+    for (const auto& [key, value] : e.fields) EXPECT_EQ(fields.at(key), value) << key;
+  }
+  // A truncated file still decodes in full size.
+  const Result decode = Pixova(
+      "decode " + Quote(folder + "/truncated_jpeg.jpg") + " " + Quote(dir.File("t.pam")), dir);
+  EXPECT_EQ(decode.status, 0) << decode.err;
+  EXPECT_EQ(pixova_test::ReadNetpbm(dir.File("t.pam")).width, 100u);
+}
+
+TEST(PixovaCli, OrientationSamplesCarryExif) {
+  const std::string folder = TestDataDir("exif-orientation");
+  if (folder.empty()) GTEST_SKIP() << "no shared test data";
+  TempDir dir;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".jpg") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const Result r = Pixova("info " + Quote(entry.path().string()), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto fields = Fields(r.out);
+    EXPECT_EQ(fields.at("format"), "1 JPEG");
+    EXPECT_EQ(fields.at("exif"), "yes");
+    // Orientations 5 to 8 are stored transposed.
+    const std::string name = entry.path().stem().string();
+    const bool landscape = name.rfind("Landscape", 0) == 0;
+    const bool transposed = name.back() >= '5';
+    EXPECT_EQ(fields.at("width"), landscape != transposed ? "1800" : "1200");
+    ++files;
+  }
+  EXPECT_GE(files, 18);
+}
+
+}  // namespace
