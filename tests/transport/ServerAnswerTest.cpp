@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "platform/com/Unicode.h"
+#include "platform/net/NetResult.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/TestSupport.h"
+#include "upload/UploadCallback.h"
+#include "upload/UploadResult.h"
+#include "upload/Uploader.h"
+
+namespace {
+
+class Outcome final : public upload::UploadCallback {
+ public:
+  int sentCalls = 0;
+  int errorCalls = 0;
+  std::int32_t status = 0;
+  com::HRESULT code = 0;
+  std::u16string body;
+  void OnProgress(std::uint64_t, std::uint64_t, std::u16string_view, upload::ItemHolder*) override {
+  }
+  void OnPackageSent(std::int32_t s, std::u16string_view, std::u16string_view b) override {
+    ++sentCalls;
+    status = s;
+    body = b;
+  }
+  void OnError(std::int32_t s, std::u16string_view, std::u16string_view b,
+               com::HRESULT c) override {
+    ++errorCalls;
+    status = s;
+    body = b;
+    code = c;
+  }
+};
+
+struct AnswerCase {
+  const char* label;
+  std::string answer;
+  int sentCalls;
+  std::int32_t status;
+  com::HRESULT code;
+  std::u16string body;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class ServerAnswerTest : public testing::TestWithParam<AnswerCase> {
+ protected:
+  testsupport::TempFolder folder_;
+  testsupport::ScopedTmpDir tmp_{folder_.Path()};
+};
+
+TEST_P(ServerAnswerTest, OnlyStatus200Succeeds) {
+  const AnswerCase& c = GetParam();
+  testsupport::ScriptedServer server(c.answer);
+  Outcome outcome;
+  auto uploader = upload::Uploader::CreateUploader();
+  uploader->SetCallback(&outcome);
+  uploader->AddStringValue(u"a", u"1", nullptr);
+  bool raised = false;
+  try {
+    uploader->Upload(com::Utf8ToUtf16(server.Url("/up")));
+  } catch (...) {
+    raised = true;
+  }
+  EXPECT_EQ(raised, c.sentCalls == 0);
+  EXPECT_EQ(outcome.sentCalls, c.sentCalls);
+  EXPECT_EQ(outcome.errorCalls, 1 - c.sentCalls);
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(outcome.code, c.code);
+  EXPECT_EQ(outcome.body, c.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerAnswerTest,
+    testing::Values(
+        AnswerCase{"empty 200", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 1, 200, 0, u""},
+        AnswerCase{"200 read to the close", "HTTP/1.0 200 OK\r\n\r\nthanks", 1, 200, 0, u"thanks"},
+        AnswerCase{"redirect is not followed",
+                   "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n\r\nmoved",
+                   0, 302, upload::kErrorHttpStatus, u"moved"},
+        AnswerCase{"other 2xx fails", "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n", 0, 201,
+                   upload::kErrorHttpStatus, u""},
+        AnswerCase{"authentication refused",
+                   "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
+                   "Content-Length: 6\r\n\r\ndenied",
+                   0, 401, upload::kErrorHttpStatus, u"denied"},
+        AnswerCase{"closed without an answer", "", 0, 0, net::INET_E_DOWNLOAD_FAILURE, u""},
+        AnswerCase{"not http at all", "SSH-2.0-OpenSSH\r\n", 0, 0, net::INET_E_UNKNOWN_PROTOCOL,
+                   u""},
+        AnswerCase{"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", 1,
+                   200, 0, u"only this"}));
+
+}  // namespace
