@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,10 +13,13 @@
 namespace testsupport {
 
 // Accepts one connection on 127.0.0.1, reads one request with its body, then writes
-// `answer` as it is and closes; an empty answer closes without a word.
+// `answer` as it is and closes, after holding the connection open for `hold` when asked;
+// an empty answer closes without a word.
 class ScriptedServer {
  public:
-  explicit ScriptedServer(std::string answer) : answer_(std::move(answer)) {
+  explicit ScriptedServer(std::string answer,
+                          std::chrono::milliseconds hold = std::chrono::milliseconds(0))
+      : answer_(std::move(answer)), hold_(hold) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -56,10 +60,12 @@ class ScriptedServer {
       }
     }
     if (!answer_.empty()) ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(hold_);
     ::close(client);
   }
 
   std::string answer_;
+  std::chrono::milliseconds hold_;
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;

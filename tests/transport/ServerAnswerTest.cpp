@@ -94,3 +94,43 @@ INSTANTIATE_TEST_SUITE_P(
                    200, 0, u"only this"}));
 
 }  // namespace
+
+namespace {
+
+// Once status 200 has arrived, a time-out while the rest of the answer trickles in no
+// longer fails the package.
+TEST(ServerAnswerTimeOutTest, StatusTwoHundredBeforeTheTimeOutStillSucceeds) {
+  testsupport::TempFolder folder;
+  testsupport::ScopedTmpDir tmp(folder.Path());
+  testsupport::ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial",
+                                     std::chrono::milliseconds(600));
+  Outcome outcome;
+  auto uploader = upload::Uploader::CreateUploader();
+  uploader->SetCallback(&outcome);
+  upload::UploaderSettings settings;
+  settings.timeOutMs = 200;
+  uploader->Configure(settings);
+  uploader->AddStringValue(u"a", u"1", nullptr);
+  uploader->Upload(com::Utf8ToUtf16(server.Url("/up")));
+  EXPECT_EQ(outcome.sentCalls, 1);
+  EXPECT_EQ(outcome.body, u"partial");
+}
+
+TEST(ServerAnswerTimeOutTest, SilenceBeforeAnyStatusIsTheTimeOut) {
+  testsupport::TempFolder folder;
+  testsupport::ScopedTmpDir tmp(folder.Path());
+  // The server reads the request and then says nothing for a while.
+  testsupport::ScriptedServer server("", std::chrono::milliseconds(600));
+  Outcome outcome;
+  auto uploader = upload::Uploader::CreateUploader();
+  uploader->SetCallback(&outcome);
+  upload::UploaderSettings settings;
+  settings.timeOutMs = 200;
+  uploader->Configure(settings);
+  uploader->AddStringValue(u"a", u"1", nullptr);
+  EXPECT_ANY_THROW(uploader->Upload(com::Utf8ToUtf16(server.Url("/up"))));
+  EXPECT_EQ(outcome.errorCalls, 1);
+  EXPECT_EQ(outcome.code, upload::kErrorTimeOut);
+}
+
+}  // namespace
