@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <source_location>
 #include <vector>
 
 #include "pixova/ErrorHandling/Raise.h"
@@ -24,6 +26,21 @@ namespace {
 
 // Files and streams are copied through a buffer of this size, whatever their length.
 constexpr std::size_t kCopyChunk = 1 << 20;
+// Small parts are gathered up to this size before they go to the file.
+constexpr std::size_t kWriteBuffer = 256 * 1024;
+
+// Runs a writer operation: library exceptions pass unchanged, anything else becomes an
+// UnexpectedException located at the operation. The location is only built on failure.
+template <class Body>
+void Guarded(Body&& body, std::source_location where = std::source_location::current()) {
+  try {
+    body();
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    Pixova::PassLibraryExceptions([&] { std::rethrow_exception(failure); },
+                                  Pixova::Location(where));
+  }
+}
 
 // A quote or line break in a name must not end the quoted string or open a header:
 // escaped as HTML forms do (RFC 7578).
@@ -88,14 +105,31 @@ std::uint64_t TempFileStream::Size() const {
 }
 
 void TempFileStream::WriteAll(const void* data, std::size_t length) {
+  if (pending_.size() + length > kWriteBuffer) Flush();
+  if (length < kWriteBuffer) {
+    if (pending_.capacity() < kWriteBuffer) pending_.reserve(kWriteBuffer);
+    pending_.append(static_cast<const char*>(data), length);
+  } else {
+    WriteToFile(data, length);
+  }
+  size_ += length;
+}
+
+void TempFileStream::Flush() {
+  if (pending_.empty()) return;
+  WriteToFile(pending_.data(), pending_.size());
+  pending_.clear();
+}
+
+void TempFileStream::WriteToFile(const void* data, std::size_t length) {
   const auto* bytes = static_cast<const char*>(data);
   while (length > 0) {
-    const ssize_t written = ::pwrite(fd_, bytes, length, static_cast<off_t>(size_));
+    const ssize_t written = ::pwrite(fd_, bytes, length, static_cast<off_t>(flushed_));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       Pixova::Raise(Pixova::FileWriteException(com::Utf8ToUtf16(path_.string())));
     }
-    size_ += static_cast<std::uint64_t>(written);
+    flushed_ += static_cast<std::uint64_t>(written);
     bytes += written;
     length -= static_cast<std::size_t>(written);
   }
@@ -104,7 +138,7 @@ void TempFileStream::WriteAll(const void* data, std::size_t length) {
 void TempFileStream::AddDataFromBuffer(const void* data, std::size_t length,
                                        std::u16string_view markName, bool makeMark,
                                        ItemHolder* item) {
-  Pixova::PassLibraryExceptions([&] {
+  Guarded([&] {
     if (!data && length > 0) Pixova::Raise(Pixova::ArgumentNullPointerException(u"pv"));
     if (length == 0) return;
     std::lock_guard lock(mutex_);
@@ -115,7 +149,7 @@ void TempFileStream::AddDataFromBuffer(const void* data, std::size_t length,
 
 void TempFileStream::AddStringValue(std::u16string_view name, std::u16string_view value,
                                     ItemHolder* item) {
-  Pixova::PassLibraryExceptions([&] {
+  Guarded([&] {
     if (name.empty())
       Pixova::Raise(Pixova::ArgumentException(u"strFieldName", u"it shouldn't be empty"));
     const std::string convertedName = text::ConvertToCodePage(EscapeHeaderText(name), CodePage());
@@ -142,7 +176,7 @@ void TempFileStream::AddIntegerValue(std::u16string_view name, std::int64_t valu
 void TempFileStream::AddFileDescriptionString(std::u16string_view fieldName,
                                               std::u16string_view fileName,
                                               std::u16string_view contentType) {
-  Pixova::PassLibraryExceptions([&] {
+  Guarded([&] {
     if (fieldName.empty())
       Pixova::Raise(Pixova::ArgumentException(u"FieldName", u"it shouldn't be empty"));
     const std::string name = text::ConvertToCodePage(EscapeHeaderText(fieldName), CodePage());
@@ -161,7 +195,7 @@ void TempFileStream::AddFileDescriptionString(std::u16string_view fieldName,
 
 void TempFileStream::AddFile(std::u16string_view fieldName, std::u16string_view path,
                              std::u16string_view contentType) {
-  Pixova::PassLibraryExceptions([&] {
+  Guarded([&] {
     const std::string localPath = com::Utf16ToUtf8(path);
     const int fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Pixova::ThrowErrnoException(errno, path);
@@ -190,7 +224,7 @@ void TempFileStream::AddFile(std::u16string_view fieldName, std::u16string_view 
 void TempFileStream::AddStream(std::u16string_view fieldName, std::u16string_view fileName,
                                std::u16string_view contentType, com::IStream* stream,
                                ItemHolder* item) {
-  Pixova::PassLibraryExceptions([&] {
+  Guarded([&] {
     if (!stream) Pixova::Raise(Pixova::ArgumentNullPointerException(u"piStream"));
     const std::uint64_t total = GetStreamSize(stream);
     if (com::Failed(stream->Seek(0, com::SeekOrigin::Begin, nullptr)))
@@ -217,10 +251,11 @@ void TempFileStream::AddTail() {
 }
 
 void TempFileStream::Finish() {
-  Pixova::PassLibraryExceptions([&] {
+  Guarded([&] {
     if (!finished_) AddTail();
     finished_ = true;
     std::lock_guard lock(mutex_);
+    Flush();
     read_position_ = 0;
     current_mark_ = 0;
   });
@@ -246,6 +281,13 @@ com::HRESULT TempFileStream::Read(void* buffer, std::size_t count, std::size_t* 
     std::lock_guard lock(mutex_);
     if (fd_ < 0) return com::E_FAIL;
     if (read_position_ >= size_) return com::S_OK;
+    if (!pending_.empty()) {
+      try {
+        Flush();
+      } catch (const Pixova::Exception&) {
+        return com::STG_E_WRITEFAULT;
+      }
+    }
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - read_position_));
     std::size_t got = 0;

@@ -46,13 +46,18 @@ class TempFileStream final : public UploadStream {
   void AddDataFromBuffer(const void* data, std::size_t length, std::u16string_view markName,
                          bool makeMark, ItemHolder* item);
   void AddTail();
+  // Appends to the body; small writes are gathered in memory first.
   void WriteAll(const void* data, std::size_t length);
+  void Flush();
+  void WriteToFile(const void* data, std::size_t length);
   std::size_t MarkIndexFor(std::uint64_t position) const;
 
   mutable std::mutex mutex_;
   int fd_ = -1;
   std::filesystem::path path_;
-  std::uint64_t size_ = 0;
+  std::uint64_t size_ = 0;     // the body's length, gathered bytes included
+  std::uint64_t flushed_ = 0;  // the part of it that is in the file
+  std::string pending_;
   std::uint64_t read_position_ = 0;
   std::vector<BodyPartMark> marks_;
   std::size_t current_mark_ = 0;
