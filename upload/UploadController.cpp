@@ -9,6 +9,7 @@
 #include "upload/UploadEvents.h"
 #include "upload/UploadResult.h"
 #include "upload/UploadSessionHost.h"
+#include "upload/UploadTempFolder.h"
 
 namespace upload {
 
@@ -64,12 +65,16 @@ class UploadController::NoticeTarget final : public dispatch::MessageTarget {
 UploadController::UploadController(UploadControl& control)
     : control_(control),
       target_(std::make_shared<NoticeTarget>(*this)),
-      host_(std::make_unique<UploadSessionHost>(control, target_)) {}
+      host_(std::make_unique<UploadSessionHost>(control, target_)) {
+  // Bodies left behind by an earlier run that ended abruptly.
+  ClearUploadTempFolder();
+}
 
 UploadController::~UploadController() {
   // Notices still queued for this controller are dropped with the target.
   target_.reset();
   host_.reset();
+  ClearUploadTempFolder();
 }
 
 bool UploadController::IsRunning() const {
