@@ -370,6 +370,11 @@ TEST_F(UploadSessionTest, TemporaryFilesAreGoneAfterTheSession) {
 
   ASSERT_EQ(events_.back().status, "COMPLETE");
   EXPECT_EQ(receiver_->Requests().size(), 3u);
+  // Without a wait the retry follows at once, after one report of 0 of 0.
+  const auto waiting = EventsOf("WAITING");
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0].valueMax, 0);
+  EXPECT_EQ(waiting[0].value, 0);
   const fs::path folder = temp_ / "Sendora_Temp";
   ASSERT_TRUE(fs::exists(folder));
   EXPECT_TRUE(fs::is_empty(folder));
@@ -397,6 +402,22 @@ TEST_F(UploadSessionTest, RefusalsComeAsErrorsWithoutASession) {
   EXPECT_EQ(events_[2].statusText, "Index is out of bounds");
   EXPECT_FALSE(controller_.IsRunning());
   EXPECT_TRUE(receiver_->Requests().empty());
+}
+
+TEST_F(UploadSessionTest, SendItemSendsTheChosenUploadableEntryAlone) {
+  StartReceiver();
+  AddFile("a.txt", "a");
+  AddFile("b.txt", "bb").SetChecked(false);
+  AddFile("c.txt", "ccc");
+  const auto list = Items();
+  controller_.SendItem(2, list);
+  ASSERT_TRUE(dispatcher_.RunUntil([&] { return host_.SessionEnded(); }, 30s));
+
+  ASSERT_EQ(events_.back().status, "COMPLETE");
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Part("FileCount")->value, "1");
+  EXPECT_EQ(requests[0].Part("SourceFile_1")->fileName, "c.txt");
 }
 
 TEST_F(UploadSessionTest, UploadedFilesAreReportedAndThePageMovesOn) {
