@@ -122,7 +122,7 @@ com::HRESULT UploadManager::DoSend() {
         if (!WaitBeforeRetry()) throw;
       }
     }
-    state_ = kIdle;
+    EndSession();
     return com::S_OK;
   } catch (const Pixova::Exception&) {
     PostFailed({}, {}, IsAborted() ? com::E_ABORT : kErrorNothingSent);
@@ -132,8 +132,20 @@ com::HRESULT UploadManager::DoSend() {
     Pixova::ExceptionManager::PushStdException(Pixova::CurrentThreadId());
     PostFailed({}, {}, IsAborted() ? com::E_ABORT : kErrorNothingSent);
   }
-  state_ = kIdle;
+  EndSession();
   return com::E_FAIL;
+}
+
+void UploadManager::EndSession() {
+  state_ = kIdle;
+  current_item_ = nullptr;
+  // A body that was never sent (the attempt failed while it was being built) is deleted now,
+  // not when the next session replaces the transport.
+  std::unique_ptr<Uploader> last;
+  {
+    std::lock_guard lock(uploader_mutex_);
+    last = std::move(uploader_);
+  }
 }
 
 bool UploadManager::SleepUnlessAborted(std::int32_t milliseconds) {

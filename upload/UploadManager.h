@@ -70,6 +70,7 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
   enum State : std::int32_t { kIdle = 0, kPreparing = 2, kUploading = 3, kWaiting = 4 };
 
   void SendNextUploadBlock();
+  void EndSession();
   void AddItemForUpload(Uploader& uploader, ItemHolder& item, std::size_t index,
                         const PrepareSettings& settings);
   PrepareSettings ReadPrepareSettings();

@@ -380,6 +380,21 @@ TEST_F(UploadSessionTest, TemporaryFilesAreGoneAfterTheSession) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
+TEST_F(UploadSessionTest, AFileGoneBeforeItsTurnFailsTheSessionAndLeavesNoTemporaryFile) {
+  StartReceiver();
+  AddFile("a.txt", "abc");
+  ItemHolder& gone = AddFile("b.txt", "def");
+  fs::remove(gone.GetPath());
+  SendAndWait();
+
+  EXPECT_EQ(events_.back().status, "ERROR");
+  EXPECT_EQ(events_.back().value, 0);
+  EXPECT_TRUE(receiver_->Requests().empty());
+  EXPECT_EQ(host_.GetBusyState(), 0);
+  const fs::path folder = temp_ / "Sendora_Temp";
+  EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder));
+}
+
 TEST_F(UploadSessionTest, RefusalsComeAsErrorsWithoutASession) {
   StartReceiver();
   before_upload_result_ = 0;
