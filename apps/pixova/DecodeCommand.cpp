@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,16 @@ class PamRowWriter final : public Pixova::IScanlineSink {
   void AddScanline(std::uint32_t, const std::uint8_t* bytes) override {
     if (argb_.empty()) Start();
     converter_.TransformScanline(bytes, argb_.data(), width_);
-    for (std::size_t i = 0; i < argb_.size(); i += 4) std::swap(argb_[i], argb_[i + 2]);
-    out_.WriteBytes(argb_.data(), argb_.size());
+    // Blue, green, red, alpha in memory; PAM wants red, green, blue, alpha.
+    const std::uint8_t* in = argb_.data();
+    std::uint8_t* out = rgba_.data();
+    for (std::uint32_t x = 0; x < width_; ++x, in += 4, out += 4) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+      out[3] = in[3];
+    }
+    out_.WriteBytes(rgba_.data(), rgba_.size());
   }
 
  private:
@@ -34,6 +43,7 @@ class PamRowWriter final : public Pixova::IScanlineSink {
     converter_.InitializePerScanlineHandling(header_.GetPixelFormat(), Pixova::Format32bppArgb,
                                              width_, header_.GetColorMap());
     argb_.resize(std::size_t{width_} * 4);
+    rgba_.resize(argb_.size());
     const std::string text = "P7\nWIDTH " + std::to_string(width_) + "\nHEIGHT " +
                              std::to_string(decoder_.GetHeight()) +
                              "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
@@ -45,6 +55,7 @@ class PamRowWriter final : public Pixova::IScanlineSink {
   const Pixova::BitmapData& header_;
   std::uint32_t width_ = 0;
   std::vector<std::uint8_t> argb_;
+  std::vector<std::uint8_t> rgba_;
   Pixova::ColorSpaceManager converter_;
 };
 

@@ -28,15 +28,14 @@ std::uint8_t Alpha8(const LinkSettings& s) {
   return static_cast<std::uint8_t>(s.defaultAlpha >> 8);
 }
 
-void CopyRow(const LinkSettings& s, PixelFormat from, PixelFormat, const std::uint8_t* in,
+void CopyRow(LinkSettings s, PixelFormat from, PixelFormat, const std::uint8_t* in,
              std::uint8_t* out) {
   std::memmove(out, in, (std::uint64_t{s.width} * GetPixelFormatSize(from) + 7) / 8);
 }
 
 // 16-bit RGB packings to 8-bit ARGB; the low bits stay 0.
 template <int kRedShift, int kGreenShift, bool kAlphaBit>
-void Expand16(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
-              std::uint8_t* out) {
+void Expand16(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in, std::uint8_t* out) {
   for (std::uint32_t x = 0; x < s.width; ++x, in += 2, out += 4) {
     const std::uint16_t v = Load16(in);
     out[0] = static_cast<std::uint8_t>((v & 0x1F) * 8);
@@ -49,8 +48,7 @@ void Expand16(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_
 // Copies `kChannels` channels of `kBytes` per value between layouts of `kInStep` and
 // `kOutStep` values per pixel; a destination alpha is the default alpha.
 template <int kInStep, int kOutStep, int kChannels, int kBytes, bool kAddAlpha>
-void Repack(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
-            std::uint8_t* out) {
+void Repack(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in, std::uint8_t* out) {
   for (std::uint32_t x = 0; x < s.width; ++x, in += kInStep * kBytes, out += kOutStep * kBytes) {
     std::memcpy(out, in, kChannels * kBytes);
     if constexpr (kAddAlpha) {
@@ -64,7 +62,7 @@ void Repack(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t*
 }
 
 // Premultiplied alpha: colour x alpha / 255, and back (0 where alpha is 0), truncated.
-void Premultiply(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+void Premultiply(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
                  std::uint8_t* out) {
   for (std::uint32_t x = 0; x < s.width; ++x, in += 4, out += 4) {
     const std::uint32_t alpha = in[3];
@@ -73,7 +71,7 @@ void Premultiply(const LinkSettings& s, PixelFormat, PixelFormat, const std::uin
   }
 }
 
-void Unpremultiply(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+void Unpremultiply(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
                    std::uint8_t* out) {
   for (std::uint32_t x = 0; x < s.width; ++x, in += 4, out += 4) {
     const std::uint32_t alpha = in[3];
@@ -84,19 +82,30 @@ void Unpremultiply(const LinkSettings& s, PixelFormat, PixelFormat, const std::u
   }
 }
 
-void ArgbToRgb32(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+// The most common unpacking step, written out for speed: blue, green, red plus alpha.
+void Rgb24ToArgb(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
+                 std::uint8_t* out) {
+  const std::uint32_t alpha = std::uint32_t{Alpha8(s)} << 24;
+  for (std::uint32_t x = 0; x < s.width; ++x, in += 3, out += 4) {
+    const std::uint32_t v =
+        in[0] | (std::uint32_t{in[1]} << 8) | (std::uint32_t{in[2]} << 16) | alpha;
+    std::memcpy(out, &v, 4);
+  }
+}
+
+void ArgbToRgb32(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
                  std::uint8_t* out) {
   // The fourth byte of the destination keeps what it had.
   for (std::uint32_t x = 0; x < s.width; ++x, in += 4, out += 4) std::memcpy(out, in, 3);
 }
 
-void Widen(const LinkSettings& s, PixelFormat from, PixelFormat, const std::uint8_t* in,
+void Widen(LinkSettings s, PixelFormat from, PixelFormat, const std::uint8_t* in,
            std::uint8_t* out) {
   const std::size_t values = std::size_t{s.width} * PixelFormatChannelsCount(from);
   for (std::size_t i = values; i-- > 0;) Store16(out + i * 2, std::uint32_t{in[i]} << 8);
 }
 
-void Narrow(const LinkSettings& s, PixelFormat from, PixelFormat, const std::uint8_t* in,
+void Narrow(LinkSettings s, PixelFormat from, PixelFormat, const std::uint8_t* in,
             std::uint8_t* out) {
   const std::size_t values = std::size_t{s.width} * PixelFormatChannelsCount(from);
   for (std::size_t i = 0; i < values; ++i)
@@ -149,7 +158,7 @@ void Put(std::uint8_t* p, int i, T v) {
 
 // ARGB (b, g, r, a) <-> AGrayscale (gray, a).
 template <class T>
-void GrayToArgb(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+void GrayToArgb(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
                 std::uint8_t* out) {
   for (std::uint32_t x = s.width; x-- > 0;) {
     const T gray = Get<T>(in, int(x * 2)), alpha = Get<T>(in, int(x * 2 + 1));
@@ -162,7 +171,7 @@ void GrayToArgb(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint
 }
 
 template <class T>
-void ArgbToGray(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+void ArgbToGray(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
                 std::uint8_t* out) {
   for (std::uint32_t x = 0; x < s.width; ++x) {
     const std::uint8_t* p = in + std::size_t{x} * 4 * sizeof(T);
@@ -175,7 +184,7 @@ void ArgbToGray(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint
 
 // CMYKA (k, y, m, c, a) <-> ARGB and AGrayscale.
 template <class T, std::uint32_t kMax>
-void CmykaToArgb(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+void CmykaToArgb(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
                  std::uint8_t* out) {
   for (std::uint32_t x = 0; x < s.width; ++x) {
     const std::uint8_t* p = in + std::size_t{x} * 5 * sizeof(T);
@@ -191,7 +200,7 @@ void CmykaToArgb(const LinkSettings& s, PixelFormat, PixelFormat, const std::uin
 }
 
 template <class T, std::uint32_t kMax>
-void ArgbToCmyka(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+void ArgbToCmyka(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
                  std::uint8_t* out) {
   for (std::uint32_t x = s.width; x-- > 0;) {
     const std::uint8_t* p = in + std::size_t{x} * 4 * sizeof(T);
@@ -208,7 +217,7 @@ void ArgbToCmyka(const LinkSettings& s, PixelFormat, PixelFormat, const std::uin
 }
 
 template <class T, std::uint32_t kMax>
-void CmykaToGray(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+void CmykaToGray(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
                  std::uint8_t* out) {
   for (std::uint32_t x = 0; x < s.width; ++x) {
     const std::uint8_t* p = in + std::size_t{x} * 5 * sizeof(T);
@@ -221,7 +230,7 @@ void CmykaToGray(const LinkSettings& s, PixelFormat, PixelFormat, const std::uin
 }
 
 template <class T, std::uint32_t kMax>
-void GrayToCmyka(const LinkSettings& s, PixelFormat, PixelFormat, const std::uint8_t* in,
+void GrayToCmyka(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
                  std::uint8_t* out) {
   for (std::uint32_t x = s.width; x-- > 0;) {
     const T gray = Get<T>(in, int(x * 2)), alpha = Get<T>(in, int(x * 2 + 1));
@@ -258,7 +267,7 @@ const Entry kEntries[] = {
     {Format16bppArgb1555, Format32bppArgb, &Expand16<7, 2, true>, &MakeRowLink},
     {Format16bppRgb555, Format32bppArgb, &Expand16<7, 2, false>, &MakeRowLink},
     {Format16bppRgb565, Format32bppArgb, &Expand16<8, 3, false>, &MakeRowLink},
-    {Format24bppRgb, Format32bppArgb, &Repack<3, 4, 3, 1, true>, &MakeRowLink},
+    {Format24bppRgb, Format32bppArgb, &Rgb24ToArgb, &MakeRowLink},
     {Format32bppArgb, Format24bppRgb, &Repack<4, 3, 3, 1, false>, &MakeRowLink},
     // Before the 32bpp RGB entries, whose masks the premultiplied format also fits.
     {Format32bppPArgb, Format32bppArgb, &Unpremultiply, &MakeRowLink},

@@ -55,8 +55,9 @@ class IColorTransformLinkImpl {
 // A link whose work is a plain row function.
 class RowFunctionLink final : public IColorTransformLinkImpl {
  public:
-  using RowFunction = void (*)(const LinkSettings& settings, PixelFormat source,
-                               PixelFormat destination, const std::uint8_t* in, std::uint8_t* out);
+  // The settings come by value so that row writes cannot alias them.
+  using RowFunction = void (*)(LinkSettings settings, PixelFormat source, PixelFormat destination,
+                               const std::uint8_t* in, std::uint8_t* out);
 
   RowFunctionLink(PixelFormat source, PixelFormat destination, RowFunction function)
       : IColorTransformLinkImpl(source, destination), function_(function) {}

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/ApplicationExceptions.h"
@@ -139,6 +143,37 @@ TEST_F(StreamLayerTest, SafeSaveLeavesTheTargetUntouchedUntilClosed) {
   }
   EXPECT_EQ(ReadFileBytes(target).size(), 3u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST_F(StreamLayerTest, SafeSaveWritesPipesInPlaceAndFollowsLinks) {
+  TempDir dir;
+  // A pipe stays a pipe: the data go through it, no file takes its place.
+  const std::string fifo = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  {
+    auto file = FileStream::Create(fifo.c_str(), FileStream::kWriteFlags);
+    file->Write("through", 7, nullptr);
+  }
+  reader.join();
+  EXPECT_EQ(received, "through");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+  // A link keeps pointing at the file, which gets the new content.
+  const std::string real = dir.File("real.bin");
+  const std::string link = dir.File("link.bin");
+  WriteFileBytes(real, {1});
+  std::filesystem::create_symlink(real, link);
+  {
+    auto file = FileStream::Create(link.c_str(), FileStream::kWriteFlags);
+    file->Write("ab", 2, nullptr);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFileBytes(real), std::vector<std::uint8_t>({'a', 'b'}));
 }
 
 TEST_F(StreamLayerTest, FileStreamFailuresNameTheFile) {

@@ -14,6 +14,11 @@ namespace {
 
 using namespace JpegMarkers;
 
+#ifdef JCS_EXTENSIONS
+constexpr J_COLOR_SPACE kBgrOutput = JCS_EXT_BGR;
+#else
+constexpr J_COLOR_SPACE kBgrOutput = JCS_RGB;
+#endif
 constexpr std::uint16_t kTagXResolution = 282;
 constexpr std::uint16_t kTagYResolution = 283;
 
@@ -84,7 +89,8 @@ void JpegFrameDecoder::CreateDecompressStruct(bool start) {
       pixel_format_ = Format32bppCmyk;
       break;
     default:
-      info.out_color_space = JCS_RGB;
+      // libjpeg-turbo writes the bitmap's blue-green-red order itself.
+      info.out_color_space = kBgrOutput;
       pixel_format_ = Format24bppRgb;
       break;
   }
@@ -232,7 +238,7 @@ void JpegFrameDecoder::DecodeFrameInternal() {
         if (jpeg_read_scanlines(&info, rows, 1) != 1) Raise(MediaCorruptedException());
         std::uint8_t* p = rows[0];
         const std::uint8_t* end = p + std::size_t{info.output_width} * channels;
-        if (channels == 3) {
+        if (channels == 3 && info.out_color_space == JCS_RGB) {
           for (; p < end; p += 3) std::swap(p[0], p[2]);
         } else if (channels == 4) {
           for (; p < end; p += 4) {

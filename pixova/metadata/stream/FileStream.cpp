@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
@@ -30,9 +31,20 @@ std::u16string Text(std::u16string_view pattern, const std::string& path) {
 
 com::ComPtr<FileStream> FileStream::Create(const char* path, std::uint32_t flags) {
   if (!path) Raise(ArgumentNullPointerException(u"strFileName"));
-  const std::string target = path;
+  std::string target = path;
   std::string temporary;
   int fd = -1;
+  struct stat existing {};
+  if ((flags & kWrite) && ::stat(target.c_str(), &existing) == 0) {
+    if (!S_ISREG(existing.st_mode)) {
+      // A device or pipe is written in place: a rename would replace it with a file.
+      flags &= ~(kTemporaryFile | kDeleteIfEmpty | kCopyPermissions | kCreate);
+    } else if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+      // Through a symbolic link the file it names is replaced, not the link.
+      target = resolved;
+      std::free(resolved);
+    }
+  }
   if ((flags & kTemporaryFile) && (flags & kWrite)) {
     // Beside the target, so that the final move is a rename on the same file system.
     temporary = FolderOf(target) + "/IMGXXXXXX.TMP";
