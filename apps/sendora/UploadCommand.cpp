@@ -15,6 +15,7 @@
 #include "apps/sendora/HeadlessHost.h"
 #include "apps/sendora/PageParameters.h"
 #include "platform/com/Unicode.h"
+#include "platform/text/JsonText.h"
 #include "upload/ItemHolder.h"
 #include "upload/ProgressFormat.h"
 
@@ -37,35 +38,7 @@ int UploadUsage() {
 }
 
 std::string JsonString(std::u16string_view text) {
-  std::string out = "\"";
-  for (const unsigned char c : com::Utf16ToUtf8(text)) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  return out + "\"";
+  return text::JsonString(com::Utf16ToUtf8(text));
 }
 
 // The files of the command line in order; a folder adds its files, recursively and sorted.
