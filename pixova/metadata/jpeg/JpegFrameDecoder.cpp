@@ -6,13 +6,10 @@
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
-#include "pixova/metadata/AdobeResourceBlockIterator.h"
 #include "pixova/metadata/jpeg/JpegMarkers.h"
 
 namespace Pixova {
 namespace {
-
-using namespace JpegMarkers;
 
 #ifdef JCS_EXTENSIONS
 constexpr J_COLOR_SPACE kBgrOutput = JCS_EXT_BGR;
@@ -21,10 +18,6 @@ constexpr J_COLOR_SPACE kBgrOutput = JCS_RGB;
 #endif
 constexpr std::uint16_t kTagXResolution = 282;
 constexpr std::uint16_t kTagYResolution = 283;
-
-bool StartsWith(const jpeg_saved_marker_ptr marker, const std::uint8_t* prefix, std::size_t size) {
-  return marker->data_length >= size && std::memcmp(marker->data, prefix, size) == 0;
-}
 
 }  // namespace
 
@@ -74,9 +67,7 @@ void JpegFrameDecoder::CreateDecompressStruct(bool start) {
   decompressor_ = std::make_unique<JpegDecompressor>(GetReader(), &JpegLibErrorExitDecode,
                                                      &JpegLibOutputMessage, strict_);
   jpeg_decompress_struct& info = decompressor_->Get();
-  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
-  jpeg_save_markers(&info, JPEG_APP0 + 13, 0xFFFF);
+  JpegMarkers::SaveMarkers(info);
   jpeg_read_header(&info, TRUE);
   switch (info.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -119,70 +110,22 @@ void JpegFrameDecoder::ReadHeader() {
 }
 
 void JpegFrameDecoder::ExtractRawExif() {
+  const auto block = JpegMarkers::FindExifBlock(decompressor_->Get());
+  has_exif_ = block.has_value();
   exif_.clear();
-  has_exif_ = false;
-  for (jpeg_saved_marker_ptr marker = decompressor_->Get().marker_list; marker;
-       marker = marker->next) {
-    if (marker->marker != JPEG_APP0 + 1) continue;
-    // Only the first APP1 counts, EXIF or not.
-    if (StartsWith(marker, kExifHeader, sizeof kExifHeader)) {
-      exif_.assign(marker->data + sizeof kExifHeader, marker->data + marker->data_length);
-      has_exif_ = true;
-    }
-    return;
-  }
+  if (block) exif_.assign(block->begin(), block->end());
 }
 
 void JpegFrameDecoder::SaveRawIptcData() {
+  // A damaged resource section loses the IPTC block, not the picture.
+  const auto block = JpegMarkers::FindIptcBlock(decompressor_->Get());
+  has_iptc_ = block.has_value();
   iptc_.clear();
-  has_iptc_ = false;
-  for (jpeg_saved_marker_ptr marker = decompressor_->Get().marker_list; marker;
-       marker = marker->next) {
-    if (marker->marker != JPEG_APP0 + 13) continue;
-    if (!StartsWith(marker, kPhotoshopHeader, sizeof kPhotoshopHeader)) continue;
-    // A damaged resource section loses the IPTC block, not the picture.
-    const bool walked = CatchAll([&] {
-      AdobeResourceBlockIterator blocks(
-          {marker->data + sizeof kPhotoshopHeader, marker->data_length - sizeof kPhotoshopHeader});
-      while (const auto block = blocks.Next()) {
-        if (block->id != kIptcResourceId) continue;
-        iptc_.assign(block->data.begin(), block->data.end());
-        has_iptc_ = true;
-        break;
-      }
-    });
-    if (!walked) {
-      iptc_.clear();
-      has_iptc_ = false;
-    }
-    if (has_iptc_) return;
-  }
+  if (block) iptc_.assign(block->begin(), block->end());
 }
 
 void JpegFrameDecoder::ExtractColorProfile() {
-  profile_.clear();
-  std::array<jpeg_saved_marker_ptr, 256> pieces{};
-  int count = 0;
-  for (jpeg_saved_marker_ptr marker = decompressor_->Get().marker_list; marker;
-       marker = marker->next) {
-    if (marker->marker != JPEG_APP0 + 2 || marker->data_length < kIccOverhead) continue;
-    if (!StartsWith(marker, kIccHeader, sizeof kIccHeader)) continue;
-    const int sequence = marker->data[12];
-    const int total = marker->data[13];
-    if (count == 0) count = total;
-    if (total != count || sequence < 1 || sequence > count || pieces[sequence]) return;
-    pieces[sequence] = marker;
-  }
-  if (count == 0) return;
-  for (int i = 1; i <= count; ++i) {
-    if (!pieces[i]) return;
-  }
-  std::vector<std::uint8_t> profile;
-  for (int i = 1; i <= count; ++i) {
-    profile.insert(profile.end(), pieces[i]->data + kIccOverhead,
-                   pieces[i]->data + pieces[i]->data_length);
-  }
-  profile_ = std::move(profile);
+  profile_ = JpegMarkers::AssembleIccProfile(decompressor_->Get());
 }
 
 void JpegFrameDecoder::ReadResolution() {

@@ -13,11 +13,6 @@
 namespace Pixova {
 namespace {
 
-using namespace JpegMarkers;
-
-constexpr std::size_t kMaxMarkerData = 65535;
-constexpr std::size_t kIccPieceSize = 65519;
-
 JDIMENSION Density(double dpi) {
   return static_cast<JDIMENSION>(std::clamp(std::ceil(dpi), 0.0, 65535.0));
 }
@@ -44,45 +39,15 @@ PixelFormat JpegFrameEncoder::GetAppropriatePixelFormat(PixelFormat format) cons
 }
 
 void JpegFrameEncoder::WriteExifData(jpeg_compress_struct& info) {
-  if (exif_.IsEmpty()) return;
-  const std::vector<std::uint8_t> payload = exif_.Data().SerializeForJpeg();
-  if (payload.size() > kMaxMarkerData) {
-    Raise(JpegMarkerException(
-        u"EXIF data object is too big, its size exceeds 64K limit (that is defined by Jpeg "
-        u"standart for marker data)."));
-  }
-  if (payload.empty()) return;
-  jpeg_write_marker(&info, JPEG_APP0 + 1, payload.data(), static_cast<unsigned>(payload.size()));
+  JpegMarkers::WriteExif(info, exif_);
 }
 
 void JpegFrameEncoder::WriteIptcData(jpeg_compress_struct& info) {
-  if (iptc_.IsEmpty()) return;
-  const std::vector<std::uint8_t> payload = iptc_.SerializeForJpeg();
-  if (payload.size() > kMaxMarkerData) {
-    Raise(JpegMarkerException(
-        u"IPTC data object is too big, its size exceeds 64K limit (that is defined by Jpeg "
-        u"standart for marker data)."));
-  }
-  if (payload.empty()) return;
-  jpeg_write_marker(&info, JPEG_APP0 + 13, payload.data(), static_cast<unsigned>(payload.size()));
+  JpegMarkers::WriteIptc(info, iptc_);
 }
 
 void JpegFrameEncoder::WriteColorProfile(jpeg_compress_struct& info, const std::string& path) {
-  const std::vector<std::uint8_t> profile = LoadColorProfile(path);
-  if (profile.empty()) return;
-  const std::size_t pieces = (profile.size() + kIccPieceSize - 1) / kIccPieceSize;
-  // The marker numbers its pieces in one byte.
-  if (pieces > 255) Raise(JpegMarkerException(u"Bogus marker length"));
-  for (std::size_t i = 0; i < pieces; ++i) {
-    const std::size_t offset = i * kIccPieceSize;
-    const std::size_t size = std::min(kIccPieceSize, profile.size() - offset);
-    std::vector<std::uint8_t> marker(std::begin(kIccHeader), std::end(kIccHeader));
-    marker.push_back(static_cast<std::uint8_t>(i + 1));
-    marker.push_back(static_cast<std::uint8_t>(pieces));
-    marker.insert(marker.end(), profile.begin() + static_cast<std::ptrdiff_t>(offset),
-                  profile.begin() + static_cast<std::ptrdiff_t>(offset + size));
-    jpeg_write_marker(&info, JPEG_APP0 + 2, marker.data(), static_cast<unsigned>(marker.size()));
-  }
+  JpegMarkers::WriteIccProfile(info, LoadColorProfile(path));
 }
 
 void JpegFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {

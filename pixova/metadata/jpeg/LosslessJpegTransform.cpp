@@ -11,24 +11,11 @@
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
-#include "pixova/metadata/AdobeResourceBlockIterator.h"
 #include "pixova/metadata/jpeg/JpegCoefficientTransform.h"
+#include "pixova/metadata/jpeg/JpegMarkers.h"
 
 namespace Pixova {
 namespace {
-
-constexpr int kApp1 = JPEG_APP0 + 1;
-constexpr int kApp2 = JPEG_APP0 + 2;
-constexpr int kApp13 = JPEG_APP0 + 13;
-constexpr std::size_t kMaxMarkerData = 65533;  // the length field counts itself
-constexpr std::size_t kIccPieceSize = 65519;
-constexpr char kIccName[] = "ICC_PROFILE";          // 12 bytes with its 0
-constexpr char kExifName[] = "Exif\0";              // 6 bytes with the final 0
-constexpr char kPhotoshopName[] = "Photoshop 3.0";  // 14 bytes with its 0
-
-bool StartsWith(const jpeg_saved_marker_ptr marker, const char* name, std::size_t size) {
-  return marker->data_length >= size && std::memcmp(marker->data, name, size) == 0;
-}
 
 void SilentMessage(j_common_ptr) {}
 
@@ -111,71 +98,6 @@ void WriteAll(com::IStream& stream, const std::uint8_t* data, std::size_t size) 
   }
 }
 
-// Joins the ICC_PROFILE pieces; empty when they are inconsistent.
-std::vector<std::uint8_t> AssembleProfile(jpeg_decompress_struct& info) {
-  constexpr std::size_t kHeader = sizeof kIccName + 2;
-  std::vector<jpeg_saved_marker_ptr> pieces;
-  int count = 0;
-  for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
-    if (m->marker != kApp2 || m->data_length < kHeader ||
-        !StartsWith(m, kIccName, sizeof kIccName)) {
-      continue;
-    }
-    const int total = m->data[sizeof kIccName + 1];
-    if (count == 0) count = total;
-    if (total != count || count == 0) return {};
-    pieces.resize(static_cast<std::size_t>(count), nullptr);
-    const int sequence = m->data[sizeof kIccName];
-    if (sequence < 1 || sequence > count || pieces[sequence - 1] != nullptr) return {};
-    pieces[sequence - 1] = m;
-  }
-  std::vector<std::uint8_t> profile;
-  for (jpeg_saved_marker_ptr m : pieces) {
-    if (m == nullptr) return {};
-    profile.insert(profile.end(), m->data + kHeader, m->data + m->data_length);
-  }
-  return profile;
-}
-
-void WriteProfile(jpeg_compress_struct& info, const std::vector<std::uint8_t>& profile) {
-  const std::size_t count = (profile.size() + kIccPieceSize - 1) / kIccPieceSize;
-  if (count > 255) Raise(JpegMarkerException(u"Colour profile is too big for JPEG markers."));
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t offset = i * kIccPieceSize;
-    const std::size_t size = std::min(kIccPieceSize, profile.size() - offset);
-    std::vector<std::uint8_t> marker(kIccName, kIccName + sizeof kIccName);
-    marker.push_back(static_cast<std::uint8_t>(i + 1));
-    marker.push_back(static_cast<std::uint8_t>(count));
-    marker.insert(marker.end(), profile.begin() + static_cast<std::ptrdiff_t>(offset),
-                  profile.begin() + static_cast<std::ptrdiff_t>(offset + size));
-    jpeg_write_marker(&info, kApp2, marker.data(), static_cast<unsigned>(marker.size()));
-  }
-}
-
-void WriteExifData(jpeg_compress_struct& info, const ExifDataStorage& exif) {
-  if (exif.IsEmpty()) return;
-  const std::vector<std::uint8_t> payload = exif.Data().SerializeForJpeg();
-  if (payload.size() > kMaxMarkerData) {
-    Raise(
-        JpegMarkerException(u"EXIF data object is too big, its size exceeds 64K limit (that is "
-                            u"defined by Jpeg standart for marker data)."));
-  }
-  if (!payload.empty()) {
-    jpeg_write_marker(&info, kApp1, payload.data(), static_cast<unsigned>(payload.size()));
-  }
-}
-
-void WriteIptcData(jpeg_compress_struct& info, const IptcDataStorage& iptc) {
-  if (iptc.IsEmpty()) return;
-  const std::vector<std::uint8_t> payload = iptc.SerializeForJpeg();
-  if (payload.size() > kMaxMarkerData) {
-    Raise(
-        JpegMarkerException(u"IPTC data object is too big, its size exceeds 64K limit (that is "
-                            u"defined by Jpeg standart for marker data)."));
-  }
-  jpeg_write_marker(&info, kApp13, payload.data(), static_cast<unsigned>(payload.size()));
-}
-
 }  // namespace
 
 void LosslessJpegTransform::Open(com::IStream* piSrcJpeg) {
@@ -185,7 +107,7 @@ void LosslessJpegTransform::Open(com::IStream* piSrcJpeg) {
     source_ = ReadAll(*piSrcJpeg);
     Decompressor decompressor(source_);
     jpeg_decompress_struct& info = decompressor.Get();
-    for (int marker : {kApp1, kApp2, kApp13}) jpeg_save_markers(&info, marker, 0xFFFF);
+    JpegMarkers::SaveMarkers(info);
     jpeg_read_header(&info, TRUE);
     ParseMarkers(info);
     opened_ = true;
@@ -195,35 +117,15 @@ void LosslessJpegTransform::Open(com::IStream* piSrcJpeg) {
 void LosslessJpegTransform::ParseMarkers(jpeg_decompress_struct& info) {
   exif_.Data().Clear();
   iptc_.Clear();
-  for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
-    if (m->marker != kApp1) continue;
-    // Only the first APP1 counts, even when a later one holds EXIF.
-    if (StartsWith(m, kExifName, sizeof kExifName)) {
-      const bool parsed = CatchAll([&] {
-        exif_.Data().Initialize({m->data + sizeof kExifName, m->data_length - sizeof kExifName});
-      });
-      if (!parsed) exif_.Data().Clear();
-    }
-    break;
+  if (const auto block = JpegMarkers::FindExifBlock(info)) {
+    const bool parsed = CatchAll([&] { exif_.Data().Initialize(*block); });
+    if (!parsed) exif_.Data().Clear();
   }
-  for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
-    if (m->marker != kApp13 || !StartsWith(m, kPhotoshopName, sizeof kPhotoshopName)) continue;
-    bool found = false;
-    const bool walked = CatchAll([&] {
-      AdobeResourceBlockIterator blocks(
-          {m->data + sizeof kPhotoshopName, m->data_length - sizeof kPhotoshopName});
-      while (const auto block = blocks.Next()) {
-        if (block->id == IptcDataStorage::kIptcResourceId) {
-          iptc_.Initialize(block->data);
-          found = true;
-          break;
-        }
-      }
-    });
-    if (!walked) iptc_.Clear();
-    if (found || !walked) break;
+  if (const auto block = JpegMarkers::FindIptcBlock(info)) {
+    const bool parsed = CatchAll([&] { iptc_.Initialize(*block); });
+    if (!parsed) iptc_.Clear();
   }
-  profile_ = AssembleProfile(info);
+  profile_ = JpegMarkers::AssembleIccProfile(info);
 }
 
 void LosslessJpegTransform::SetMode(std::int32_t mode) {
@@ -284,9 +186,9 @@ void LosslessJpegTransform::ApplyTransform(com::IStream* piDestJpeg) {
     jpeg_copy_critical_parameters(&source, &destination);
     transform->AdjustDestination(destination);
     jpeg_write_coefficients(&destination, transform->OutputArrays(coefficients));
-    WriteExifData(destination, exif_);
-    WriteIptcData(destination, iptc_);
-    if (!profile_.empty()) WriteProfile(destination, profile_);
+    JpegMarkers::WriteExif(destination, exif_);
+    JpegMarkers::WriteIptc(destination, iptc_);
+    JpegMarkers::WriteIccProfile(destination, profile_);
     transform->Execute(coefficients);
     jpeg_finish_compress(&destination);
     jpeg_finish_decompress(&source);
