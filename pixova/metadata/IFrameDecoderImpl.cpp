@@ -77,6 +77,7 @@ void IFrameDecoderImpl::Run(std::shared_ptr<BitmapData>& bitmap, std::uint32_t f
   GetReader();
   const auto finish = [this] {
     thumbnailer_.reset();
+    decoded_width_ = decoded_height_ = 0;
     target_.reset();
     thumbnail_mode_ = false;
     Reset();
@@ -114,13 +115,21 @@ BitmapData& IFrameDecoderImpl::CreateBitmapData() {
   return *target_;
 }
 
+void IFrameDecoderImpl::SetDecodedSize(std::uint32_t width, std::uint32_t height) {
+  decoded_width_ = width;
+  decoded_height_ = height;
+}
+
 std::uint32_t IFrameDecoderImpl::SetScanline(std::uint32_t row, const std::uint8_t* bytes) {
   if (!target_) Raise(NotInitializedException(u"BitmapData"));
+  const bool scaled = thumbnail_mode_ && decoded_width_ != 0 && decoded_height_ != 0;
+  const std::uint32_t rowWidth = scaled ? decoded_width_ : width_;
   const auto rowBytes = static_cast<std::uint32_t>(
-      (std::uint64_t{width_} * GetPixelFormatSize(pixel_format_) + 7) / 8);
+      (std::uint64_t{rowWidth} * GetPixelFormatSize(pixel_format_) + 7) / 8);
   if (thumbnail_mode_) {
     if (!thumbnailer_) {
-      thumbnailer_ = IThumbnailCreator::CreateThumbnailer(interpolation_mode_, width_, height_,
+      thumbnailer_ = IThumbnailCreator::CreateThumbnailer(interpolation_mode_, rowWidth,
+                                                          scaled ? decoded_height_ : height_,
                                                           pixel_format_, GetPalette(), *target_);
     }
     thumbnailer_->AddScanline(row, bytes);

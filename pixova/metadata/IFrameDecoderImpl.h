@@ -66,6 +66,11 @@ class IFrameDecoderImpl {
                               std::shared_ptr<BitmapData>& bitmap, std::uint32_t frameIndex,
                               std::int32_t interpolationMode = 6);
 
+  // Whether a thumbnail decode may let the codec scale while decoding (on at
+  // construction); off, every row is decoded at full size and fed to the thumbnailer.
+  void SetScaledThumbnailDecode(bool scaled) { scaled_thumbnail_decode_ = scaled; }
+  bool IsScaledThumbnailDecode() const { return scaled_thumbnail_decode_; }
+
   // Decodes frame `frameIndex` row by row into `sink` without a full-size bitmap. `header`
   // receives the frame's format, palette, resolutions and profile, but no pixels.
   void DecodeFrameToSink(IScanlineSink& sink, BitmapData& header, std::uint32_t frameIndex);
@@ -102,6 +107,9 @@ class IFrameDecoderImpl {
   std::uint32_t GetThumbnailBoxWidth() const { return thumbnail_box_width_; }
   std::uint32_t GetThumbnailBoxHeight() const { return thumbnail_box_height_; }
   BitmapData* GetTargetBitmap() const { return target_.get(); }
+  // The size of the rows this decode delivers when the codec scales while decoding (a
+  // thumbnail decode only); the frame's size otherwise.
+  void SetDecodedSize(std::uint32_t width, std::uint32_t height);
 
   // Header facts, filled by ReadHeader(); width, height and pixel format may be changed
   // by DecodeFrameInternal() before CreateBitmapData() for the selected frame.
@@ -123,6 +131,9 @@ class IFrameDecoderImpl {
   std::uint32_t thumbnail_box_width_ = 0;
   std::uint32_t thumbnail_box_height_ = 0;
   std::int32_t interpolation_mode_ = 6;
+  bool scaled_thumbnail_decode_ = true;
+  std::uint32_t decoded_width_ = 0;
+  std::uint32_t decoded_height_ = 0;
   std::shared_ptr<BitmapData> target_;
   std::unique_ptr<IThumbnailCreator> thumbnailer_;
   IScanlineSink* sink_ = nullptr;

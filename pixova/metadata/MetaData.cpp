@@ -197,6 +197,7 @@ bool MetaData::GetItem(MetaDataItem& item) {
       if (item.id == ItemFrame) {
         decoder_->DecodeFrame(bitmap, frame);
       } else {
+        decoder_->SetScaledThumbnailDecode(item.thumbnailScaledDecode);
         decoder_->DecodeFrameToThumbnail(item.thumbnailWidth, item.thumbnailHeight, bitmap, frame,
                                          item.thumbnailInterpolationMode);
       }

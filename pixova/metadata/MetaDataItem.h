@@ -51,6 +51,9 @@ class MetaDataItem : public DataItem {
   std::uint32_t thumbnailWidth = 100;
   std::uint32_t thumbnailHeight = 100;
   std::int32_t thumbnailInterpolationMode = 6;
+  // Whether a thumbnail decode may let the codec scale while decoding; off decodes every
+  // row at full size.
+  bool thumbnailScaledDecode = true;
   std::int32_t flag = 1;
 };
 

@@ -13,9 +13,11 @@ std::unique_ptr<IThumbnailCreator> IThumbnailCreator::CreateThumbnailer(
     case 3:
       return std::make_unique<SimpleThumbnailer>(width, height, format, palette, &thumbnail);
     case 6:
-      return std::make_unique<AnisotropicThumbnailer>(width, height, format, palette, &thumbnail, 2);
+      return std::make_unique<AnisotropicThumbnailer>(width, height, format, palette, &thumbnail,
+                                                      2);
     case 7:
-      return std::make_unique<AnisotropicThumbnailer>(width, height, format, palette, &thumbnail, 3);
+      return std::make_unique<AnisotropicThumbnailer>(width, height, format, palette, &thumbnail,
+                                                      3);
     default:
       Raise(ArgumentException(u"thumbnail interpolation mode",
                               u"Specified interpolation mode is not supported."));

@@ -85,10 +85,25 @@ void JpegFrameDecoder::CreateDecompressStruct(bool start) {
       pixel_format_ = Format24bppRgb;
       break;
   }
-  // Decoding to a reduced thumbnail could let libjpeg scale the DCT here
-  // (info.scale_num / info.scale_denom chosen from GetThumbnailBoxWidth/Height()); rows
-  // then arrive at info.output_width, which DecodeFrameInternal already uses.
+  if (start && IsThumbnailMode() && IsScaledThumbnailDecode()) ChooseThumbnailScale();
   if (start) jpeg_start_decompress(&info);
+}
+
+void JpegFrameDecoder::ChooseThumbnailScale() {
+  // libjpeg scales by M/8 inside the inverse DCT, which costs less than decoding at full
+  // size and averages like a box filter. The smallest scale whose output still covers the
+  // thumbnail keeps the thumbnail's size and lets the thumbnailer finish the job.
+  jpeg_decompress_struct& info = decompressor_->Get();
+  std::uint32_t width = GetThumbnailBoxWidth();
+  std::uint32_t height = GetThumbnailBoxHeight();
+  CalculateThumbnailDimensions(info.image_width, info.image_height, width, height);
+  info.scale_denom = 8;
+  for (unsigned int eighths = 1; eighths <= 8; ++eighths) {
+    info.scale_num = eighths;
+    jpeg_calc_output_dimensions(&info);
+    if (info.output_width >= width && info.output_height >= height) break;
+  }
+  SetDecodedSize(info.output_width, info.output_height);
 }
 
 void JpegFrameDecoder::ReadHeader() {
@@ -196,7 +211,11 @@ void JpegFrameDecoder::DecodeFrameInternal() {
           }
         }
         SetScanline(row, rows[0]);
-        Events().UpdateEvents(1);
+        // Scaled rows stand for several rows of the frame.
+        const std::uint64_t done =
+            std::uint64_t{info.output_scanline} * height_ / info.output_height;
+        const std::uint64_t before = std::uint64_t{row} * height_ / info.output_height;
+        Events().UpdateEvents(static_cast<std::int32_t>(done - before));
       }
     });
   } catch (...) {

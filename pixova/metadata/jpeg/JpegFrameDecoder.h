@@ -45,6 +45,7 @@ class JpegFrameDecoder final : public IFrameDecoderImpl {
  private:
   // Reads the header from the start of the data; with `start` also starts decompression.
   void CreateDecompressStruct(bool start);
+  void ChooseThumbnailScale();
   void ExtractRawExif();
   void SaveRawIptcData();
   void ExtractColorProfile();
