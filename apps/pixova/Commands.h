@@ -17,6 +17,9 @@ struct Command {
 
 int RunInfo(std::span<const std::string_view> args);
 int RunDecode(std::span<const std::string_view> args);
+int RunThumbnail(std::span<const std::string_view> args);
+int RunRotate(std::span<const std::string_view> args);
+int RunExif(std::span<const std::string_view> args);
 
 // Runs `body`; a failure prints one line naming the exception's class and message on
 // standard error and gives status 1.

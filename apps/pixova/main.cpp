@@ -14,6 +14,15 @@ constexpr Command kCommands[] = {
      pixova_cli::RunInfo},
     {"decode", "decode FILE OUT.pam  decode the first frame to a PAM file (RGB_ALPHA)",
      pixova_cli::RunDecode},
+    {"thumbnail",
+     "thumbnail FILE OUT.jpg --box WxH [--fit Fit|Width|Height|ActualSize] [--quality Q]\n"
+     "                       [--angle 0|90|180|270] [--background COLOR] [--copy-exif]\n"
+     "                       make a JPEG thumbnail",
+     pixova_cli::RunThumbnail},
+    {"rotate",
+     "rotate IN.jpg OUT.jpg --code N  turn or flip a JPEG without re-encoding (codes 0-7)",
+     pixova_cli::RunRotate},
+    {"exif", "exif FILE [NAME]...  print EXIF fields as NAME=value", pixova_cli::RunExif},
 };
 
 int Usage(std::FILE* out) {
