@@ -28,10 +28,10 @@ class PamRowWriter final : public Pixova::IScanlineSink {
     const std::uint8_t* in = argb_.data();
     std::uint8_t* out = rgba_.data();
     for (std::uint32_t x = 0; x < width_; ++x, in += 4, out += 4) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-      out[3] = in[3];
+      std::uint32_t v;
+      std::memcpy(&v, in, 4);
+      v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+      std::memcpy(out, &v, 4);
     }
     out_.WriteBytes(rgba_.data(), rgba_.size());
   }

@@ -82,11 +82,20 @@ void Unpremultiply(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t*
   }
 }
 
-// The most common unpacking step, written out for speed: blue, green, red plus alpha.
+// The most common unpacking step, written out for speed: four pixels from three words.
 void Rgb24ToArgb(LinkSettings s, PixelFormat, PixelFormat, const std::uint8_t* in,
                  std::uint8_t* out) {
   const std::uint32_t alpha = std::uint32_t{Alpha8(s)} << 24;
-  for (std::uint32_t x = 0; x < s.width; ++x, in += 3, out += 4) {
+  std::uint32_t x = 0;
+  for (; x + 4 <= s.width; x += 4, in += 12, out += 16) {
+    std::uint32_t w[3];
+    std::memcpy(w, in, 12);
+    const std::uint32_t p[4] = {(w[0] & 0xFFFFFF) | alpha,
+                                (w[0] >> 24) | ((w[1] & 0xFFFF) << 8) | alpha,
+                                (w[1] >> 16) | ((w[2] & 0xFF) << 16) | alpha, (w[2] >> 8) | alpha};
+    std::memcpy(out, p, 16);
+  }
+  for (; x < s.width; ++x, in += 3, out += 4) {
     const std::uint32_t v =
         in[0] | (std::uint32_t{in[1]} << 8) | (std::uint32_t{in[2]} << 16) | alpha;
     std::memcpy(out, &v, 4);
