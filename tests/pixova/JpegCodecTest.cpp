@@ -242,6 +242,25 @@ TEST_F(JpegCodecTest, ExifIptcAndProfileAreFoundWhereTheyAre) {
   EXPECT_TRUE(hiddenExif.IsEmpty());
 }
 
+TEST_F(JpegCodecTest, ADamagedPhotoshopBlockLosesOnlyTheIptc) {
+  const std::string jpeg = dir_.File("app13.jpg");
+  ASSERT_EQ(Shell("cjpeg " + Quote(base_) + " > " + Quote(jpeg)), 0);
+  std::vector<std::uint8_t> bytes = ReadFileBytes(jpeg);
+  const std::string header("Photoshop 3.0\0", 14);
+  std::vector<std::uint8_t> marker = {0xFF, 0xED, 0, static_cast<std::uint8_t>(2 + 14 + 8)};
+  marker.insert(marker.end(), header.begin(), header.end());
+  marker.insert(marker.end(), {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0});  // cut after the name
+  bytes.insert(bytes.begin() + 2, marker.begin(), marker.end());
+  WriteFileBytes(jpeg, bytes);
+  const auto metaData = Open(jpeg);
+  MetaDataItem iptc(ItemIptc), raw(ItemRawIptc);
+  EXPECT_TRUE(metaData->GetItem(iptc));
+  EXPECT_TRUE(iptc.IsEmpty());
+  EXPECT_TRUE(metaData->GetItem(raw));
+  EXPECT_TRUE(raw.IsEmpty());
+  EXPECT_EQ(Decode(jpeg)->GetWidth(), 203u);
+}
+
 TEST_F(JpegCodecTest, LargeProfilesSpanSeveralMarkersBothWays) {
   BitmapData bitmap(40, 30, Format24bppRgb);
   std::vector<std::uint8_t> profile(100000);
