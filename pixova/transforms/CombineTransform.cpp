@@ -8,6 +8,7 @@
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/Utils/Round.h"
+#include "pixova/transforms/PackedPixels.h"
 
 namespace Pixova {
 namespace {
@@ -23,9 +24,7 @@ struct Layout {
 
 Layout LayoutOf(PixelFormat format) {
   const std::uint32_t bytes = GetPixelFormatSize(format) / 8;
-  const bool wide = GetPixelFormatSize(format) >= 48 || format == Format16bppGrayscale ||
-                    format == Format32bppAGrayscale;
-  const std::uint32_t channelBytes = wide ? 2 : 1;
+  const std::uint32_t channelBytes = HasWideChannels(format) ? 2 : 1;
   const std::uint32_t colors = IsGrayscalePixelFormat(format) ? 1
                                : IsCmykPixelFormat(format)    ? 4
                                                               : 3;
@@ -33,11 +32,6 @@ Layout LayoutOf(PixelFormat format) {
                      format == Format80bppCmyka || format == Format16bppAGrayscale ||
                      format == Format32bppAGrayscale;
   return {channelBytes, colors, alpha ? static_cast<std::int32_t>(colors) : -1, bytes};
-}
-
-bool IsFiveBit(PixelFormat format) {
-  return format == Format16bppRgb555 || format == Format16bppRgb565 ||
-         format == Format16bppArgb1555;
 }
 
 std::uint32_t ReadChannel(const std::uint8_t* pixel, std::uint32_t index, std::uint32_t bytes) {
@@ -55,19 +49,6 @@ void WriteChannel(std::uint8_t* pixel, std::uint32_t index, std::uint32_t bytes,
     const auto wide = static_cast<std::uint16_t>(value);
     std::memcpy(pixel + index * 2, &wide, 2);
   }
-}
-
-std::uint32_t GetPacked(const std::uint8_t* row, std::uint32_t x, std::uint32_t bits) {
-  const std::uint32_t perByte = 8 / bits;
-  return (row[x / perByte] >> (8 - bits * (x % perByte + 1))) & ((1u << bits) - 1);
-}
-
-void PutPacked(std::uint8_t* row, std::uint32_t x, std::uint32_t bits, std::uint32_t value) {
-  const std::uint32_t perByte = 8 / bits;
-  const std::uint32_t shift = 8 - bits * (x % perByte + 1);
-  const std::uint32_t mask = (1u << bits) - 1;
-  row[x / perByte] =
-      static_cast<std::uint8_t>((row[x / perByte] & ~(mask << shift)) | (value & mask) << shift);
 }
 
 // The blend functions of modes 2-21 on values 0..1, per channel.
@@ -195,7 +176,7 @@ void CombineTransform::ValidateSource(const BitmapData& source) const {
 
 void CombineTransform::ValidateCombineParameters(PixelFormat source,
                                                  PixelFormat destination) const {
-  if (IsFiveBit(source) || IsFiveBit(destination)) {
+  if (HasFiveBitChannels(source) || HasFiveBitChannels(destination)) {
     if (source != destination || mode_ != kCombineModeCopy) {
       Raise(ArgumentException(u"CombineMode",
                               u"This combine mode is not supported for specified pixel formats"));
@@ -268,7 +249,7 @@ void CombineTransform::ApplyTransformInternal() {
     Raise(ArgumentOutOfRangeException(u"DestinationRectangle"));
   }
   BeginEvents(static_cast<std::uint32_t>(source_rect_.Height()));
-  if (IsIndexedPixelFormat(destinationFormat) || IsFiveBit(sourceFormat)) {
+  if (IsIndexedPixelFormat(destinationFormat) || HasFiveBitChannels(sourceFormat)) {
     CombineIndexed();
   } else {
     CombinePixels();
@@ -304,12 +285,12 @@ void CombineTransform::CombineIndexed() {
         std::memcpy(out + dx * 2, in + sx * 2, 2);
         continue;
       }
-      const std::uint32_t index = sourceBits == 8 ? in[sx] : GetPacked(in, sx, sourceBits);
+      const std::uint32_t index = sourceBits == 8 ? in[sx] : GetPackedPixel(in, sx, sourceBits);
       const std::uint32_t mapped = index < map.size() ? map[index] : 0;
       if (destinationBits == 8) {
         out[dx] = static_cast<std::uint8_t>(mapped);
       } else {
-        PutPacked(out, dx, destinationBits, mapped);
+        PutPackedPixel(out, dx, destinationBits, mapped);
       }
     }
   }
@@ -361,7 +342,7 @@ void CombineTransform::CombinePixels() {
       // The source pixel in the destination's channel order, alpha last.
       std::uint32_t alpha = maximum;
       if (indexedSource) {
-        const std::uint32_t index = sourceBits == 8 ? in[sx] : GetPacked(in, sx, sourceBits);
+        const std::uint32_t index = sourceBits == 8 ? in[sx] : GetPackedPixel(in, sx, sourceBits);
         const auto& entry = index < palette.size() ? palette[index] : palette.at(0);
         s = {entry[0], entry[1], entry[2], 0, 0};
         alpha = entry[3];

@@ -4,25 +4,9 @@
 #include <cstring>
 
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/transforms/PackedPixels.h"
 
 namespace Pixova {
-namespace {
-
-void PutPackedPixel(std::uint8_t* row, std::uint32_t x, std::uint32_t bits, std::uint32_t value) {
-  const std::uint32_t perByte = 8 / bits;
-  const std::uint32_t mask = (1u << bits) - 1;
-  const std::uint32_t shift = 8 - bits * (x % perByte + 1);
-  std::uint8_t& target = row[x / perByte];
-  target = static_cast<std::uint8_t>((target & ~(mask << shift)) | (value & mask) << shift);
-}
-
-std::uint32_t GetPackedPixel(const std::uint8_t* row, std::uint32_t x, std::uint32_t bits) {
-  const std::uint32_t perByte = 8 / bits;
-  const std::uint32_t shift = 8 - bits * (x % perByte + 1);
-  return (row[x / perByte] >> shift) & ((1u << bits) - 1);
-}
-
-}  // namespace
 
 void CropTransform::SetCropRectangle(const Rect& rectangle) {
   if (rectangle.right < rectangle.left || rectangle.bottom < rectangle.top) {
@@ -55,7 +39,7 @@ void CropTransform::ConvertColorToFormat(const FillColor& color, PixelFormat for
     std::memcpy(pResult, &packed, 2);
     return;
   }
-  const bool wide = bits >= 48 || format == Format16bppGrayscale || format == Format32bppAGrayscale;
+  const bool wide = HasWideChannels(format);
   const std::uint32_t channelBytes = wide ? 2 : 1;
   const std::uint32_t slots = bits / 8 / channelBytes;
   for (std::uint32_t slot = 0; slot < slots; ++slot) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/transforms/PackedPixels.h"
 
 namespace Pixova {
 
@@ -89,14 +90,7 @@ void FlipAndRotateTransform::ApplyTransformInternal() {
         std::memcpy(out + std::size_t{x} * bytes, in + std::size_t{column} * bytes, bytes);
         continue;
       }
-      // Packed pixels: the leftmost pixel sits in the most significant bits.
-      const std::uint32_t perByte = 8 / bits;
-      const std::uint32_t mask = (1u << bits) - 1;
-      const std::uint32_t inShift = 8 - bits * (column % perByte + 1);
-      const std::uint32_t value = (in[column / perByte] >> inShift) & mask;
-      const std::uint32_t outShift = 8 - bits * (x % perByte + 1);
-      std::uint8_t& target = out[x / perByte];
-      target = static_cast<std::uint8_t>((target & ~(mask << outShift)) | value << outShift);
+      PutPackedPixel(out, x, bits, GetPackedPixel(in, column, bits));
     }
   }
 }

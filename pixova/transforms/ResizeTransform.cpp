@@ -8,21 +8,12 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/Utils/Round.h"
 #include "pixova/transforms/CropTransform.h"
+#include "pixova/transforms/PackedPixels.h"
 
 namespace Pixova {
 namespace {
 
 constexpr std::int64_t kOne = 65536;
-
-bool HasWideChannels(PixelFormat format) {
-  return GetPixelFormatSize(format) >= 48 || format == Format16bppGrayscale ||
-         format == Format32bppAGrayscale;
-}
-
-bool IsFiveBitFormat(PixelFormat format) {
-  return format == Format16bppRgb555 || format == Format16bppRgb565 ||
-         format == Format16bppArgb1555;
-}
 
 // 16.16 step from a source size to a target size.
 std::int64_t Step(std::uint32_t source, std::uint32_t target) {
@@ -31,19 +22,6 @@ std::int64_t Step(std::uint32_t source, std::uint32_t target) {
 
 std::uint32_t Clamp(std::int64_t value, std::uint32_t size) {
   return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, std::int64_t{size} - 1));
-}
-
-std::uint32_t GetPacked(const std::uint8_t* row, std::uint32_t x, std::uint32_t bits) {
-  const std::uint32_t perByte = 8 / bits;
-  return (row[x / perByte] >> (8 - bits * (x % perByte + 1))) & ((1u << bits) - 1);
-}
-
-void PutPacked(std::uint8_t* row, std::uint32_t x, std::uint32_t bits, std::uint32_t value) {
-  const std::uint32_t perByte = 8 / bits;
-  const std::uint32_t shift = 8 - bits * (x % perByte + 1);
-  const std::uint32_t mask = (1u << bits) - 1;
-  row[x / perByte] =
-      static_cast<std::uint8_t>((row[x / perByte] & ~(mask << shift)) | (value & mask) << shift);
 }
 
 float Sinc(float x) {
@@ -163,7 +141,7 @@ void ResizeTransform::ApplyTransformInternal() {
     if (mode != 3 && mode != 15) RaiseMode(u"Specified interpolation mode is not supported.");
   } else {
     if (GetPixelFormatSize(format) % 8 != 0) Raise(UnsupportedPixelFormatException());
-    if (IsFiveBitFormat(format) && mode != 3) {
+    if (HasFiveBitChannels(format) && mode != 3) {
       RaiseMode(u"Specified interpolation mode is not supported.");
     }
   }
@@ -209,7 +187,7 @@ void ResizeTransform::Nearest(const Rect& output) {
       if (bits % 8 == 0) {
         std::memcpy(out + std::size_t{i} * bytes, in + std::size_t{columns[i]} * bytes, bytes);
       } else {
-        PutPacked(out, i, bits, GetPacked(in, columns[i], bits));
+        PutPackedPixel(out, i, bits, GetPackedPixel(in, columns[i], bits));
       }
     }
   }
@@ -429,7 +407,7 @@ void ResizeTransform::IndexedThroughGray(const Rect& output) {
     const std::uint8_t* in = indexed->GetScanlineRef(y);
     std::uint8_t* out = gray.GetScanlineRef(y);
     for (std::uint32_t x = 0; x < gray.GetWidth(); ++x) {
-      const std::uint32_t index = bits == 8 ? in[x] : GetPacked(in, x, bits);
+      const std::uint32_t index = bits == 8 ? in[x] : GetPackedPixel(in, x, bits);
       out[x] = index < levels.size() ? levels[index] : 0;
     }
   }

@@ -1,15 +1,14 @@
 #include "pixova/transforms/Transform.h"
 
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/transforms/PackedPixels.h"
 
 namespace Pixova {
 
 std::int32_t Transform::ValidateInterpolationMode(std::int32_t mode, PixelFormat format, bool flagA,
                                                   bool flagB) {
   if (mode > 2) return mode;
-  if (format == Format16bppRgb555 || format == Format16bppRgb565 || format == Format16bppArgb1555) {
-    return 3;
-  }
+  if (HasFiveBitChannels(format)) return 3;
   switch (mode) {
     case 0:
       return 3;
