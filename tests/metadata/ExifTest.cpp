@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <sstream>
 
 #include "TestFiles.h"
 #include "pixova/Common/Library.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
 #include "pixova/metadata/exif/TiffBlockWriter.h"
+#include "tests/pixova/support/ImageFiles.h"
 
 namespace Pixova {
 namespace {
@@ -16,20 +19,45 @@ class ExifTest : public ::testing::Test {
  protected:
   // A small JPEG with EXIF written by exiftool in the given byte order.
   Bytes MakeJpeg(const std::string& order, const std::string& tags) {
-    const auto base = dir_ / "base.jpg";
-    const auto out = dir_ / ("exif-" + order + ".jpg");
+    const auto base = dir_.Path() / "base.jpg";
+    const auto out = dir_.Path() / ("exif-" + order + ".jpg");
     std::filesystem::remove(out);
-    EXPECT_TRUE(test::Run("convert -size 40x30 gradient:red-blue " + test::Quote(base)));
+    EXPECT_TRUE(test::Run("convert -size 40x30 gradient:red-blue " + pixova_test::Quote(base)));
     EXPECT_TRUE(test::Run("exiftool -q -ExifByteOrder=" + order + " " + tags + " -o " +
-                          test::Quote(out) + " " + test::Quote(base)));
-    return test::ReadFile(out);
+                          pixova_test::Quote(out) + " " + pixova_test::Quote(base)));
+    return pixova_test::ReadFileBytes(out);
   }
 
-  // What exiftool reads from `jpeg` for a tag, as a number.
+  // Every tag exiftool reads from `jpeg`, as numbers, by "Group:Name" and by "Name" (the
+  // first group that has it).
+  std::map<std::string, std::string> ExiftoolValues(const Bytes& jpeg) {
+    const auto path = dir_.Path() / "check.jpg";
+    pixova_test::WriteFileBytes(path, jpeg);
+    std::map<std::string, std::string> values;
+    std::istringstream lines(
+        test::Run("exiftool -a -G1 -s -n " + pixova_test::Quote(path)).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+      const auto close = line.find(']');
+      const auto colon = line.find(" : ");
+      if (line.empty() || line[0] != '[' || close == std::string::npos ||
+          colon == std::string::npos) {
+        continue;
+      }
+      const std::string group = line.substr(1, close - 1);
+      std::string name = line.substr(close + 1, colon - close - 1);
+      name.erase(0, name.find_first_not_of(' '));
+      name.erase(name.find_last_not_of(' ') + 1);
+      const std::string value = line.substr(colon + 3);
+      values[group + ":" + name] = value;
+      values.emplace(name, value);
+    }
+    return values;
+  }
+
   std::string ExiftoolValue(const Bytes& jpeg, const std::string& tag) {
-    const auto path = dir_ / "check.jpg";
-    test::WriteFile(path, jpeg);
-    return test::Run("exiftool -s3 -n -" + tag + " " + test::Quote(path)).value_or("<failed>");
+    const auto values = ExiftoolValues(jpeg);
+    const auto found = values.find(tag);
+    return found == values.end() ? "" : found->second;
   }
 
   std::u16string Text(const ExifDataStorage& storage, const char16_t* name) {
@@ -41,7 +69,7 @@ class ExifTest : public ::testing::Test {
   }
 
   LibraryScope library_;
-  test::TempDir dir_;
+  pixova_test::TempDir dir_;
 };
 
 const std::string kTags =
@@ -95,19 +123,26 @@ TEST_F(ExifTest, SerialisedBlockReadsBackInExiftoolWithTheSameValues) {
     ASSERT_TRUE(storage.SetEntry(270, std::span(&description, 1)));
     const Bytes written = test::WithMarker(source, 0xE1, storage.Data().SerializeForJpeg());
 
-    EXPECT_EQ(ExiftoolValue(written, "ExifByteOrder"), order);
+    const auto read = ExiftoolValues(written);
+    const auto original = ExiftoolValues(source);
+    EXPECT_EQ(read.at("ExifByteOrder"), order);
     for (const char* tag :
          {"Make", "Model", "Orientation", "IFD0:XResolution", "ExposureTime", "FNumber", "ISO",
           "Flash", "DateTimeOriginal", "ExposureCompensation", "MeteringMode", "GPSLatitude",
           "GPSLatitudeRef", "GPSLongitude", "InteropIndex", "ExifVersion"}) {
-      EXPECT_EQ(ExiftoolValue(written, tag), ExiftoolValue(source, tag)) << tag;
+      ASSERT_TRUE(original.contains(tag)) << tag;
+      EXPECT_EQ(read.count(tag) ? read.at(tag) : "<missing>", original.at(tag)) << tag;
     }
-    EXPECT_EQ(ExiftoolValue(written, "ImageDescription"), "Written by Pixova");
+    EXPECT_EQ(read.count("ImageDescription") ? read.at("ImageDescription") : "",
+              "Written by Pixova");
     // exiftool's structural checks find nothing the source did not have.
     const std::string validate = "exiftool -validate -warning -a -s3 ";
-    const auto written_validation = test::Run(validate + test::Quote(dir_ / "check.jpg"));
-    test::WriteFile(dir_ / "check.jpg", source);
-    EXPECT_EQ(written_validation, test::Run(validate + test::Quote(dir_ / "check.jpg")));
+    pixova_test::WriteFileBytes(dir_.Path() / "check.jpg", written);
+    const auto written_validation =
+        test::Run(validate + pixova_test::Quote(dir_.Path() / "check.jpg"));
+    pixova_test::WriteFileBytes(dir_.Path() / "check.jpg", source);
+    EXPECT_EQ(written_validation,
+              test::Run(validate + pixova_test::Quote(dir_.Path() / "check.jpg")));
 
     // The written block parses to the same tables.
     ExifData again;
@@ -124,12 +159,12 @@ TEST_F(ExifTest, SerialisedBlockReadsBackInExiftoolWithTheSameValues) {
 }
 
 TEST_F(ExifTest, EmbeddedThumbnailIsReadAndWrittenBack) {
-  const auto thumb = dir_ / "thumb.jpg";
+  const auto thumb = dir_.Path() / "thumb.jpg";
   ASSERT_TRUE(
       test::Run("convert -size 16x12 gradient:green-yellow -density 96 -units "
                 "PixelsPerInch " +
-                test::Quote(thumb)));
-  const Bytes thumbBytes = test::ReadFile(thumb);
+                pixova_test::Quote(thumb)));
+  const Bytes thumbBytes = pixova_test::ReadFileBytes(thumb);
   const Bytes source = MakeJpeg("MM", "-Make=T '-ThumbnailImage<=" + thumb.string() + "'");
 
   ExifDataStorage storage;
@@ -139,12 +174,12 @@ TEST_F(ExifTest, EmbeddedThumbnailIsReadAndWrittenBack) {
   EXPECT_EQ(value.Get<Bytes>(), thumbBytes);
 
   const Bytes written = test::WithMarker(source, 0xE1, storage.Data().SerializeForJpeg());
-  const auto out = dir_ / "check.jpg";
-  test::WriteFile(out, written);
-  const auto extracted = dir_ / "extracted.jpg";
-  ASSERT_TRUE(test::Run("exiftool -b -ThumbnailImage " + test::Quote(out) + " > " +
-                        test::Quote(extracted)));
-  EXPECT_EQ(test::ReadFile(extracted), thumbBytes);
+  const auto out = dir_.Path() / "check.jpg";
+  pixova_test::WriteFileBytes(out, written);
+  const auto extracted = dir_.Path() / "extracted.jpg";
+  ASSERT_TRUE(test::Run("exiftool -b -ThumbnailImage " + pixova_test::Quote(out) + " > " +
+                        pixova_test::Quote(extracted)));
+  EXPECT_EQ(pixova_test::ReadFileBytes(extracted), thumbBytes);
   EXPECT_EQ(ExiftoolValue(written, "IFD1:Compression"), "6");
   EXPECT_EQ(ExiftoolValue(written, "IFD1:ResolutionUnit"), "2");
 }
@@ -443,7 +478,7 @@ TEST_F(ExifTest, HostileBlocksEndInLibraryExceptionsOrPartialData) {
 TEST_F(ExifTest, DamagedCopiesOfRealBlocksNeverCrash) {
   const auto sample = test::TestData("jpeg/exif_gps.jpg");
   if (!sample) GTEST_SKIP() << "no sample images";
-  Bytes base = test::ExifBlock(test::ReadFile(*sample));
+  Bytes base = test::ExifBlock(pixova_test::ReadFileBytes(*sample));
   Bytes mm = test::ExifBlock(MakeJpeg("MM", kTags));
   std::mt19937 random(7);
   for (const Bytes& block : {base, mm}) {
@@ -492,12 +527,12 @@ TEST_F(ExifTest, SampleFilesParse) {
     const auto path = test::TestData(c.file);
     if (!path) GTEST_SKIP() << "no sample images";
     ExifDataStorage storage;
-    storage.Data().Initialize(test::ExifBlock(test::ReadFile(*path)));
+    storage.Data().Initialize(test::ExifBlock(pixova_test::ReadFileBytes(*path)));
     EXPECT_EQ(Text(storage, c.name), c.text) << c.file;
   }
   const auto typeerror = test::TestData("jpeg/exif_typeerror.jpg");
   ExifData data;
-  data.Initialize(test::ExifBlock(test::ReadFile(*typeerror)));
+  data.Initialize(test::ExifBlock(pixova_test::ReadFileBytes(*typeerror)));
   ASSERT_NE(data.GetThumbnail(), nullptr);
   EXPECT_EQ(data.GetThumbnail()->jpeg.size(), 4380u);
   EXPECT_DOUBLE_EQ(data.GetThumbnail()->dpiX, 72.0);

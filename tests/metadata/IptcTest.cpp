@@ -5,6 +5,7 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/metadata/AdobeResourceBlockIterator.h"
 #include "pixova/metadata/iptc/IptcDataStorage.h"
+#include "tests/pixova/support/ImageFiles.h"
 
 namespace Pixova {
 namespace {
@@ -33,18 +34,18 @@ std::string Text(const Bytes& value) {
 class IptcTest : public ::testing::Test {
  protected:
   LibraryScope library_;
-  test::TempDir dir_;
+  pixova_test::TempDir dir_;
 };
 
 TEST_F(IptcTest, ReadsAndWritesWhatExiftoolReads) {
-  const auto base = dir_ / "base.jpg";
-  const auto tagged = dir_ / "tagged.jpg";
-  ASSERT_TRUE(test::Run("convert -size 20x20 xc:gray " + test::Quote(base)));
+  const auto base = dir_.Path() / "base.jpg";
+  const auto tagged = dir_.Path() / "tagged.jpg";
+  ASSERT_TRUE(test::Run("convert -size 20x20 xc:gray " + pixova_test::Quote(base)));
   ASSERT_TRUE(
       test::Run("exiftool -q -Keywords=alpha -Keywords=beta '-Caption-Abstract=A long "
                 "caption' -City=Lyon -o " +
-                test::Quote(tagged) + " " + test::Quote(base)));
-  const Bytes source = test::ReadFile(tagged);
+                pixova_test::Quote(tagged) + " " + pixova_test::Quote(base)));
+  const Bytes source = pixova_test::ReadFileBytes(tagged);
   IptcDataStorage storage;
   storage.Initialize(IptcBlock(source));
   const auto keywords = storage.GetEntries(0x0219);
@@ -55,17 +56,17 @@ TEST_F(IptcTest, ReadsAndWritesWhatExiftoolReads) {
 
   storage.SetEntries(0x025A, {Bytes{'P', 'a', 'r', 'i', 's'}});
   storage.RemoveEntry(0x0278);
-  const auto out = dir_ / "out.jpg";
-  test::WriteFile(out, test::WithMarker(source, 0xED, storage.SerializeForJpeg()));
-  EXPECT_EQ(test::Run("exiftool -s3 -sep , -Keywords " + test::Quote(out)), "alpha,beta");
-  EXPECT_EQ(test::Run("exiftool -s3 -City " + test::Quote(out)), "Paris");
-  EXPECT_EQ(test::Run("exiftool -s3 -Caption-Abstract " + test::Quote(out)), "");
+  const auto out = dir_.Path() / "out.jpg";
+  pixova_test::WriteFileBytes(out, test::WithMarker(source, 0xED, storage.SerializeForJpeg()));
+  EXPECT_EQ(test::Run("exiftool -s3 -sep , -Keywords " + pixova_test::Quote(out)), "alpha,beta");
+  EXPECT_EQ(test::Run("exiftool -s3 -City " + pixova_test::Quote(out)), "Paris");
+  EXPECT_EQ(test::Run("exiftool -s3 -Caption-Abstract " + pixova_test::Quote(out)), "");
 }
 
 TEST_F(IptcTest, SampleFileAndDamagedData) {
   if (const auto sample = test::TestData("jpeg/iptc.jpg")) {
     IptcDataStorage storage;
-    storage.Initialize(IptcBlock(test::ReadFile(*sample)));
+    storage.Initialize(IptcBlock(pixova_test::ReadFileBytes(*sample)));
     EXPECT_FALSE(storage.IsEmpty());
     IptcDataStorage again;
     again.Initialize(storage.Serialize());

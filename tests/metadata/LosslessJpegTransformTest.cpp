@@ -6,12 +6,13 @@
 #include "pixova/metadata/jpeg/LosslessJpegTransform.h"
 #include "platform/com/FileStream.h"
 #include "platform/com/MemoryStream.h"
+#include "tests/pixova/support/ImageFiles.h"
 
 namespace Pixova {
 namespace {
 
+using pixova_test::Quote;
 using test::Bytes;
-using test::Quote;
 
 // jpegtran's options for each flip-and-rotate code.
 const char* const kJpegtranOptions[] = {
@@ -23,8 +24,8 @@ class LosslessJpegTransformTest : public ::testing::Test {
   // A photo-like JPEG made by cjpeg with the given options.
   std::filesystem::path MakeJpeg(const std::string& name, int width, int height,
                                  const std::string& cjpegOptions) {
-    const auto ppm = dir_ / (name + ".ppm");
-    const auto jpg = dir_ / (name + ".jpg");
+    const auto ppm = dir_.Path() / (name + ".ppm");
+    const auto jpg = dir_.Path() / (name + ".jpg");
     EXPECT_TRUE(test::Run("convert -seed 3 -size " + std::to_string(width) + "x" +
                           std::to_string(height) + " plasma:fuchsia-teal " + Quote(ppm)));
     EXPECT_TRUE(
@@ -34,7 +35,7 @@ class LosslessJpegTransformTest : public ::testing::Test {
 
   std::filesystem::path Apply(const std::filesystem::path& source, std::int32_t mode,
                               std::int32_t code, LosslessJpegTransform::Rectangle crop = {}) {
-    const auto out = dir_ / ("out-" + std::to_string(counter_++) + ".jpg");
+    const auto out = dir_.Path() / ("out-" + std::to_string(counter_++) + ".jpg");
     auto input = com::FileStream::Open(source.string(), com::FileStream::Mode::Read);
     auto output = com::FileStream::Open(out.string(), com::FileStream::Mode::Create);
     LosslessJpegTransform transform;
@@ -48,21 +49,21 @@ class LosslessJpegTransformTest : public ::testing::Test {
 
   // The decoded pixels, as djpeg writes them.
   Bytes Pixels(const std::filesystem::path& jpeg) {
-    const auto ppm = dir_ / "pixels.pnm";
+    const auto ppm = dir_.Path() / "pixels.pnm";
     if (!test::Run("djpeg -dct int -outfile " + Quote(ppm) + " " + Quote(jpeg))) return {};
-    Bytes pixels = test::ReadFile(ppm);
+    Bytes pixels = pixova_test::ReadFileBytes(ppm);
     EXPECT_GT(pixels.size(), 100u);
     return pixels;
   }
 
   Bytes Jpegtran(const std::filesystem::path& source, const std::string& options) {
-    const auto out = dir_ / ("jpegtran-" + std::to_string(counter_++) + ".jpg");
+    const auto out = dir_.Path() / ("jpegtran-" + std::to_string(counter_++) + ".jpg");
     EXPECT_TRUE(test::Run("jpegtran " + options + " " + Quote(source) + " > " + Quote(out)));
     return Pixels(out);
   }
 
   LibraryScope library_;
-  test::TempDir dir_;
+  pixova_test::TempDir dir_;
   int counter_ = 0;
 };
 
@@ -119,7 +120,7 @@ TEST_F(LosslessJpegTransformTest, KeepsExifIptcAndProfileOnceAndDropsComments) {
   const auto source = MakeJpeg("markers", 64, 48, "-sample 2x2");
   std::string profileOption;
   const auto profileSample = test::TestData("jpeg/icc_profile_big.jpg");
-  const auto icc = dir_ / "profile.icc";
+  const auto icc = dir_.Path() / "profile.icc";
   if (profileSample) {
     ASSERT_TRUE(
         test::Run("exiftool -b -ICC_Profile " + Quote(*profileSample) + " > " + Quote(icc)));
@@ -136,14 +137,14 @@ TEST_F(LosslessJpegTransformTest, KeepsExifIptcAndProfileOnceAndDropsComments) {
   EXPECT_EQ(test::Run("exiftool -s3 -sep , -Keywords " + Quote(out)), "one,two");
   EXPECT_EQ(test::Run("exiftool -s3 -Comment " + Quote(out)), "");
   EXPECT_EQ(test::Run("exiftool -s3 -XMP:Title " + Quote(out)), "");
-  const Bytes written = test::ReadFile(out);
+  const Bytes written = pixova_test::ReadFileBytes(out);
   EXPECT_EQ(test::MarkerPayloads(written, 0xE1).size(), 1u);
   EXPECT_EQ(test::MarkerPayloads(written, 0xED).size(), 1u);
   EXPECT_TRUE(test::MarkerPayloads(written, 0xFE).empty());
   if (profileSample) {
-    const auto copied = dir_ / "copied.icc";
+    const auto copied = dir_.Path() / "copied.icc";
     ASSERT_TRUE(test::Run("exiftool -b -ICC_Profile " + Quote(out) + " > " + Quote(copied)));
-    EXPECT_EQ(test::ReadFile(copied), test::ReadFile(icc));
+    EXPECT_EQ(pixova_test::ReadFileBytes(copied), pixova_test::ReadFileBytes(icc));
     EXPECT_EQ(test::MarkerPayloads(written, 0xE2).size(), 7u);  // 399,788 bytes in 65,519 pieces
   }
   EXPECT_EQ(Pixels(out), Jpegtran(source, "-rotate 90"));
@@ -172,16 +173,17 @@ TEST_F(LosslessJpegTransformTest, RefusesBadArgumentsAndDamagedFiles) {
               std::u16string::npos);
   }
 
-  const Bytes jpeg = test::ReadFile(MakeJpeg("damaged", 32, 32, "-sample 2x2"));
+  const Bytes jpeg = pixova_test::ReadFileBytes(MakeJpeg("damaged", 32, 32, "-sample 2x2"));
   for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{100}}) {
-    const auto path = dir_ / "cut.jpg";
-    test::WriteFile(path, Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut)));
+    const auto path = dir_.Path() / "cut.jpg";
+    pixova_test::WriteFileBytes(
+        path, Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut)));
     auto input = com::FileStream::Open(path.string(), com::FileStream::Mode::Read);
     EXPECT_THROW(transform.Open(input.Get()), MediaCorruptedException) << cut;
   }
   // A file cut inside its data is finished by libjpeg's end-of-data handling.
-  const auto path = dir_ / "short.jpg";
-  test::WriteFile(path, Bytes(jpeg.begin(), jpeg.end() - 200));
+  const auto path = dir_.Path() / "short.jpg";
+  pixova_test::WriteFileBytes(path, Bytes(jpeg.begin(), jpeg.end() - 200));
   EXPECT_NO_THROW(Apply(path, LosslessJpegTransform::kModeFlipRotate, 2));
 }
 

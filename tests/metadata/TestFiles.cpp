@@ -1,67 +1,17 @@
 #include "TestFiles.h"
 
-#include <unistd.h>
+#include "tests/pixova/support/ImageFiles.h"
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <stdexcept>
+#include <string>
 
 namespace Pixova::test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pixova-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-Bytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
 std::optional<std::string> Run(const std::string& command) {
-  struct Closer {
-    void operator()(FILE* f) const { ::pclose(f); }
-  };
-  FILE* raw = ::popen(command.c_str(), "r");
-  if (raw == nullptr) return std::nullopt;
-  std::string output;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), raw)) > 0)
-    output.append(buffer.data(), n);
-  const int status = ::pclose(raw);
+  int status = -1;
+  std::string output = pixova_test::Capture(command, &status);
   if (status != 0) return std::nullopt;
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
   return output;
-}
-
-std::string Quote(const std::filesystem::path& path) {
-  std::string quoted = "'";
-  for (char c : path.string()) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
 }
 
 namespace {
@@ -124,7 +74,9 @@ Bytes ExifBlock(const Bytes& jpeg) {
 }
 
 std::optional<std::filesystem::path> TestData(const std::string& relative) {
-  const std::filesystem::path path = std::filesystem::path(SENDORA_TESTDATA_DIR) / relative;
+  const std::string root = pixova_test::TestDataDir(".");
+  if (root.empty()) return std::nullopt;
+  const std::filesystem::path path = std::filesystem::path(root) / relative;
   if (!std::filesystem::exists(path)) return std::nullopt;
   return path;
 }
