@@ -40,12 +40,11 @@ std::int32_t UploadManager::FilesPerPackage() {
   return per < 1 ? kAllFilesInOnePackage : per;
 }
 
+// The thread's abort counts too: a Stop that came before the session began is not lost
+// when the session clears its own flags.
 bool UploadManager::CheckAbort() {
-  return stop_ || ProgressHost::CheckAbort();
-}
-
-bool UploadManager::IsAborted() {
-  return CheckAbort() || (abort_source_ != nullptr && abort_source_->CheckAbort());
+  return stop_ || ProgressHost::CheckAbort() ||
+         (abort_source_ != nullptr && abort_source_->CheckAbort());
 }
 
 void UploadManager::AbortUpload() noexcept {
@@ -116,7 +115,7 @@ com::HRESULT UploadManager::DoSend() {
         SendNextUploadBlock();
         done_weight_ += package_weight_;
       } catch (const Pixova::Exception&) {
-        if (tries_ >= control_.GetIntegerProperty(u"AutoRecoverMaxTriesCount") || IsAborted()) {
+        if (tries_ >= control_.GetIntegerProperty(u"AutoRecoverMaxTriesCount") || CheckAbort()) {
           throw;
         }
         if (!WaitBeforeRetry()) throw;
@@ -125,12 +124,12 @@ com::HRESULT UploadManager::DoSend() {
     EndSession();
     return com::S_OK;
   } catch (const Pixova::Exception&) {
-    PostFailed({}, {}, IsAborted() ? com::E_ABORT : kErrorNothingSent);
+    PostFailed({}, {}, CheckAbort() ? com::E_ABORT : kErrorNothingSent);
   } catch (...) {
     // Foreign failures (a failed allocation) end the session the same way, so that the
     // window thread never waits for an end that is not reported.
     Pixova::ExceptionManager::PushStdException(Pixova::CurrentThreadId());
-    PostFailed({}, {}, IsAborted() ? com::E_ABORT : kErrorNothingSent);
+    PostFailed({}, {}, CheckAbort() ? com::E_ABORT : kErrorNothingSent);
   }
   EndSession();
   return com::E_FAIL;
@@ -152,9 +151,9 @@ bool UploadManager::SleepUnlessAborted(std::int32_t milliseconds) {
   for (std::int32_t slept = 0; slept < milliseconds; slept += kSleepSliceMs) {
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::min(kSleepSliceMs, milliseconds - slept)));
-    if (IsAborted()) return false;
+    if (CheckAbort()) return false;
   }
-  return !IsAborted();
+  return !CheckAbort();
 }
 
 bool UploadManager::WaitBeforeRetry() {
@@ -216,7 +215,7 @@ void UploadManager::SendNextUploadBlock() {
   settings.pageAddress = input_.pageAddress;
   uploader->Configure(settings);
   // An abort that arrived while the transport was being replaced still ends this attempt.
-  if (IsAborted()) uploader->Abort();
+  if (CheckAbort()) uploader->Abort();
 
   for (const auto& [name, value] : input_.fields) uploader->AddStringValue(name, value, nullptr);
   uploader->AddIntegerValue(u"FileCount", static_cast<std::int64_t>(count), nullptr);

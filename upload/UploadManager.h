@@ -74,7 +74,6 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
   void AddItemForUpload(Uploader& uploader, ItemHolder& item, std::size_t index,
                         const PrepareSettings& settings);
   PrepareSettings ReadPrepareSettings();
-  bool IsAborted();
   // Waits AutoRecoverTimeOut before the next attempt; false when aborted meanwhile.
   bool WaitBeforeRetry();
   bool SleepUnlessAborted(std::int32_t milliseconds);

@@ -317,6 +317,19 @@ TEST_F(UploadSessionTest, StopDuringTheRetryWaitCancelsAtOnce) {
   EXPECT_EQ(messages_, std::vector<std::string>{"Upload is cancelled."});
 }
 
+TEST_F(UploadSessionTest, StopRightAfterSendCancelsBeforeAnythingIsSent) {
+  StartReceiver();
+  AddFile("a.txt", "abc");
+  const auto list = Items();
+  controller_.Send(list);
+  controller_.Stop();
+  ASSERT_TRUE(dispatcher_.RunUntil([&] { return host_.SessionEnded(); }, 10s));
+
+  EXPECT_EQ(events_.back().status, "CANCEL");
+  EXPECT_TRUE(receiver_->Requests().empty());
+  EXPECT_EQ(host_.GetBusyState(), 0);
+}
+
 TEST_F(UploadSessionTest, ARelativeActionResolvesAgainstThePageWithItsHeaders) {
   StartReceiver();
   Set(u"Action", u"receive/here?x=1");
