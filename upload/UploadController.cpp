@@ -101,9 +101,9 @@ bool UploadController::PrepareToSend() {
   return true;
 }
 
-void UploadController::Send(std::span<ItemHolder* const> activeList) {
-  if (control_.GetBusyState() != 0) return;
-  if (!PrepareToSend()) return;
+bool UploadController::Send(std::span<ItemHolder* const> activeList) {
+  if (control_.GetBusyState() != 0) return false;
+  if (!PrepareToSend()) return false;
   estimate_.Reset();
   std::vector<ItemHolder*> items;
   for (ItemHolder* entry : activeList) {
@@ -111,13 +111,13 @@ void UploadController::Send(std::span<ItemHolder* const> activeList) {
   }
   if (items.empty()) {
     control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, 1, u"No files to send");
-    return;
+    return false;
   }
-  StartSession(std::move(items));
+  return StartSession(std::move(items));
 }
 
-void UploadController::SendItem(std::int32_t index, std::span<ItemHolder* const> activeList) {
-  if (control_.GetBusyState() != 0) return;
+bool UploadController::SendItem(std::int32_t index, std::span<ItemHolder* const> activeList) {
+  if (control_.GetBusyState() != 0) return false;
   estimate_.Reset();
   ItemHolder* chosen = nullptr;
   if (index >= 1 && static_cast<std::size_t>(index) <= activeList.size()) {
@@ -131,13 +131,13 @@ void UploadController::SendItem(std::int32_t index, std::span<ItemHolder* const>
   }
   if (chosen == nullptr) {
     control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, 1, u"Index is out of bounds");
-    return;
+    return false;
   }
-  if (!PrepareToSend()) return;
-  StartSession({chosen});
+  if (!PrepareToSend()) return false;
+  return StartSession({chosen});
 }
 
-void UploadController::StartSession(std::vector<ItemHolder*> items) {
+bool UploadController::StartSession(std::vector<ItemHolder*> items) {
   SessionInput input;
   input.items = std::move(items);
   HostPage* page = control_.GetHostPage();
@@ -150,7 +150,9 @@ void UploadController::StartSession(std::vector<ItemHolder*> items) {
     input.pageAddress = page->GetAddress();
   }
   input.targets = targets_;
-  if (host_->Start(std::move(input))) fields_.clear();
+  if (!host_->Start(std::move(input))) return false;
+  fields_.clear();
+  return true;
 }
 
 void UploadController::Stop() {

@@ -29,10 +29,11 @@ class UploadController final {
   UploadController& operator=(const UploadController&) = delete;
 
   // Sends the uploadable entries of `activeList` (files that are checked). Reports
-  // refusals through Progress "ERROR"; does nothing while the control is busy.
-  void Send(std::span<ItemHolder* const> activeList);
+  // refusals through Progress "ERROR"; does nothing while the control is busy. Returns
+  // whether a session was started.
+  bool Send(std::span<ItemHolder* const> activeList);
   // Sends the `index`-th (from 1) uploadable entry alone.
-  void SendItem(std::int32_t index, std::span<ItemHolder* const> activeList);
+  bool SendItem(std::int32_t index, std::span<ItemHolder* const> activeList);
   // Ends a running session; it finishes with "CANCEL".
   void Stop();
   // Adds a field sent once with every package of the next session. A null name, a name
@@ -52,7 +53,7 @@ class UploadController final {
   class NoticeTarget;
 
   bool PrepareToSend();
-  void StartSession(std::vector<ItemHolder*> items);
+  bool StartSession(std::vector<ItemHolder*> items);
   void OnStarted();
   void OnProgress(const UploadNotice& notice);
   void OnItemUploaded(const UploadNotice& notice);

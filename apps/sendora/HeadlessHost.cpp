@@ -86,8 +86,7 @@ void HeadlessHost::Navigate(std::u16string_view address) {
 bool HeadlessHost::SendAndWait(std::span<upload::ItemHolder* const> items,
                                std::chrono::milliseconds limit) {
   ended_ = false;
-  uploads_->Send(items);
-  if (!uploads_->IsRunning()) return ended_;
+  if (!uploads_->Send(items)) return ended_;
   const bool ended = dispatcher_.RunUntil([this] { return ended_; }, limit);
   // The worker's finished callback clears the running flag a tick later.
   dispatcher_.RunUntil([this] { return !uploads_->IsRunning(); }, std::chrono::seconds(5));
