@@ -109,6 +109,24 @@ TEST(ServeCommandTest, StoresEveryRequestAndFailsTheFirstOnesOnRequest) {
   }
 }
 
+TEST(ServeCommandTest, NumberingGoesOnAfterAnEarlierRun) {
+  testsupport::TempFolder folder;
+  testsupport::ScopedTmpDir tmp(folder.Path());
+  const auto dir = folder / "store";
+  std::filesystem::create_directories(dir / "3");
+  std::filesystem::create_directories(dir / "12");
+  std::filesystem::create_directories(dir / "notes");
+  testsupport::WriteFile(dir / "12" / "fields.json", "earlier");
+  ServeProcess serve({"--dir", dir.string()});
+  const int port = std::atoi(serve.Line().c_str());
+  ASSERT_GT(port, 0);
+  testsupport::WriteFile(folder / "note.txt", "x");
+  EXPECT_EQ(PostTo(port, folder / "note.txt").body,
+            "Stored request 13: 2 parts, 1 files, 6 bytes.\n");
+  EXPECT_EQ(testsupport::ReadFile(dir / "12" / "fields.json"), "earlier");
+  EXPECT_TRUE(std::filesystem::exists(dir / "13" / "fields.json"));
+}
+
 TEST(ServeCommandTest, RefusesBadArguments) {
   for (const char* args :
        {"--port 70000", "--fail x", "--status 42", "--tls only-one", "--bogus"}) {

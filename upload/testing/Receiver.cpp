@@ -98,6 +98,21 @@ void WriteRecord(const ReceivedRequest& request, const std::string& method) {
   WriteFile(request.folder / "request.json", info.str());
 }
 
+// Numbering goes on after what an earlier run stored in the folder, so nothing is
+// overwritten.
+int HighestStoredNumber(const std::filesystem::path& dir) {
+  int highest = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.size() > 9 ||
+        !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); }))
+      continue;
+    highest = std::max(highest, std::stoi(name));
+  }
+  return highest;
+}
+
 }  // namespace
 
 std::string ReceivedRequest::Header(const std::string& lowerCaseName) const {
@@ -114,6 +129,7 @@ const ReceivedPart* ReceivedRequest::Part(const std::string& name) const {
 class Receiver::Handler {
  public:
   explicit Handler(const ReceiverOptions& options) : options_(options) {
+    count_ = HighestStoredNumber(options.dir);
     if (!options.tlsCertificate.empty() || !options.tlsKey.empty()) {
       server_ = std::make_unique<httplib::SSLServer>(options.tlsCertificate.c_str(),
                                                      options.tlsKey.c_str());

@@ -45,7 +45,8 @@ struct ReceivedRequest {
 };
 
 // A multipart/form-data receiving server on 127.0.0.1. Every request is stored under the
-// folder as a numbered folder (1, 2, ...) holding fields.json, request.json and the files;
+// folder as a numbered folder (1, 2, ..., after the numbers an earlier run left there)
+// holding fields.json, request.json and the files;
 // file parts are streamed to disk, so bodies of any size need bounded memory.
 class Receiver final {
  public:
