@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "TestFiles.h"
+#include "pixova/Common/BitmapData.h"
 #include "pixova/Common/Library.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
 #include "pixova/metadata/exif/TiffBlockWriter.h"
@@ -169,9 +170,13 @@ TEST_F(ExifTest, EmbeddedThumbnailIsReadAndWrittenBack) {
 
   ExifDataStorage storage;
   storage.Data().Initialize(test::ExifBlock(source));
+  ASSERT_NE(storage.Data().GetThumbnail(), nullptr);
+  EXPECT_EQ(storage.Data().GetThumbnail()->jpeg, thumbBytes);
   DataItem value;
   ASSERT_TRUE(storage.GetEntry(ExifDataStorage::kThumbnailKey, value));
-  EXPECT_EQ(value.Get<Bytes>(), thumbBytes);
+  const auto decoded = value.Get<std::shared_ptr<BitmapData>>();
+  EXPECT_EQ(decoded->GetWidth(), 16u);
+  EXPECT_EQ(decoded->GetHeight(), 12u);
 
   const Bytes written = test::WithMarker(source, 0xE1, storage.Data().SerializeForJpeg());
   const auto out = dir_.Path() / "check.jpg";
@@ -182,6 +187,19 @@ TEST_F(ExifTest, EmbeddedThumbnailIsReadAndWrittenBack) {
   EXPECT_EQ(pixova_test::ReadFileBytes(extracted), thumbBytes);
   EXPECT_EQ(ExiftoolValue(written, "IFD1:Compression"), "6");
   EXPECT_EQ(ExiftoolValue(written, "IFD1:ResolutionUnit"), "2");
+
+  // A new thumbnail bitmap is encoded as JPEG and written with its resolution.
+  auto replacement = std::make_shared<BitmapData>(20, 10, Format24bppRgb);
+  replacement->SetHorizontalResolution(150);
+  replacement->SetVerticalResolution(150);
+  const DataItem item(replacement);
+  ASSERT_TRUE(storage.SetEntry(ExifDataStorage::kThumbnailKey, std::span(&item, 1)));
+  const Bytes rewritten = test::WithMarker(source, 0xE1, storage.Data().SerializeForJpeg());
+  EXPECT_EQ(ExiftoolValue(rewritten, "IFD1:XResolution"), "150");
+  pixova_test::WriteFileBytes(out, rewritten);
+  ASSERT_TRUE(test::Run("exiftool -b -ThumbnailImage " + pixova_test::Quote(out) + " > " +
+                        pixova_test::Quote(extracted)));
+  EXPECT_EQ(test::Run("exiftool -s3 -ImageSize " + pixova_test::Quote(extracted)), "20x10");
 }
 
 TEST_F(ExifTest, KeyNamesAndPseudoKeys) {

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pixova/Common/BitmapData.h"
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/colorconversion/ColorSpaceManager.h"
 #include "pixova/metadata/AdobeResourceBlockIterator.h"
+#include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/exif/ExifTagTable.h"
 #include "pixova/metadata/exif/ExifValueFormatter.h"
 #include "pixova/metadata/exif/TiffBlockReader.h"
 #include "pixova/metadata/exif/TiffBlockWriter.h"
+#include "platform/com/MemoryStream.h"
 
 namespace Pixova {
 namespace {
@@ -133,6 +137,42 @@ bool ExifData::RemoveEntry(ExifIfd ifd, std::uint16_t tag) {
 void ExifData::SetThumbnail(ExifThumbnail thumbnail) {
   thumbnail_ = std::move(thumbnail);
   has_thumbnail_ = true;
+}
+
+std::shared_ptr<BitmapData> ExifData::DecodeThumbnail() const {
+  if (!has_thumbnail_) return nullptr;
+  auto stream = com::MakeObject<com::MemoryStream>(thumbnail_.jpeg);
+  const std::unique_ptr<MetaData> decoder = MetaData::CreateRead(stream.Get());
+  MetaDataItem frame(ItemFrame);
+  decoder->GetItem(frame);
+  auto bitmap = frame.Get<std::shared_ptr<BitmapData>>();
+  bitmap->SetHorizontalResolution(thumbnail_.dpiX);
+  bitmap->SetVerticalResolution(thumbnail_.dpiY);
+  return bitmap;
+}
+
+void ExifData::SetThumbnailBitmap(const BitmapData& bitmap) {
+  ExifThumbnail thumbnail;
+  thumbnail.dpiX = bitmap.GetHorizontalResolution();
+  thumbnail.dpiY = bitmap.GetVerticalResolution();
+  try {
+    auto stream = com::MakeObject<com::MemoryStream>();
+    {
+      const std::unique_ptr<MetaData> encoder = MetaData::CreateWrite(FileFormatJpeg, stream.Get());
+      MetaDataItem quality(ItemQuality);
+      quality.Set(kThumbnailQuality);
+      encoder->SetItem(quality);
+      MetaDataItem frame(ItemFrame);
+      ColorSpaceManager colors;
+      frame.Set(std::shared_ptr<BitmapData>(colors.TransformBitmapData(bitmap, Format24bppRgb)));
+      encoder->SetItem(frame);
+      encoder->Detach();
+    }
+    thumbnail.jpeg = stream->Data();
+  } catch (const Exception&) {
+    Raise(UnexpectedException(u"Error during thumbnail encoding."));
+  }
+  SetThumbnail(std::move(thumbnail));
 }
 
 void ExifData::RemoveThumbnail() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "pixova/metadata/exif/ExifTypes.h"
 
 namespace Pixova {
+
+class BitmapData;
 
 class TiffBlockReader;
 
@@ -60,6 +63,11 @@ class ExifData final {
 
   const ExifThumbnail* GetThumbnail() const { return has_thumbnail_ ? &thumbnail_ : nullptr; }
   void SetThumbnail(ExifThumbnail thumbnail);
+  // The thumbnail decoded, with its resolution; null without one. Damaged data raises the
+  // decoder's exception.
+  std::shared_ptr<BitmapData> DecodeThumbnail() const;
+  // Replaces the thumbnail by `bitmap` encoded as JPEG at kThumbnailQuality.
+  void SetThumbnailBitmap(const BitmapData& bitmap);
   void RemoveThumbnail();
   // The JPEG data of a Photoshop thumbnail resource, empty when there is none.
   const std::vector<std::uint8_t>& PhotoshopThumbnail() const { return photoshop_thumbnail_; }

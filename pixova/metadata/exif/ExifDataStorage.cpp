@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pixova/Common/BitmapData.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/metadata/exif/ExifTagTable.h"
 #include "platform/com/Unicode.h"
@@ -127,7 +128,7 @@ bool ExifDataStorage::HasEntry(std::uint32_t key) const {
 std::vector<DataItem> ExifDataStorage::GetEntries(std::uint32_t key) const {
   std::vector<DataItem> values;
   if (key == kThumbnailKey) {
-    if (const ExifThumbnail* thumbnail = data_.GetThumbnail()) values.emplace_back(thumbnail->jpeg);
+    if (auto thumbnail = data_.DecodeThumbnail()) values.emplace_back(std::move(thumbnail));
     return values;
   }
   ExifIfd ifd;
@@ -164,9 +165,9 @@ bool ExifDataStorage::SetEntry(std::uint32_t key, std::span<const DataItem> valu
       data_.RemoveThumbnail();
       return true;
     }
-    ExifThumbnail thumbnail;
-    thumbnail.jpeg = BytesOf(values);
-    data_.SetThumbnail(std::move(thumbnail));
+    const auto* bitmap = const_cast<DataItem&>(values[0]).GetIf<std::shared_ptr<BitmapData>>();
+    if (bitmap == nullptr || *bitmap == nullptr) Raise(InvalidTypeCastException(u"DataItem"));
+    data_.SetThumbnailBitmap(**bitmap);
     return true;
   }
   ExifIfd ifd;

@@ -14,7 +14,7 @@ namespace Pixova {
 
 // EXIF data as a key/value store. A key below 0x10000 is a tag id (its directory taken from
 // the tag table); 0xF0000000 | (directory << 16) | tag addresses a directory explicitly;
-// kThumbnailKey is the embedded thumbnail (its JPEG data as a byte vector).
+// kThumbnailKey is the embedded thumbnail, as a std::shared_ptr<BitmapData>.
 class ExifDataStorage {
  public:
   static constexpr std::uint32_t kThumbnailKey = 0xF00FF00F;
