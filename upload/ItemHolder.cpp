@@ -8,12 +8,17 @@
 #include <ctime>
 
 #include "pixova/Common/ProgressHost.h"
+#include "pixova/ErrorHandling/ExceptionManager.h"
 #include "pixova/ErrorHandling/Raise.h"
-#include "pixova/Utils/Round.h"
-#include "platform/com/FileStream.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Unicode.h"
 #include "platform/crypt/Base64.h"
+#include "platform/shell/ShellFolder.h"
+#include "thumbnails/ProgressStages.h"
+#include "thumbnails/SharedDecode.h"
+#include "thumbnails/ThumbnailImaging.h"
+#include "thumbnails/Thumbnailer.h"
 
 namespace upload {
 
@@ -31,35 +36,11 @@ void CheckAbort(Pixova::IProgressHost& host) {
   if (host.CheckAbort()) Pixova::Raise(Pixova::AbortedException());
 }
 
-// Each preparation stage (source file, thumbnails) gets an equal share of the host's user
-// range; the work of a stage reports inside it.
-class StageRange {
- public:
-  StageRange(Pixova::IProgressHost& host, std::int32_t stages)
-      : host_(host),
-        minimum_(host.GetUserProgressMinValue()),
-        maximum_(host.GetUserProgressMaxValue()),
-        step_(stages > 0 ? (static_cast<double>(maximum_) - minimum_) / stages : 0) {}
-
-  void Enter() {
-    host_.SetUserProgressMinValue(minimum_ + Pixova::Round(stage_ * step_));
-    host_.SetUserProgressMaxValue(
-        std::min(minimum_ + Pixova::Round((stage_ + 1) * step_), maximum_));
-    ++stage_;
-  }
-
- private:
-  Pixova::IProgressHost& host_;
-  std::int32_t minimum_;
-  std::int32_t maximum_;
-  double step_;
-  std::int32_t stage_ = 0;
-};
-
 }  // namespace
 
 ItemHolder::ItemHolder(std::filesystem::path path, bool isFolder)
     : path_(std::move(path)),
+      pidl_(shell::Pidl::FromPath(path_)),
       file_name_(com::Utf8ToUtf16(path_.string())),
       is_folder_(isFolder),
       guid_(com::Utf8ToUtf16(com::Guid::Create().ToString())) {}
@@ -104,8 +85,88 @@ bool ItemHolder::HasFileFacts() {
   return Facts().known;
 }
 
+const ItemHolder::ImageFacts& ItemHolder::Image() const {
+  std::call_once(image_once_, [this] {
+    ImageFacts facts;
+    thumbnails::ImageSize size;
+    // A file the library does not read keeps 0 x 0 and format 0.
+    Pixova::CatchAll([&] {
+      thumbnails::Thumbnailer::RetrieveOriginalImageSizeAndFileFormat(pidl_, size, facts.format);
+      facts.width = size.width;
+      facts.height = size.height;
+    });
+    Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
+    image_ = facts;
+  });
+  return image_;
+}
+
+const ItemHolder::Resolution& ItemHolder::ImageResolution() const {
+  std::call_once(resolution_once_, [this] {
+    Resolution resolution;
+    Pixova::CatchAll([&] {
+      thumbnails::Thumbnailer::RetrieveImageResolution(pidl_, resolution.horizontal,
+                                                       resolution.vertical);
+    });
+    Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
+    resolution_ = resolution;
+  });
+  return resolution_;
+}
+
+std::int32_t ItemHolder::GetFileFormat() const {
+  return Image().format;
+}
+
+std::int32_t ItemHolder::GetOriginalImageWidth() const {
+  return Image().width;
+}
+
+std::int32_t ItemHolder::GetOriginalImageHeight() const {
+  return Image().height;
+}
+
+std::int32_t ItemHolder::GetOriginalImageHorizontalResolution() const {
+  return ImageResolution().horizontal;
+}
+
+std::int32_t ItemHolder::GetOriginalImageVerticalResolution() const {
+  return ImageResolution().vertical;
+}
+
+const std::u16string& ItemHolder::GetTypeText() const {
+  std::call_once(type_once_, [this] { type_text_ = shell::ShellFolder::GetTypeName(pidl_); });
+  return type_text_;
+}
+
 com::ComPtr<com::IStream> ItemHolder::OpenItemStream() const {
-  return com::FileStream::Open(path_.string(), com::FileStream::Mode::Read);
+  com::ComPtr<com::IStream> stream;
+  if (com::Failed(thumbnails::Thumbnailer::OpenItemStream(pidl_, &stream))) return nullptr;
+  return stream;
+}
+
+void ItemHolder::AddExifFields(PreparedItem& out, com::IStream& stream, Pixova::IProgressHost& host,
+                               const std::vector<std::uint32_t>& keys) const {
+  std::vector<thumbnails::ExifValue> values;
+  try {
+    thumbnails::Thumbnailer::RetrieveExifData(&stream, keys, &host, values);
+  } catch (const Pixova::AbortedException&) {
+    throw;
+  } catch (const Pixova::Exception&) {
+    // A file without EXIF data still sends every requested name, with an empty value.
+    Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
+    values.clear();
+    for (const std::uint32_t key : keys) {
+      std::u16string name;
+      bool named = false;
+      thumbnails::CatchLibraryFailure(
+          [&] { named = Pixova::ExifDataStorage::KeyToString(key, name); });
+      if (named) values.emplace_back(name, u"");
+    }
+  } catch (...) {
+    return;
+  }
+  for (auto& value : values) out.fields.push_back(std::move(value));
 }
 
 void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
@@ -116,7 +177,7 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
     if (thumbnail.fitMode != 0) ++stages;
   }
   if (stages == 0) return;
-  StageRange range(host, stages);
+  thumbnails::ProgressStages range(&host, stages);
 
   const auto add = [&](std::u16string name, std::u16string value) {
     CheckAbort(host);
@@ -129,7 +190,7 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
   add(u"HorizontalResolution", Decimal(std::int64_t{GetOriginalImageHorizontalResolution()}));
   add(u"VerticalResolution", Decimal(std::int64_t{GetOriginalImageVerticalResolution()}));
   CheckAbort(host);
-  if (!settings.hashAlgorithms.empty()) {
+  if (!settings.hashAlgorithms.empty() || !settings.exifFields.empty()) {
     if (const auto stream = OpenItemStream()) {
       for (const HashAlgorithm algorithm : settings.hashAlgorithms) {
         const auto digest = crypto::HashStream(*stream, algorithm);
@@ -137,6 +198,7 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
         out.fields.emplace_back(u"HashCode" + HashAlgorithmName(algorithm),
                                 com::Utf8ToUtf16(crypto::Base64Encode(digest)));
       }
+      if (!settings.exifFields.empty()) AddExifFields(out, *stream, host, settings.exifFields);
     }
   }
 
@@ -151,7 +213,7 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
   out.fields.emplace_back(u"FileName", file_name_);
 
   if (settings.uploadSourceFile) {
-    range.Enter();
+    range.Next();
     host.SetProgressMaxValue(100);
     out.source = OpenItemStream();
     if (!out.source) Pixova::Raise(Pixova::UnexpectedException(file_name_));
@@ -161,10 +223,31 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
       Pixova::Raise(Pixova::UnexpectedException(file_name_));
     }
   }
+  // Two or three thumbnails that need decoding are made from one decode of the file.
+  std::vector<thumbnails::ThumbnailRequest> requests;
   for (const auto& thumbnail : settings.thumbnails) {
+    if (thumbnail.fitMode != 0) {
+      requests.push_back({thumbnail.fitMode, {thumbnail.width, thumbnail.height}});
+    }
+  }
+  const std::unique_ptr<thumbnails::SharedDecode> shared =
+      requests.size() > 1 ? thumbnails::SharedDecode::Plan(pidl_, requests, angle_) : nullptr;
+  for (std::size_t n = 0; n < settings.thumbnails.size(); ++n) {
+    const ThumbnailSettings& thumbnail = settings.thumbnails[n];
     if (thumbnail.fitMode == 0) continue;
-    // The thumbnailer fills this stage; until then no thumbnail part is sent.
-    range.Enter();
+    range.Next();
+    thumbnails::ImageSize size;
+    out.thumbnails[n] = thumbnails::Thumbnailer::GetThumbnailForEverythingAsStream(
+        pidl_, thumbnail.fitMode, {thumbnail.width, thumbnail.height}, thumbnails::kWhite, angle_,
+        thumbnail.jpegQuality, &host, thumbnail.copyExif, size, shared.get());
+    com::StreamStat stat;
+    if (!out.thumbnails[n] || com::Failed(out.thumbnails[n]->Stat(&stat, com::STATFLAG_NONAME))) {
+      Pixova::Raise(Pixova::UnexpectedException(file_name_));
+    }
+    const std::u16string prefix = u"Thumbnail" + Decimal(std::int64_t(n + 1));
+    out.fields.emplace_back(prefix + u"FileSize", Decimal(stat.size));
+    out.fields.emplace_back(prefix + u"Width", Decimal(std::int64_t{size.width}));
+    out.fields.emplace_back(prefix + u"Height", Decimal(std::int64_t{size.height}));
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/com/Stream.h"
 #include "platform/crypt/Hasher.h"
+#include "platform/shell/Pidl.h"
 
 namespace Pixova {
 class IProgressHost;
@@ -38,6 +39,8 @@ struct PrepareSettings {
   bool uploadSourceFile = true;
   std::array<ThumbnailSettings, 3> thumbnails{};
   std::vector<HashAlgorithm> hashAlgorithms;
+  // ExtractExif as EXIF keys of the imaging library, in the order named.
+  std::vector<std::uint32_t> exifFields;
 };
 
 using TextField = std::pair<std::u16string, std::u16string>;
@@ -77,12 +80,16 @@ class ItemHolder {
   // Whether the size and times could be read.
   bool HasFileFacts();
 
-  // Image facts come from the thumbnailer; until it reads them they stay 0.
-  std::int32_t GetFileFormat() const { return 0; }
-  std::int32_t GetOriginalImageWidth() const { return 0; }
-  std::int32_t GetOriginalImageHeight() const { return 0; }
-  std::int32_t GetOriginalImageHorizontalResolution() const { return 0; }
-  std::int32_t GetOriginalImageVerticalResolution() const { return 0; }
+  // Image facts, read once through the thumbnailer; 0 for a file that is not an image.
+  std::int32_t GetFileFormat() const;
+  std::int32_t GetOriginalImageWidth() const;
+  std::int32_t GetOriginalImageHeight() const;
+  // Dots per inch of a JPEG or GIF file; 0 when unknown.
+  std::int32_t GetOriginalImageHorizontalResolution() const;
+  std::int32_t GetOriginalImageVerticalResolution() const;
+  // The type name the desktop shows for the file ("JPEG image").
+  const std::u16string& GetTypeText() const;
+  const shell::Pidl& GetPidl() const { return pidl_; }
 
   std::int32_t GetAngle() const { return angle_; }
   void SetAngle(std::int32_t angle) { angle_ = angle; }
@@ -110,9 +117,23 @@ class ItemHolder {
     std::optional<FileTime> created;
     std::optional<FileTime> modified;
   };
+  struct ImageFacts {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t format = 0;
+  };
+  struct Resolution {
+    std::int32_t horizontal = 0;
+    std::int32_t vertical = 0;
+  };
   const FileFacts& Facts();
+  const ImageFacts& Image() const;
+  const Resolution& ImageResolution() const;
+  void AddExifFields(PreparedItem& out, com::IStream& stream, Pixova::IProgressHost& host,
+                     const std::vector<std::uint32_t>& keys) const;
 
   std::filesystem::path path_;
+  shell::Pidl pidl_;
   std::u16string file_name_;
   bool is_folder_;
   bool checked_ = true;
@@ -122,6 +143,13 @@ class ItemHolder {
   double weight_ = 0;
   std::once_flag facts_once_;
   FileFacts facts_;
+  // Read from the window thread and the upload worker alike; each is filled once.
+  mutable std::once_flag image_once_;
+  mutable ImageFacts image_;
+  mutable std::once_flag resolution_once_;
+  mutable Resolution resolution_;
+  mutable std::once_flag type_once_;
+  mutable std::u16string type_text_;
 };
 
 // MIME type of the source part for a file format code of the imaging library.

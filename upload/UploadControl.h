@@ -26,6 +26,8 @@ class UploadControl {
   virtual std::u16string GetTextProperty(std::u16string_view name) = 0;
   // HashAlgorithm as the control keeps it: the known algorithms in the order given.
   virtual std::vector<crypto::HashAlgorithm> GetHashAlgorithms() = 0;
+  // ExtractExif as the control keeps it: EXIF keys of the imaging library, in order.
+  virtual std::vector<std::uint32_t> GetExifFields() = 0;
 
   virtual UploadEvents& GetUploadEvents() = 0;
   // 0 idle, 1 filling a pane, 3 uploading.

@@ -185,6 +185,7 @@ PrepareSettings UploadManager::ReadPrepareSettings() {
     thumbnail.copyExif = control_.GetIntegerProperty(prefix + u"CopyExif") != 0;
   }
   settings.hashAlgorithms = control_.GetHashAlgorithms();
+  settings.exifFields = control_.GetExifFields();
   return settings;
 }
 

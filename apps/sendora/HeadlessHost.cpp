@@ -51,6 +51,10 @@ std::vector<crypto::HashAlgorithm> HeadlessHost::GetHashAlgorithms() {
   return algorithms;
 }
 
+std::vector<std::uint32_t> HeadlessHost::GetExifFields() {
+  return control_->Properties().ExifFields();
+}
+
 void HeadlessHost::OnItemUploaded(upload::ItemHolder& item) {
   item.SetChecked(false);
   if (onItemUploaded) onItemUploaded(item);

@@ -68,6 +68,7 @@ class HeadlessHost final : public upload::UploadControl,
   std::int32_t GetIntegerProperty(std::u16string_view name) override;
   std::u16string GetTextProperty(std::u16string_view name) override;
   std::vector<crypto::HashAlgorithm> GetHashAlgorithms() override;
+  std::vector<std::uint32_t> GetExifFields() override;
   upload::UploadEvents& GetUploadEvents() override { return *this; }
   std::int32_t GetBusyState() override { return busy_; }
   void SetBusyState(std::int32_t state) override { busy_ = state; }

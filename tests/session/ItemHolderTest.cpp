@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pixova/Common/Library.h"
 #include "pixova/Common/ProgressHost.h"
 #include "pixova/ErrorHandling/ApplicationExceptions.h"
 #include "platform/com/Unicode.h"
@@ -46,6 +47,7 @@ class ItemHolderTest : public ::testing::Test {
     return {};
   }
 
+  Pixova::LibraryScope library_;
   fs::path dir_;
   Pixova::ProgressHost host_;
 };
@@ -72,8 +74,18 @@ TEST_F(ItemHolderTest, FieldsComeInTheirFixedOrder) {
       "SourceFileCreatedDateTimeLocal",
       "SourceFileLastModifiedDateTimeLocal",
       "FileName",
+      "Thumbnail1FileSize",
+      "Thumbnail1Width",
+      "Thumbnail1Height",
   };
   EXPECT_EQ(Names(prepared), expected);
+  // Not an image: its thumbnail is its icon picture.
+  EXPECT_EQ(Value(prepared, u"Thumbnail1Width"), "32");
+  EXPECT_EQ(Value(prepared, u"Thumbnail1Height"), "32");
+  ASSERT_TRUE(prepared.thumbnails[0]);
+  com::StreamStat stat;
+  ASSERT_EQ(prepared.thumbnails[0]->Stat(&stat, com::STATFLAG_NONAME), com::S_OK);
+  EXPECT_EQ(Value(prepared, u"Thumbnail1FileSize"), std::to_string(stat.size));
   EXPECT_EQ(Value(prepared, u"Description"), "Sunset, \xc3\xa9t\xc3\xa9");
   EXPECT_EQ(Value(prepared, u"Angle"), "90");
   EXPECT_EQ(Value(prepared, u"Width"), "0");
@@ -118,8 +130,11 @@ TEST_F(ItemHolderTest, WithoutTheSourceFileOnlyTheFieldsAreSent) {
   settings.uploadSourceFile = false;
   settings.thumbnails[1].fitMode = 2;
   item.Prepare(prepared, host_, settings);
-  EXPECT_EQ(prepared.fields.size(), 12u);
+  EXPECT_EQ(prepared.fields.size(), 15u);
   EXPECT_FALSE(prepared.source);
+  EXPECT_FALSE(prepared.thumbnails[0]);
+  EXPECT_TRUE(prepared.thumbnails[1]);
+  EXPECT_EQ(Value(prepared, u"Thumbnail2Width"), "1");  // a box of 0 x 0
 }
 
 TEST_F(ItemHolderTest, AnAbortStopsThePreparation) {
@@ -143,10 +158,11 @@ TEST_F(ItemHolderTest, TheSourceStageReportsIntoItsShareOfTheRange) {
   host_.SetUserProgressMaxValue(3000);
   host_.SetUserProgressMinValue(1000);
   PrepareSettings settings;
-  settings.thumbnails[0].fitMode = 1;  // two stages: source 1000..2000, thumbnail 2000..3000
+  settings.thumbnails[0] = {1, 96, 96, 80, false};  // source 1000..2000, thumbnail 2000..3000
   PreparedItem prepared;
   item.Prepare(prepared, host_, settings);
-  EXPECT_EQ(host_.GetUserProgressMinValue(), 2000);
+  // The thumbnail's own last stage, its encoding, is the second half of its share.
+  EXPECT_EQ(host_.GetUserProgressMinValue(), 2500);
   EXPECT_EQ(host_.GetUserProgressMaxValue(), 3000);
 }
 

@@ -1,0 +1,163 @@
+#include "thumbnails/ThumbnailImaging.h"
+
+#include <cmath>
+
+#include "pixova/Common/BitmapData.h"
+#include "pixova/ErrorHandling/ExceptionManager.h"
+#include "pixova/ErrorHandling/Raise.h"
+#include "pixova/colorconversion/ColorSpaceManager.h"
+#include "pixova/metadata/MetaData.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/transforms/FlipAndRotateTransform.h"
+#include "pixova/transforms/ResizeTransform.h"
+#include "platform/com/MemoryStream.h"
+#include "thumbnails/SharedDecode.h"
+
+namespace thumbnails {
+
+namespace {
+
+std::int32_t ReadInteger(Pixova::MetaData& decoder, std::int32_t id) {
+  Pixova::MetaDataItem item(id, -1);
+  if (!decoder.GetItem(item) || item.IsEmpty()) return 0;
+  return item.Get<std::int32_t>();
+}
+
+ImageSize SizeOf(const Pixova::BitmapData& bitmap) {
+  return {static_cast<std::int32_t>(bitmap.GetWidth()),
+          static_cast<std::int32_t>(bitmap.GetHeight())};
+}
+
+}  // namespace
+
+std::unique_ptr<Pixova::MetaData> CreateDecoder(com::IStream* stream) {
+  if (com::Failed(stream->Seek(0, com::SeekOrigin::Begin, nullptr))) {
+    Pixova::Raise(Pixova::StreamSeekException());
+  }
+  return Pixova::MetaData::CreateRead(stream);
+}
+
+ImageSize ReadOriginalSize(Pixova::MetaData& decoder) {
+  return {ReadInteger(decoder, Pixova::ItemWidth), ReadInteger(decoder, Pixova::ItemHeight)};
+}
+
+std::int32_t ReadFileFormat(Pixova::MetaData& decoder) {
+  return ReadInteger(decoder, Pixova::ItemFileFormat);
+}
+
+std::unique_ptr<Pixova::ExifDataStorage> ReadExif(Pixova::MetaData& decoder) {
+  const Pixova::IFrameDecoderImpl* frames = decoder.GetDecoder();
+  const std::vector<std::uint8_t>* block = frames ? frames->GetRawExifData() : nullptr;
+  if (!block || block->empty()) return nullptr;
+  auto exif = std::make_unique<Pixova::ExifDataStorage>();
+  bool read = false;
+  CatchLibraryFailure([&] {
+    exif->Data().Initialize(*block);
+    read = true;
+  });
+  if (!read || exif->IsEmpty()) return nullptr;
+  exif->Data().SetWriteMakerNote(true);
+  return exif;
+}
+
+std::shared_ptr<Pixova::BitmapData> DecodeJpegBytes(const std::vector<std::uint8_t>& jpeg) {
+  const auto stream = com::MakeObject<com::MemoryStream>(jpeg);
+  const std::unique_ptr<Pixova::MetaData> decoder = Pixova::MetaData::CreateRead(stream.Get());
+  Pixova::MetaDataItem frame(Pixova::ItemFrame, 0);
+  decoder->GetItem(frame);
+  auto picture = frame.Get<std::shared_ptr<Pixova::BitmapData>>();
+  if (!picture || picture->IsEmpty()) {
+    Pixova::Raise(Pixova::UnexpectedException(u"Empty bitmap data."));
+  }
+  return picture;
+}
+
+bool ExifThumbnailHasShapeOf(ImageSize thumbnail, ImageSize original) {
+  if (thumbnail.width < 1 || thumbnail.height < 1 || original.width < 1 || original.height < 1) {
+    return false;
+  }
+  const double difference = static_cast<double>(thumbnail.width) / thumbnail.height -
+                            static_cast<double>(original.width) / original.height;
+  const std::int64_t orientation = (std::int64_t{original.width} - original.height) *
+                                   (std::int64_t{thumbnail.width} - thumbnail.height);
+  return std::fabs(difference) <= 0.1 && orientation >= 0;
+}
+
+std::unique_ptr<Pixova::BitmapData> DecodeToTarget(Pixova::MetaData& decoder, ImageSize original,
+                                                   ImageSize target, Pixova::IProgressHost* host,
+                                                   SharedDecode* shared) {
+  if (shared && shared->Covers(target)) {
+    const Pixova::BitmapData& picture = shared->Picture(host);
+    if (SizeOf(picture) == target) return std::make_unique<Pixova::BitmapData>(picture);
+    return ResizeBitmap(picture, target, 2, host);
+  }
+  Pixova::MetaDataItem request(Pixova::ItemThumbnail, 0);
+  request.thumbnailWidth = static_cast<std::uint32_t>(target.width);
+  request.thumbnailHeight = static_cast<std::uint32_t>(target.height);
+  request.thumbnailInterpolationMode = target == original ? 3 : 7;
+  decoder.GetItem(request);
+  const auto picture = request.Get<std::shared_ptr<Pixova::BitmapData>>();
+  if (!picture || picture->IsEmpty()) {
+    Pixova::Raise(Pixova::UnexpectedException(u"Empty bitmap data."));
+  }
+  if (SizeOf(*picture) == target) return std::make_unique<Pixova::BitmapData>(std::move(*picture));
+  return ResizeBitmap(*picture, target, 2, host);
+}
+
+std::unique_ptr<Pixova::BitmapData> ResizeBitmap(const Pixova::BitmapData& source, ImageSize size,
+                                                 std::int32_t interpolationMode,
+                                                 Pixova::IProgressHost* host) {
+  Pixova::ResizeTransform resize;
+  resize.SetWidth(static_cast<std::uint32_t>(size.width));
+  resize.SetHeight(static_cast<std::uint32_t>(size.height));
+  resize.SetInterpolationMode(interpolationMode);
+  resize.SetEvents(host);
+  return resize.ApplyTransform(&source, nullptr);
+}
+
+std::unique_ptr<Pixova::BitmapData> ConvertBitmap(const Pixova::BitmapData& source,
+                                                  Pixova::PixelFormat format) {
+  if (source.GetPixelFormat() == format) return std::make_unique<Pixova::BitmapData>(source);
+  Pixova::ColorSpaceManager converter;
+  return converter.TransformBitmapData(source, format);
+}
+
+std::unique_ptr<Pixova::BitmapData> RotateBitmap(const Pixova::BitmapData& source,
+                                                 std::int32_t rotation,
+                                                 Pixova::IProgressHost* host) {
+  Pixova::FlipAndRotateTransform rotate;
+  rotate.SetMode(rotation);
+  rotate.SetEvents(host);
+  return rotate.ApplyTransform(&source, nullptr);
+}
+
+std::int32_t RotationCode(std::int32_t angle) {
+  switch (angle) {
+    case 90:
+      return 1;
+    case 180:
+      return 2;
+    case 270:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+bool IsUndecodableFailure(const Pixova::Exception& failure) {
+  return dynamic_cast<const Pixova::AbortedException*>(&failure) == nullptr &&
+         dynamic_cast<const Pixova::TimeOutException*>(&failure) == nullptr &&
+         dynamic_cast<const Pixova::MemoryException*>(&failure) == nullptr;
+}
+
+void CatchLibraryFailure(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Pixova::AbortedException&) {
+    throw;
+  } catch (const Pixova::Exception&) {
+    Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
+  }
+}
+
+}  // namespace thumbnails

@@ -1,0 +1,64 @@
+#pragma once
+
+// The imaging steps the thumbnailer and the shared decode are built from.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "pixova/Common/PixelFormat.h"
+#include "pixova/ErrorHandling/Exception.h"
+#include "platform/com/Stream.h"
+#include "thumbnails/ImageSize.h"
+
+namespace Pixova {
+class BitmapData;
+class ExifDataStorage;
+class IProgressHost;
+class MetaData;
+}  // namespace Pixova
+
+namespace thumbnails {
+
+class SharedDecode;
+
+// The decoder for the stream's format; raises when the library reads no such format.
+std::unique_ptr<Pixova::MetaData> CreateDecoder(com::IStream* stream);
+ImageSize ReadOriginalSize(Pixova::MetaData& decoder);
+std::int32_t ReadFileFormat(Pixova::MetaData& decoder);
+// The file's EXIF block with its maker note kept for writing; null when there is none or
+// it cannot be read.
+std::unique_ptr<Pixova::ExifDataStorage> ReadExif(Pixova::MetaData& decoder);
+// Decodes a whole JPEG held in memory (an embedded thumbnail).
+std::shared_ptr<Pixova::BitmapData> DecodeJpegBytes(const std::vector<std::uint8_t>& jpeg);
+
+// Whether an embedded thumbnail has the shape of the image: aspect ratios within 0.1 and
+// the same orientation (or one of them square).
+bool ExifThumbnailHasShapeOf(ImageSize thumbnail, ImageSize original);
+
+// The picture of the decoder's frame at exactly `target`, decoded at a reduced size (or
+// taken from `shared` when that decode serves the target).
+std::unique_ptr<Pixova::BitmapData> DecodeToTarget(Pixova::MetaData& decoder, ImageSize original,
+                                                   ImageSize target, Pixova::IProgressHost* host,
+                                                   SharedDecode* shared);
+
+std::unique_ptr<Pixova::BitmapData> ResizeBitmap(const Pixova::BitmapData& source, ImageSize size,
+                                                 std::int32_t interpolationMode,
+                                                 Pixova::IProgressHost* host);
+std::unique_ptr<Pixova::BitmapData> ConvertBitmap(const Pixova::BitmapData& source,
+                                                  Pixova::PixelFormat format);
+std::unique_ptr<Pixova::BitmapData> RotateBitmap(const Pixova::BitmapData& source,
+                                                 std::int32_t rotation,
+                                                 Pixova::IProgressHost* host);
+
+// 0 -> 0, 90 -> 1, 180 -> 2, 270 -> 3; any other angle turns nothing.
+std::int32_t RotationCode(std::int32_t angle);
+
+// Whether a failure means the file cannot be decoded, rather than a stop or lack of memory.
+bool IsUndecodableFailure(const Pixova::Exception& failure);
+
+// Runs `body`; a library failure other than an abort is forgotten.
+void CatchLibraryFailure(const std::function<void()>& body);
+
+}  // namespace thumbnails

@@ -1,0 +1,597 @@
+#include "thumbnails/Thumbnailer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "pixova/Common/BitmapData.h"
+#include "pixova/Common/ProgressHost.h"
+#include "pixova/ErrorHandling/ExceptionManager.h"
+#include "pixova/ErrorHandling/Raise.h"
+#include "pixova/colorconversion/ColorSpaceManager.h"
+#include "pixova/metadata/MetaData.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/jpeg/JpegMetaData.h"
+#include "pixova/metadata/jpeg/LosslessJpegTransform.h"
+#include "pixova/metadata/stream/FileStream.h"
+#include "pixova/transforms/CombineBitmapDataTransform.h"
+#include "pixova/transforms/FlipAndRotateTransform.h"
+#include "pixova/transforms/ResizeTransform.h"
+#include "platform/com/MemoryStream.h"
+#include "platform/shell/ShellFolder.h"
+#include "platform/shell/ShellIcon.h"
+#include "thumbnails/ProgressStages.h"
+#include "thumbnails/SharedDecode.h"
+#include "thumbnails/ThumbnailImaging.h"
+
+namespace thumbnails {
+
+using Pixova::BitmapData;
+using Pixova::ExifDataStorage;
+using Pixova::IProgressHost;
+using Pixova::MetaData;
+using Pixova::Raise;
+using Pixova::UnexpectedException;
+
+namespace {
+
+constexpr std::u16string_view kStreamError = u"Error retrieving object's stream data reference.";
+
+// The tags a copied EXIF block describes the thumbnail with.
+constexpr std::uint16_t kTagImageWidth = 256;
+constexpr std::uint16_t kTagImageLength = 257;
+constexpr std::uint16_t kTagBitsPerSample = 258;
+constexpr std::uint16_t kTagSamplesPerPixel = 277;
+constexpr std::uint16_t kTagXResolution = 282;
+constexpr std::uint16_t kTagYResolution = 283;
+constexpr std::uint16_t kTagPixelXDimension = 40962;
+constexpr std::uint16_t kTagPixelYDimension = 40963;
+
+com::ComPtr<com::IStream> OpenStreamOrRaise(const shell::Pidl& item) {
+  com::ComPtr<com::IStream> stream;
+  if (com::Failed(Thumbnailer::OpenItemStream(item, &stream)) || !stream) {
+    Raise(UnexpectedException(kStreamError));
+  }
+  return stream;
+}
+
+// Every pixel of the picture in one colour with full alpha.
+void FillArgb(BitmapData& picture, std::uint32_t background) {
+  const std::uint8_t pixel[4] = {static_cast<std::uint8_t>((background >> 16) & 0xFF),
+                                 static_cast<std::uint8_t>((background >> 8) & 0xFF),
+                                 static_cast<std::uint8_t>(background & 0xFF), 0xFF};
+  for (std::uint32_t y = 0; y < picture.GetHeight(); ++y) {
+    std::uint8_t* row = picture.GetScanlineRef(y);
+    for (std::uint32_t x = 0; x < picture.GetWidth(); ++x) std::memcpy(row + 4 * x, pixel, 4);
+  }
+}
+
+void SetEntryIfPresent(ExifDataStorage& exif, std::uint16_t tag, const Pixova::DataItem& value) {
+  if (!exif.HasEntry(tag)) return;
+  exif.SetEntry(tag, std::span<const Pixova::DataItem>(&value, 1));
+}
+
+// Makes the copied block describe the thumbnail instead of the original.
+void DescribeThumbnail(ExifDataStorage& exif, const BitmapData& picture) {
+  const auto width = picture.GetWidth();
+  const auto height = picture.GetHeight();
+  const std::uint32_t channels =
+      std::max<std::uint32_t>(Pixova::PixelFormatChannelsCount(picture.GetPixelFormat()), 1);
+  const std::uint32_t bits = Pixova::GetPixelFormatSize(picture.GetPixelFormat()) / channels;
+  const auto dpi = [](double value) {
+    const double whole = std::trunc(value);
+    return Pixova::UnsignedRational{
+        whole > 0 && whole < 4294967295.0 ? static_cast<std::uint32_t>(whole) : 0u, 1u};
+  };
+  SetEntryIfPresent(exif, kTagImageWidth, Pixova::DataItem(width));
+  SetEntryIfPresent(exif, kTagPixelXDimension, Pixova::DataItem(width));
+  SetEntryIfPresent(exif, kTagImageLength, Pixova::DataItem(height));
+  SetEntryIfPresent(exif, kTagPixelYDimension, Pixova::DataItem(height));
+  SetEntryIfPresent(exif, kTagXResolution,
+                    Pixova::DataItem(dpi(picture.GetHorizontalResolution())));
+  SetEntryIfPresent(exif, kTagYResolution, Pixova::DataItem(dpi(picture.GetVerticalResolution())));
+  SetEntryIfPresent(exif, kTagBitsPerSample, Pixova::DataItem(bits));
+  SetEntryIfPresent(exif, kTagSamplesPerPixel, Pixova::DataItem(channels));
+}
+
+// Encodes a Format24bppRgb picture as JPEG into `stream`, with the EXIF block when given.
+void EncodeJpeg(com::IStream* stream, const char* fileName, const BitmapData& picture,
+                std::int32_t quality, const ExifDataStorage* exif, IProgressHost* host) {
+  std::unique_ptr<MetaData> encoder = stream
+                                          ? MetaData::CreateWrite(Pixova::FileFormatJpeg, stream)
+                                          : MetaData::CreateWrite(Pixova::FileFormatJpeg, fileName);
+  Pixova::MetaDataItem qualityItem(Pixova::ItemQuality);
+  qualityItem.Set(std::int64_t{quality});
+  encoder->SetItem(qualityItem);
+  if (exif) {
+    auto* jpeg = dynamic_cast<Pixova::JpegMetaData*>(encoder.get());
+    if (jpeg && jpeg->GetJpegEncoder()) {
+      std::vector<std::uint8_t> block = exif->Data().SerializeForJpeg();
+      // The encoder writes the "Exif\0\0" header itself.
+      constexpr std::size_t kHeader = 6;
+      if (block.size() > kHeader) {
+        block.erase(block.begin(), block.begin() + kHeader);
+        jpeg->GetJpegEncoder()->SetRawExifData(std::move(block));
+      }
+    }
+  }
+  encoder->SetEvents(host);
+  Pixova::MetaDataItem frame(Pixova::ItemFrame);
+  frame.Set(std::make_shared<BitmapData>(picture));
+  encoder->SetItem(frame);
+  encoder->Detach();
+}
+
+std::unique_ptr<BitmapData> BitmapFromImage(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  auto bitmap = std::make_unique<BitmapData>(static_cast<std::uint32_t>(rgb.width()),
+                                             static_cast<std::uint32_t>(rgb.height()),
+                                             Pixova::Format32bppRgb);
+  const std::size_t rowBytes = static_cast<std::size_t>(rgb.width()) * 4;
+  for (int y = 0; y < rgb.height(); ++y) {
+    std::memcpy(bitmap->GetScanlineRef(static_cast<std::uint32_t>(y)), rgb.constScanLine(y),
+                rowBytes);
+  }
+  return bitmap;
+}
+
+bool IsSwappingAngle(std::int32_t angle) {
+  return angle == 90 || angle == 270;
+}
+
+}  // namespace
+
+ImageSize Thumbnailer::ComputeTargetSize(ImageSize box, ImageSize source, std::int32_t fitMode,
+                                         bool enlarge) {
+  // Truncated toward zero, then kept within 1 .. INT32_MAX whatever the inputs were.
+  const auto whole = [](double value) -> std::int32_t {
+    if (!(value >= 1)) return 1;
+    if (value >= std::numeric_limits<std::int32_t>::max()) {
+      return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(std::trunc(value));
+  };
+  const auto ratio = [](double a, double b, double c) { return b != 0 ? a / b * c : 0.0; };
+  ImageSize target = source;
+  if (source.width > box.width || source.height > box.height || enlarge) {
+    switch (fitMode) {
+      case FitModeFit:
+        target.width = box.width;
+        target.height = whole(ratio(box.width, source.width, source.height));
+        if (target.height > box.height) {
+          target.width = whole(ratio(box.height, target.height, box.width));
+          target.height = box.height;
+        }
+        break;
+      case FitModeWidth:
+        if (source.width > box.width || enlarge) {
+          target.width = box.width;
+          target.height = whole(ratio(box.width, source.width, source.height));
+        }
+        break;
+      case FitModeHeight:
+        if (source.height > box.height || enlarge) {
+          target.width = whole(ratio(box.height, source.height, source.width));
+          target.height = box.height;
+        }
+        break;
+      case FitModeIcon:
+        target = {shell::kLargeIconSize, shell::kLargeIconSize};
+        break;
+      default:
+        break;
+    }
+  }
+  return {std::max(target.width, 1), std::max(target.height, 1)};
+}
+
+com::HRESULT Thumbnailer::OpenItemStream(const shell::Pidl& item,
+                                         com::ComPtr<com::IStream>* stream) {
+  if (stream == nullptr) return com::E_POINTER;
+  *stream = nullptr;
+  if (shell::ShellFolder::GetAttributes(item, shell::SFGAO_STREAM) & shell::SFGAO_STREAM) {
+    com::ComPtr<com::IStream> bound;
+    if (com::Succeeded(shell::ShellFolder::BindToStream(item, &bound)) && bound) {
+      *stream = std::move(bound);
+      return com::S_OK;
+    }
+  }
+  const auto path = shell::ShellFolder::GetPath(item);
+  if (!path) return com::E_FAIL;
+  com::ComPtr<com::IStream> file;
+  const com::HRESULT result =
+      Pixova::FileStream::CreateFileStream(path->c_str(), Pixova::FileStream::kReadFlags, &file);
+  if (com::Failed(result)) return result;
+  *stream = std::move(file);
+  return com::S_OK;
+}
+
+std::vector<std::uint8_t> Thumbnailer::GetThumbnailFromPidl(
+    ImageSize box, IProgressHost* host, const shell::Pidl& item, std::int32_t fitMode,
+    std::uint32_t background, std::int32_t angle, ImageSize& resultSize, ImageSize& originalSize,
+    std::int32_t& fileFormat) {
+  return Pixova::PassLibraryExceptions([&] {
+    CheckAbort(host);
+    const std::unique_ptr<BitmapData> bitmap = RetrieveThumbnailAsBitmapData(
+        item, fitMode, box, background, angle, true, host, resultSize, originalSize, fileFormat);
+    const std::size_t rowBytes = static_cast<std::size_t>(bitmap->GetWidth()) * 4;
+    std::vector<std::uint8_t> pixels(rowBytes * bitmap->GetHeight());
+    for (std::uint32_t y = 0; y < bitmap->GetHeight(); ++y) {
+      std::memcpy(pixels.data() + y * rowBytes, bitmap->GetScanlineRef(y), rowBytes);
+    }
+    return pixels;
+  });
+}
+
+std::unique_ptr<BitmapData> Thumbnailer::GetThumbnailForEverythingAsBitmapData(
+    const shell::Pidl& item, std::int32_t fitMode, ImageSize box, std::uint32_t background,
+    std::int32_t angle, bool enlargeExifThumbnail, IProgressHost* host, ImageSize& resultSize,
+    ImageSize& originalSize, std::int32_t& fileFormat, std::unique_ptr<ExifDataStorage>* exif,
+    SharedDecode* shared) {
+  return Pixova::PassLibraryExceptions([&]() -> std::unique_ptr<BitmapData> {
+    CheckAbort(host);
+    originalSize = {};
+    fileFormat = 0;
+    if (fitMode == FitModeIcon) {
+      return RetrieveIconAsBitmapData(item, box, background, host, resultSize);
+    }
+    if (fitMode == FitModeActualSize) {
+      auto bitmap = RetrieveRotatedCopyAsBitmapData(item, background, angle, host, originalSize,
+                                                    exif, shared);
+      resultSize = IsSwappingAngle(angle) ? ImageSize{originalSize.height, originalSize.width}
+                                          : originalSize;
+      return bitmap;
+    }
+    return RetrieveThumbnailAsBitmapData(item, fitMode, box, background, angle,
+                                         enlargeExifThumbnail, host, resultSize, originalSize,
+                                         fileFormat, exif, shared);
+  });
+}
+
+com::ComPtr<com::IStream> Thumbnailer::GetThumbnailForEverythingAsStream(
+    const shell::Pidl& item, std::int32_t fitMode, ImageSize box, std::uint32_t background,
+    std::int32_t angle, std::int32_t jpegQuality, IProgressHost* host, bool copyExif,
+    ImageSize& resultSize, SharedDecode* shared) {
+  return Pixova::PassLibraryExceptions([&]() -> com::ComPtr<com::IStream> {
+    CheckAbort(host);
+    ProgressStages stages(host, 2);
+    stages.Set(0, 1);
+    com::ComPtr<com::IStream> source = OpenStreamOrRaise(item);
+    ImageSize original;
+    std::int32_t format = 0;
+    // A file the library does not read has no size and format; its thumbnail is its icon.
+    CatchLibraryFailure([&] {
+      const std::unique_ptr<MetaData> decoder = CreateDecoder(source.Get());
+      original = ReadOriginalSize(*decoder);
+      format = ReadFileFormat(*decoder);
+    });
+
+    if (fitMode == FitModeActualSize && format == Pixova::FileFormatJpeg) {
+      com::ComPtr<com::IStream> lossless;
+      try {
+        if (RotationCode(angle) == 0) {
+          if (com::Failed(source->Seek(0, com::SeekOrigin::Begin, nullptr))) {
+            Raise(Pixova::StreamSeekException());
+          }
+          lossless = source;
+        } else {
+          auto memory = com::MakeObject<com::MemoryStream>();
+          stages.Set(1, 2);
+          Pixova::LosslessJpegTransform transform;
+          source->Seek(0, com::SeekOrigin::Begin, nullptr);
+          transform.Open(source.Get());
+          transform.SetMode(Pixova::LosslessJpegTransform::kModeFlipRotate);
+          transform.SetFlipRotate(RotationCode(angle));
+          transform.ApplyTransform(memory.Get());
+          memory->Seek(0, com::SeekOrigin::Begin, nullptr);
+          lossless = memory;
+        }
+      } catch (...) {
+        // Re-encoding below still makes the thumbnail.
+        Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
+        lossless = nullptr;
+      }
+      if (lossless) {
+        resultSize = IsSwappingAngle(angle) ? ImageSize{original.height, original.width} : original;
+        return lossless;
+      }
+    }
+    source = nullptr;
+
+    std::unique_ptr<ExifDataStorage> exif;
+    std::unique_ptr<BitmapData> picture;
+    try {
+      ImageSize ignoredOriginal;
+      std::int32_t ignoredFormat = 0;
+      picture = GetThumbnailForEverythingAsBitmapData(
+          item, fitMode, box, background, angle, false, host, resultSize, ignoredOriginal,
+          ignoredFormat, copyExif ? &exif : nullptr, shared);
+    } catch (const Pixova::Exception& failure) {
+      if (!IsUndecodableFailure(failure)) throw;
+      // Every upload thumbnail of a file the library cannot decode is its icon picture.
+      Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
+      exif.reset();
+      ImageSize iconSize;
+      picture = RetrieveIconAsBitmapData(item, box, background, host, iconSize);
+      resultSize = {static_cast<std::int32_t>(picture->GetWidth()),
+                    static_cast<std::int32_t>(picture->GetHeight())};
+    }
+    const std::unique_ptr<BitmapData> rgb = ConvertBitmap(*picture, Pixova::Format24bppRgb);
+    picture.reset();
+    const ExifDataStorage* copied = nullptr;
+    if (copyExif && exif && !exif->IsEmpty() && exif->Data().FitsInJpegSegment()) {
+      DescribeThumbnail(*exif, *rgb);
+      copied = exif.get();
+    }
+    auto memory = com::MakeObject<com::MemoryStream>();
+    stages.Set(1, 2);
+    EncodeJpeg(memory.Get(), nullptr, *rgb, jpegQuality, copied, host);
+    memory->Seek(0, com::SeekOrigin::Begin, nullptr);
+    return com::ComPtr<com::IStream>(memory);
+  });
+}
+
+std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
+    const shell::Pidl& item, std::int32_t fitMode, ImageSize box, std::uint32_t background,
+    std::int32_t angle, bool enlargeExifThumbnail, IProgressHost* host, ImageSize& resultSize,
+    ImageSize& originalSize, std::int32_t& fileFormat, std::unique_ptr<ExifDataStorage>* exif,
+    SharedDecode* shared) {
+  return Pixova::PassLibraryExceptions([&] {
+    CheckAbort(host);
+    const com::ComPtr<com::IStream> stream = OpenStreamOrRaise(item);
+    return RetrieveThumbnailAsBitmapData(stream.Get(), fitMode, box, background, angle,
+                                         enlargeExifThumbnail, host, resultSize, originalSize,
+                                         fileFormat, exif, shared);
+  });
+}
+
+std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
+    com::IStream* stream, std::int32_t fitMode, ImageSize box, std::uint32_t background,
+    std::int32_t angle, bool enlargeExifThumbnail, IProgressHost* host, ImageSize& resultSize,
+    ImageSize& originalSize, std::int32_t& fileFormat, std::unique_ptr<ExifDataStorage>* exif,
+    SharedDecode* shared) {
+  return Pixova::PassLibraryExceptions([&] {
+    CheckAbort(host);
+    ProgressStages stages(host, 6);
+    if (exif) exif->reset();
+    const std::int32_t rotation = RotationCode(angle);
+    if (IsSwappingAngle(angle)) {
+      std::swap(box.width, box.height);
+      if (fitMode == FitModeWidth) {
+        fitMode = FitModeHeight;
+      } else if (fitMode == FitModeHeight) {
+        fitMode = FitModeWidth;
+      }
+    }
+    stages.Set(0, rotation != 0 ? 5 : 6);
+    if (!stream) Raise(UnexpectedException(kStreamError));
+    if (com::Failed(stream->Seek(0, com::SeekOrigin::Begin, nullptr))) {
+      Raise(Pixova::StreamSeekException());
+    }
+    const std::unique_ptr<MetaData> decoder = CreateDecoder(stream);
+    fileFormat = ReadFileFormat(*decoder);
+    originalSize = ReadOriginalSize(*decoder);
+    decoder->SetEvents(host);
+
+    std::unique_ptr<BitmapData> picture;
+    try {
+      if (fitMode == FitModeActualSize) {
+        Raise(UnexpectedException(
+            u"Actual size thumbnails must be retrieved through LoadThumbnail."));
+      }
+      std::unique_ptr<ExifDataStorage> storage = ReadExif(*decoder);
+      if (!storage) Raise(UnexpectedException(u"No exif data found."));
+      const ExifDataStorage& read = *storage;
+      if (exif) *exif = std::move(storage);
+      const Pixova::ExifThumbnail* embedded = read.Data().GetThumbnail();
+      if (!embedded || embedded->jpeg.empty()) Raise(UnexpectedException(u"Empty bitmap data."));
+      const std::shared_ptr<BitmapData> small = DecodeJpegBytes(embedded->jpeg);
+      const ImageSize smallSize{static_cast<std::int32_t>(small->GetWidth()),
+                                static_cast<std::int32_t>(small->GetHeight())};
+      if (!ExifThumbnailHasShapeOf(smallSize, originalSize)) {
+        Raise(UnexpectedException(u"Wrong exif thumbnail size."));
+      }
+      const ImageSize target = ComputeTargetSize(box, smallSize, fitMode, !enlargeExifThumbnail);
+      const std::int32_t factor = enlargeExifThumbnail ? 2 : 1;
+      if (static_cast<std::int64_t>(target.width) > std::int64_t{factor} * smallSize.width ||
+          static_cast<std::int64_t>(target.height) > std::int64_t{factor} * smallSize.height) {
+        Raise(UnexpectedException(u"Exif thumbnail is too small."));
+      }
+      const std::unique_ptr<BitmapData> resized = ResizeBitmap(*small, target, 2, host);
+      picture = ConvertBitmap(*resized, Pixova::Format32bppArgb);
+      resultSize = target;
+    } catch (const Pixova::AbortedException&) {
+      throw;
+    } catch (const Pixova::Exception&) {
+      Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
+      const ImageSize target = ComputeTargetSize(box, originalSize, fitMode, false);
+      resultSize = target;
+      picture = DecodeToTarget(*decoder, originalSize, target, host, shared);
+    }
+
+    if (rotation != 0) {
+      stages.Set(5, 6);
+      picture = RotateBitmap(*picture, rotation, host);
+      if (IsSwappingAngle(angle)) std::swap(resultSize.width, resultSize.height);
+    }
+    return GetBitmapDataCopyFilledWithBackgroundColor(*picture, background);
+  });
+}
+
+std::unique_ptr<BitmapData> Thumbnailer::RetrieveIconAsBitmapData(const shell::Pidl& item,
+                                                                  ImageSize box,
+                                                                  std::uint32_t background,
+                                                                  IProgressHost* host,
+                                                                  ImageSize& iconSize) {
+  return Pixova::PassLibraryExceptions([&] {
+    CheckAbort(host);
+    ProgressStages stages(host, 1);
+    stages.Set(0, 1);
+    int size = shell::kLargeIconSize;
+    QImage icon = shell::ShellIcon::GetIcon(item, size);
+    if (icon.isNull()) {
+      size = shell::kSmallIconSize;
+      icon = shell::ShellIcon::GetIcon(item, size);
+    }
+    if (icon.isNull()) Raise(UnexpectedException(u"Error retrieving object's icon."));
+    QImage canvas(size, size, QImage::Format_RGB32);
+    if (canvas.isNull()) Raise(UnexpectedException(u"Error creating bitmap."));
+    canvas.fill(QColor(static_cast<int>(background & 0xFF),
+                       static_cast<int>((background >> 8) & 0xFF),
+                       static_cast<int>((background >> 16) & 0xFF)));
+    {
+      QPainter painter(&canvas);
+      painter.drawImage(0, 0, icon);
+    }
+    std::unique_ptr<BitmapData> bitmap = BitmapFromImage(canvas);
+    iconSize = {size, size};
+    if (box.width < size || box.height < size) {
+      const ImageSize target = ComputeTargetSize(box, iconSize, FitModeFit, false);
+      bitmap = ResizeBitmap(*bitmap, target, 2, nullptr);
+    }
+    stages.Complete();
+    return bitmap;
+  });
+}
+
+std::unique_ptr<BitmapData> Thumbnailer::RetrieveRotatedCopyAsBitmapData(
+    const shell::Pidl& item, std::uint32_t background, std::int32_t angle, IProgressHost* host,
+    ImageSize& originalSize, std::unique_ptr<ExifDataStorage>* exif, SharedDecode* shared) {
+  return Pixova::PassLibraryExceptions([&] {
+    CheckAbort(host);
+    ProgressStages stages(host, 6);
+    const std::int32_t rotation = RotationCode(angle);
+    stages.Set(0, rotation != 0 ? 5 : 6);
+    const com::ComPtr<com::IStream> stream = OpenStreamOrRaise(item);
+    const std::unique_ptr<MetaData> decoder = CreateDecoder(stream.Get());
+    originalSize = ReadOriginalSize(*decoder);
+    if (exif) *exif = ReadExif(*decoder);
+    decoder->SetEvents(host);
+    std::unique_ptr<BitmapData> picture =
+        DecodeToTarget(*decoder, originalSize, originalSize, host, shared);
+    if (rotation != 0) {
+      stages.Set(5, 6);
+      picture = RotateBitmap(*picture, rotation, host);
+    }
+    return GetBitmapDataCopyFilledWithBackgroundColor(*picture, background);
+  });
+}
+
+void Thumbnailer::RetrieveOriginalImageSizeAndFileFormat(const shell::Pidl& item,
+                                                         ImageSize& originalSize,
+                                                         std::int32_t& fileFormat) {
+  Pixova::PassLibraryExceptions([&] {
+    const com::ComPtr<com::IStream> stream = OpenStreamOrRaise(item);
+    const std::unique_ptr<MetaData> decoder = CreateDecoder(stream.Get());
+    originalSize = ReadOriginalSize(*decoder);
+    fileFormat = ReadFileFormat(*decoder);
+  });
+}
+
+void Thumbnailer::RetrieveImageResolution(const shell::Pidl& item, std::int32_t& horizontal,
+                                          std::int32_t& vertical) {
+  Pixova::PassLibraryExceptions([&] {
+    const com::ComPtr<com::IStream> stream = OpenStreamOrRaise(item);
+    const std::unique_ptr<MetaData> decoder = CreateDecoder(stream.Get());
+    const std::int32_t format = ReadFileFormat(*decoder);
+    if (format != Pixova::FileFormatJpeg && format != Pixova::FileFormatGif) {
+      Raise(UnexpectedException());
+    }
+    // The header's resolution is the one a decoded frame carries; no pixels are needed.
+    const auto read = [&](std::int32_t id) {
+      Pixova::MetaDataItem value(id, -1);
+      value.parameter = Pixova::ResolutionUnitInch;
+      if (!decoder->GetItem(value)) return std::int32_t{0};
+      const double dpi = std::trunc(value.Get<double>());
+      return dpi > 0 && dpi < std::numeric_limits<std::int32_t>::max()
+                 ? static_cast<std::int32_t>(dpi)
+                 : std::int32_t{0};
+    };
+    horizontal = read(Pixova::ItemHorizontalResolution);
+    vertical = read(Pixova::ItemVerticalResolution);
+  });
+}
+
+void Thumbnailer::RetrieveExifData(com::IStream* piStream, std::span<const std::uint32_t> keys,
+                                   IProgressHost* host, std::vector<ExifValue>& values) {
+  Pixova::PassLibraryExceptions([&] {
+    if (!piStream) Raise(Pixova::ArgumentException(u"piStream"));
+    CheckAbort(host);
+    if (com::Failed(piStream->Seek(0, com::SeekOrigin::Begin, nullptr))) {
+      Raise(Pixova::StreamSeekException());
+    }
+    const std::unique_ptr<MetaData> decoder = CreateDecoder(piStream);
+    const std::unique_ptr<ExifDataStorage> exif = ReadExif(*decoder);
+    if (!exif) Raise(UnexpectedException(u"No exif data found."));
+    for (const std::uint32_t key : keys) {
+      CheckAbort(host);
+      std::u16string name;
+      bool named = false;
+      // A malformed key names nothing, like an unknown one.
+      CatchLibraryFailure([&] { named = ExifDataStorage::KeyToString(key, name); });
+      if (!named) continue;
+      std::u16string text;
+      if (!exif->GetEntryAsString(key, text)) text.clear();
+      values.emplace_back(std::move(name), std::move(text));
+    }
+  });
+}
+
+std::unique_ptr<BitmapData> Thumbnailer::MakeBitmapDataFromHbitmap(IProgressHost* host,
+                                                                   const QImage* hBitmap) {
+  return Pixova::PassLibraryExceptions([&] {
+    CheckAbort(host);
+    ProgressStages stages(host, 1);
+    stages.Set(0, 1);
+    if (!hBitmap || hBitmap->width() < 1 || hBitmap->height() < 1) {
+      Raise(UnexpectedException(u"Error retrieving bitmap size."));
+    }
+    std::unique_ptr<BitmapData> bitmap = BitmapFromImage(*hBitmap);
+    stages.Complete();
+    return bitmap;
+  });
+}
+
+void Thumbnailer::SaveHBitmapAsJpegToFile(IProgressHost* host, const QImage* hBitmap,
+                                          const char* strFileName, std::int32_t jpegQuality) {
+  Pixova::PassLibraryExceptions([&] {
+    if (!hBitmap) Raise(Pixova::ArgumentException(u"hBitmap"));
+    if (!strFileName) Raise(Pixova::ArgumentException(u"strFileName"));
+    CheckAbort(host);
+    ProgressStages stages(host, 2);
+    stages.Set(0, 1);
+    const std::unique_ptr<BitmapData> picture = MakeBitmapDataFromHbitmap(host, hBitmap);
+    const std::unique_ptr<BitmapData> rgb = ConvertBitmap(*picture, Pixova::Format24bppRgb);
+    stages.Set(1, 2);
+    EncodeJpeg(nullptr, strFileName, *rgb, jpegQuality, nullptr, host);
+  });
+}
+
+std::unique_ptr<BitmapData> Thumbnailer::GetBitmapDataCopyFilledWithBackgroundColor(
+    const BitmapData& picture, std::uint32_t background) {
+  auto result = std::make_unique<BitmapData>(picture.GetWidth(), picture.GetHeight(),
+                                             Pixova::Format32bppArgb);
+  result->SetHorizontalResolution(picture.GetHorizontalResolution());
+  result->SetVerticalResolution(picture.GetVerticalResolution());
+  FillArgb(*result, background);
+  std::unique_ptr<BitmapData> converted;
+  const BitmapData* drawn = &picture;
+  if (picture.GetPixelFormat() != Pixova::Format32bppArgb) {
+    converted = ConvertBitmap(picture, Pixova::Format32bppRgb);
+    drawn = converted.get();
+  }
+  Pixova::CombineBitmapDataTransform combine;
+  combine.SetX(0);
+  combine.SetY(0);
+  combine.SetDestinationWidth(static_cast<std::int32_t>(drawn->GetWidth()));
+  combine.SetDestinationHeight(static_cast<std::int32_t>(drawn->GetHeight()));
+  combine.SetInterpolationMode(2);
+  combine.SetCombineMode(Pixova::CombineTransform::kCombineModeAlphaBlend);
+  combine.ApplyTransform(drawn, nullptr, *result);
+  return result;
+}
+
+}  // namespace thumbnails
