@@ -1,249 +1,122 @@
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/pixova/Commands.h"
 #include "pixova/ErrorHandling/Raise.h"
-#include "pixova/colorconversion/ColorSpaceManager.h"
-#include "pixova/metadata/MetaData.h"
-#include "pixova/metadata/exif/ExifDataStorage.h"
-#include "pixova/transforms/CombineBitmapDataTransform.h"
-#include "pixova/transforms/FlipAndRotateTransform.h"
-#include "pixova/transforms/ResizeTransform.h"
+#include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/metadata/stream/FileStream.h"
+#include "platform/shell/Pidl.h"
+#include "thumbnails/Thumbnailer.h"
 
 namespace pixova_cli {
 namespace {
 
-enum Fit { kFit = 1, kWidth = 2, kHeight = 3, kActualSize = 5 };
+constexpr const char* kUsage =
+    "usage: pixova thumbnail FILE OUT.jpg [--box WxH] [--fit Fit|Width|Height|Icon|ActualSize]\n"
+    "                        [--angle 0|90|180|270] [--quality 0-100] [--background "
+    "RRGGBB|white|black]\n"
+    "                        [--copy-exif]\n";
 
-struct Options {
-  std::string input, output;
-  std::uint32_t boxWidth = 0, boxHeight = 0;
-  int fit = kFit;
-  int quality = 75;
-  int angle = 0;
-  std::uint32_t background = 0xFFFFFF;  // 0xRRGGBB
-  bool copyExif = false;
-};
-
-template <class T>
-bool ParseNumber(std::string_view text, T& value) {
+bool ParseInt(std::string_view text, std::int32_t& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseColor(std::string_view text, std::uint32_t& rgb) {
-  if (text == "white") return rgb = 0xFFFFFF, true;
-  if (text == "black") return rgb = 0x000000, true;
-  if (!text.empty() && text[0] == '#') text.remove_prefix(1);
-  if (text.size() != 6) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + 6, rgb, 16);
-  return error == std::errc() && end == text.data() + 6;
+bool ParseBox(std::string_view text, thumbnails::ImageSize& box) {
+  const std::size_t x = text.find('x');
+  return x != std::string_view::npos && ParseInt(text.substr(0, x), box.width) &&
+         ParseInt(text.substr(x + 1), box.height) && box.width > 0 && box.height > 0;
 }
 
-std::optional<Options> Parse(std::span<const std::string_view> args) {
-  if (args.size() < 2) return std::nullopt;
-  Options options;
-  options.input = args[0];
-  options.output = args[1];
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    const std::string_view flag = args[i];
-    if (flag == "--copy-exif") {
-      options.copyExif = true;
-      continue;
-    }
-    if (i + 1 >= args.size()) return std::nullopt;
-    const std::string_view value = args[++i];
-    if (flag == "--box") {
-      const auto x = value.find('x');
-      if (x == std::string_view::npos || !ParseNumber(value.substr(0, x), options.boxWidth) ||
-          !ParseNumber(value.substr(x + 1), options.boxHeight) || options.boxWidth == 0 ||
-          options.boxHeight == 0) {
-        return std::nullopt;
-      }
-    } else if (flag == "--fit") {
-      if (value == "Fit")
-        options.fit = kFit;
-      else if (value == "Width")
-        options.fit = kWidth;
-      else if (value == "Height")
-        options.fit = kHeight;
-      else if (value == "ActualSize")
-        options.fit = kActualSize;
-      else
-        return std::nullopt;
-    } else if (flag == "--quality") {
-      if (!ParseNumber(value, options.quality) || options.quality < 0 || options.quality > 100) {
-        return std::nullopt;
-      }
-    } else if (flag == "--angle") {
-      if (!ParseNumber(value, options.angle) || options.angle % 90 != 0 || options.angle < 0 ||
-          options.angle > 270) {
-        return std::nullopt;
-      }
-    } else if (flag == "--background") {
-      if (!ParseColor(value, options.background)) return std::nullopt;
-    } else {
-      return std::nullopt;
+bool ParseFit(std::string_view text, std::int32_t& mode) {
+  constexpr std::string_view kNames[] = {"Off", "Fit", "Width", "Height", "Icon", "ActualSize"};
+  for (std::int32_t i = 1; i < 6; ++i) {
+    if (text == kNames[i]) {
+      mode = i;
+      return true;
     }
   }
-  if (options.boxWidth == 0) return std::nullopt;
-  return options;
+  return false;
 }
 
-// The size a picture of `width` x `height` gets in the box: never enlarged; Fit keeps it
-// inside the box, Width and Height fill that side, ActualSize keeps it.
-void ComputeTargetSize(std::uint32_t boxWidth, std::uint32_t boxHeight, int fit,
-                       std::uint32_t width, std::uint32_t height, std::uint32_t& targetWidth,
-                       std::uint32_t& targetHeight) {
-  targetWidth = width;
-  targetHeight = height;
-  if (fit == kActualSize || (width <= boxWidth && height <= boxHeight)) return;
-  const double W = width, H = height;
-  if (fit == kFit) {
-    targetWidth = boxWidth;
-    targetHeight = static_cast<std::uint32_t>(boxWidth / W * H);
-    if (targetHeight > boxHeight) {
-      targetWidth = static_cast<std::uint32_t>(double(boxHeight) / targetHeight * boxWidth);
-      targetHeight = boxHeight;
-    }
-  } else if (fit == kWidth && width > boxWidth) {
-    targetWidth = boxWidth;
-    targetHeight = static_cast<std::uint32_t>(boxWidth / W * H);
-  } else if (fit == kHeight && height > boxHeight) {
-    targetWidth = static_cast<std::uint32_t>(boxHeight / H * W);
-    targetHeight = boxHeight;
-  }
-  targetWidth = std::max(targetWidth, 1u);
-  targetHeight = std::max(targetHeight, 1u);
-}
-
-std::uint32_t ItemNumber(Pixova::MetaData& metaData, Pixova::MetaDataItemId id) {
-  Pixova::MetaDataItem item(id);
-  if (!metaData.GetItem(item)) Pixova::Raise(Pixova::MediaCorruptedException());
-  return item.Get<std::uint32_t>();
-}
-
-// Sets each present tag to one value; BitsPerSample keeps its three samples.
-void CorrectExif(Pixova::ExifDataStorage& exif, const Pixova::BitmapData& thumbnail) {
-  auto set = [&](std::uint32_t tag, std::initializer_list<Pixova::DataItem> values) {
-    if (exif.HasEntry(tag)) exif.SetEntry(tag, std::span(values.begin(), values.size()));
-  };
-  using Pixova::DataItem;
-  using Pixova::UnsignedRational;
-  set(256, {DataItem(thumbnail.GetWidth())});
-  set(40962, {DataItem(thumbnail.GetWidth())});
-  set(257, {DataItem(thumbnail.GetHeight())});
-  set(40963, {DataItem(thumbnail.GetHeight())});
-  const auto dpiX = static_cast<std::uint32_t>(thumbnail.GetHorizontalResolution());
-  const auto dpiY = static_cast<std::uint32_t>(thumbnail.GetVerticalResolution());
-  set(282, {DataItem(UnsignedRational{dpiX, 1})});
-  set(283, {DataItem(UnsignedRational{dpiY, 1})});
-  set(258, {DataItem(8u), DataItem(8u), DataItem(8u)});
-  set(277, {DataItem(3u)});
+// "RRGGBB" to the 0x00BBGGRR colour value.
+bool ParseColour(std::string_view text, std::uint32_t& colour) {
+  if (text == "white") text = "FFFFFF";
+  if (text == "black") text = "000000";
+  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  std::uint32_t rgb = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rgb, 16);
+  if (text.size() != 6 || error != std::errc() || end != text.data() + text.size()) return false;
+  colour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  return true;
 }
 
 }  // namespace
 
 int RunThumbnail(std::span<const std::string_view> args) {
-  const std::optional<Options> parsed = Parse(args);
-  if (!parsed) {
-    std::fprintf(stderr,
-                 "usage: pixova thumbnail FILE OUT.jpg --box WxH [--fit Fit|Width|Height|"
-                 "ActualSize] [--quality Q] [--angle 0|90|180|270] [--background COLOR] "
-                 "[--copy-exif]\n");
+  if (args.size() < 2) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  const Options& options = *parsed;
-  const std::unique_ptr<Pixova::MetaData> source =
-      Pixova::MetaData::CreateRead(options.input.c_str());
-  const std::uint32_t width = ItemNumber(*source, Pixova::ItemWidth);
-  const std::uint32_t height = ItemNumber(*source, Pixova::ItemHeight);
-
-  // A quarter turn fits the unturned picture into the turned box.
-  const bool quarter = options.angle == 90 || options.angle == 270;
-  std::uint32_t boxWidth = quarter ? options.boxHeight : options.boxWidth;
-  std::uint32_t boxHeight = quarter ? options.boxWidth : options.boxHeight;
-  int fit = options.fit;
-  if (quarter && (fit == kWidth || fit == kHeight)) fit = fit == kWidth ? kHeight : kWidth;
-  std::uint32_t targetWidth, targetHeight;
-  ComputeTargetSize(boxWidth, boxHeight, fit, width, height, targetWidth, targetHeight);
-
-  std::shared_ptr<Pixova::BitmapData> picture;
-  Pixova::ColorSpaceManager colors;
-  if (fit == kActualSize) {
-    Pixova::MetaDataItem frame(Pixova::ItemFrame);
-    source->GetItem(frame);
-    const auto decoded = frame.Get<std::shared_ptr<Pixova::BitmapData>>();
-    picture = colors.TransformBitmapData(*decoded, Pixova::Format32bppRgb);
-  } else {
-    Pixova::MetaDataItem thumbnail(Pixova::ItemThumbnail);
-    thumbnail.thumbnailWidth = targetWidth;
-    thumbnail.thumbnailHeight = targetHeight;
-    thumbnail.thumbnailInterpolationMode = (targetWidth == width && targetHeight == height) ? 3 : 7;
-    source->GetItem(thumbnail);
-    picture = thumbnail.Get<std::shared_ptr<Pixova::BitmapData>>();
-    if (picture->GetWidth() != targetWidth || picture->GetHeight() != targetHeight) {
-      Pixova::ResizeTransform resize;
-      resize.SetWidth(targetWidth);
-      resize.SetHeight(targetHeight);
-      resize.SetInterpolationMode(2);
-      picture = resize.ApplyTransform(picture.get(), nullptr);
+  thumbnails::ImageSize box{160, 160};
+  std::int32_t fitMode = thumbnails::FitModeFit;
+  std::int32_t angle = 0;
+  std::int32_t quality = 75;
+  std::uint32_t background = thumbnails::kWhite;
+  bool copyExif = false;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string_view option = args[i];
+    const bool hasValue = i + 1 < args.size();
+    bool valid = true;
+    if (option == "--copy-exif") {
+      copyExif = true;
+    } else if (!hasValue) {
+      valid = false;
+    } else if (option == "--box") {
+      valid = ParseBox(args[++i], box);
+    } else if (option == "--fit") {
+      valid = ParseFit(args[++i], fitMode);
+    } else if (option == "--angle") {
+      valid =
+          ParseInt(args[++i], angle) && (angle == 0 || angle == 90 || angle == 180 || angle == 270);
+    } else if (option == "--quality") {
+      valid = ParseInt(args[++i], quality) && quality >= 0 && quality <= 100;
+    } else if (option == "--background") {
+      valid = ParseColour(args[++i], background);
+    } else {
+      valid = false;
+    }
+    if (!valid) {
+      std::fprintf(stderr, "pixova thumbnail: bad option '%.*s'\n%s",
+                   static_cast<int>(option.size()), option.data(), kUsage);
+      return 2;
     }
   }
-  if (options.angle != 0) {
-    Pixova::FlipAndRotateTransform turn;
-    turn.SetMode(options.angle / 90);
-    picture = turn.ApplyTransform(picture.get(), nullptr);
-  }
 
-  // Transparent parts show the background colour.
-  Pixova::BitmapData background(picture->GetWidth(), picture->GetHeight(), Pixova::Format32bppArgb);
-  for (std::uint32_t y = 0; y < background.GetHeight(); ++y) {
-    std::uint8_t* row = background.GetScanlineRef(y);
-    for (std::uint32_t x = 0; x < background.GetWidth(); ++x) {
-      row[x * 4] = static_cast<std::uint8_t>(options.background);
-      row[x * 4 + 1] = static_cast<std::uint8_t>(options.background >> 8);
-      row[x * 4 + 2] = static_cast<std::uint8_t>(options.background >> 16);
-      row[x * 4 + 3] = 255;
-    }
-  }
-  Pixova::CombineBitmapDataTransform lay;
-  lay.SetDestinationWidth(static_cast<std::int32_t>(picture->GetWidth()));
-  lay.SetDestinationHeight(static_cast<std::int32_t>(picture->GetHeight()));
-  lay.SetInterpolationMode(2);
-  lay.ApplyTransform(picture.get(), nullptr, background);
-  auto rgb = colors.TransformBitmapData(background, Pixova::Format24bppRgb);
+  const shell::Pidl item = shell::Pidl::FromPath(std::string(args[0]));
+  thumbnails::ImageSize result;
+  const com::ComPtr<com::IStream> jpeg = thumbnails::Thumbnailer::GetThumbnailForEverythingAsStream(
+      item, fitMode, box, background, angle, quality, nullptr, copyExif, result);
 
-  std::optional<Pixova::ExifDataStorage> exif;
-  if (options.copyExif) {
-    Pixova::MetaDataItem item(Pixova::ItemExif);
-    if (source->GetItem(item) && !item.IsEmpty()) {
-      exif = item.Get<Pixova::ExifDataStorage>();
-      exif->Data().SetWriteMakerNote(true);
-      if (exif->Data().FitsInJpegSegment()) {
-        CorrectExif(*exif, *rgb);
-      } else {
-        exif.reset();
+  const std::string output(args[1]);
+  const auto file = Pixova::FileStream::Create(output.c_str(), Pixova::FileStream::kWriteFlags);
+  try {
+    std::vector<std::uint8_t> buffer(1 << 16);
+    std::size_t done = 0;
+    while (com::Succeeded(jpeg->Read(buffer.data(), buffer.size(), &done)) && done > 0) {
+      std::size_t written = 0;
+      if (com::Failed(file->Write(buffer.data(), done, &written)) || written != done) {
+        Pixova::Raise(Pixova::FileWriteException());
       }
     }
+  } catch (...) {
+    file->Discard();
+    throw;
   }
-  const std::unique_ptr<Pixova::MetaData> target =
-      Pixova::MetaData::CreateWrite(Pixova::FileFormatJpeg, options.output.c_str());
-  Pixova::MetaDataItem quality(Pixova::ItemQuality);
-  quality.Set(options.quality);
-  target->SetItem(quality);
-  if (exif) {
-    Pixova::MetaDataItem item(Pixova::ItemExif);
-    item.Set(*exif);
-    target->SetItem(item);
-  }
-  Pixova::MetaDataItem frame(Pixova::ItemFrame);
-  frame.Set(std::shared_ptr<Pixova::BitmapData>(std::move(rgb)));
-  target->SetItem(frame);
-  target->Detach();
+  file->Close();
+  std::printf("%d x %d\n", result.width, result.height);
   return 0;
 }
 

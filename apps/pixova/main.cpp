@@ -15,9 +15,9 @@ constexpr Command kCommands[] = {
     {"decode", "decode FILE OUT.pam  decode the first frame to a PAM file (RGB_ALPHA)",
      pixova_cli::RunDecode},
     {"thumbnail",
-     "thumbnail FILE OUT.jpg --box WxH [--fit Fit|Width|Height|ActualSize] [--quality Q]\n"
+     "thumbnail FILE OUT.jpg [--box WxH] [--fit Fit|Width|Height|Icon|ActualSize] [--quality Q]\n"
      "                       [--angle 0|90|180|270] [--background COLOR] [--copy-exif]\n"
-     "                       make a JPEG thumbnail",
+     "                       make the upload thumbnail of a file as a JPEG",
      pixova_cli::RunThumbnail},
     {"rotate",
      "rotate IN.jpg OUT.jpg --code N  turn or flip a JPEG without re-encoding (codes 0-7)",
