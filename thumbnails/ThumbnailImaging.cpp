@@ -46,12 +46,20 @@ std::int32_t ReadFileFormat(Pixova::MetaData& decoder) {
 }
 
 std::unique_ptr<Pixova::ExifDataStorage> ReadExif(Pixova::MetaData& decoder) {
-  const Pixova::IFrameDecoderImpl* frames = decoder.GetDecoder();
-  const std::vector<std::uint8_t>* block = frames ? frames->GetRawExifData() : nullptr;
-  if (!block || block->empty()) return nullptr;
   auto exif = std::make_unique<Pixova::ExifDataStorage>();
   bool read = false;
   CatchLibraryFailure([&] {
+    Pixova::MetaDataItem item(Pixova::ItemExif, -1);
+    if (decoder.GetItem(item)) {
+      if (item.IsEmpty()) return;
+      *exif = item.Get<Pixova::ExifDataStorage>();
+      read = true;
+      return;
+    }
+    // Formats without the item may still carry the block in their header.
+    const Pixova::IFrameDecoderImpl* frames = decoder.GetDecoder();
+    const std::vector<std::uint8_t>* block = frames ? frames->GetRawExifData() : nullptr;
+    if (!block || block->empty()) return;
     exif->Data().Initialize(*block);
     read = true;
   });

@@ -14,7 +14,6 @@
 #include "pixova/colorconversion/ColorSpaceManager.h"
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
-#include "pixova/metadata/jpeg/JpegMetaData.h"
 #include "pixova/metadata/jpeg/LosslessJpegTransform.h"
 #include "pixova/metadata/stream/FileStream.h"
 #include "pixova/transforms/CombineBitmapDataTransform.h"
@@ -107,16 +106,9 @@ void EncodeJpeg(com::IStream* stream, const char* fileName, const BitmapData& pi
   qualityItem.Set(std::int64_t{quality});
   encoder->SetItem(qualityItem);
   if (exif) {
-    auto* jpeg = dynamic_cast<Pixova::JpegMetaData*>(encoder.get());
-    if (jpeg && jpeg->GetJpegEncoder()) {
-      std::vector<std::uint8_t> block = exif->Data().SerializeForJpeg();
-      // The encoder writes the "Exif\0\0" header itself.
-      constexpr std::size_t kHeader = 6;
-      if (block.size() > kHeader) {
-        block.erase(block.begin(), block.begin() + kHeader);
-        jpeg->GetJpegEncoder()->SetRawExifData(std::move(block));
-      }
-    }
+    Pixova::MetaDataItem exifItem(Pixova::ItemExif);
+    exifItem.Set(*exif);
+    encoder->SetItem(exifItem);
   }
   encoder->SetEvents(host);
   Pixova::MetaDataItem frame(Pixova::ItemFrame);

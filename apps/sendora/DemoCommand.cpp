@@ -10,6 +10,8 @@
 
 #include "apps/sendora/Commands.h"
 #include "apps/sendora/HeadlessHost.h"
+#include "pixova/ErrorHandling/Raise.h"
+#include "pixova/metadata/MetaData.h"
 #include "platform/com/Unicode.h"
 #include "upload/ItemHolder.h"
 #include "upload/testing/Receiver.h"
@@ -70,6 +72,29 @@ void PrintReceived(const std::vector<upload::testing::ReceivedRequest>& requests
   }
 }
 
+// Each thumbnail the server stored, with the picture size read back from its file.
+void PrintThumbnails(const std::vector<upload::testing::ReceivedRequest>& requests) {
+  std::printf("\nthumbnails received:\n");
+  for (const auto& request : requests) {
+    for (const auto& part : request.parts) {
+      if (part.name.rfind("Thumbnail", 0) != 0 || part.storedFile.empty()) continue;
+      std::string size = "unreadable";
+      Pixova::CatchAll([&] {
+        const std::string file = (request.folder / part.storedFile).string();
+        const auto picture = Pixova::MetaData::CreateRead(file.c_str());
+        Pixova::MetaDataItem width(Pixova::ItemWidth, -1);
+        Pixova::MetaDataItem height(Pixova::ItemHeight, -1);
+        picture->GetItem(width);
+        picture->GetItem(height);
+        size = std::to_string(width.Get<std::int32_t>()) + " x " +
+               std::to_string(height.Get<std::int32_t>());
+      });
+      std::printf("  %-34s %-12s %9llu bytes\n", Shorten(part.fileName, 34).c_str(), size.c_str(),
+                  static_cast<unsigned long long>(part.size));
+    }
+  }
+}
+
 }  // namespace
 
 // Starts a receiver on a free port, uploads the sample images the build made in two
@@ -104,6 +129,11 @@ int RunDemo(std::span<const std::string_view>) {
   parameters.Write(u"Action", com::Variant(com::Utf8ToUtf16(receiver.BaseUrl() + "/upload")));
   parameters.Write(u"FilesPerOnePackageCount", com::Variant(std::int32_t{3}));
   parameters.Write(u"HashAlgorithm", com::Variant(std::u16string(u"MD5")));
+  // Beside the default 96 x 96 thumbnail, a larger one that keeps the photo's EXIF block.
+  parameters.Write(u"UploadThumbnail2FitMode", com::Variant(std::u16string(u"Width")));
+  parameters.Write(u"UploadThumbnail2Width", com::Variant(std::int32_t{320}));
+  parameters.Write(u"UploadThumbnail2Height", com::Variant(std::int32_t{240}));
+  parameters.Write(u"UploadThumbnail2CopyExif", com::Variant(std::u16string(u"true")));
   host.LoadParameters(parameters);
   host.SetPageAddress(com::Utf8ToUtf16(receiver.BaseUrl() + "/demo/page.html"));
   host.Uploads().AddField(com::Bstr(u"album"), com::Bstr(u"Sendora demo"));
@@ -140,6 +170,7 @@ int RunDemo(std::span<const std::string_view>) {
   host.SendAndWait(list, std::chrono::minutes(2));
 
   PrintReceived(receiver.Requests());
+  PrintThumbnails(receiver.Requests());
   receiver.Stop();
   return outcome == "COMPLETE" ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "apps/sendora/HeadlessHost.h"
+#include "pixova/Common/Library.h"
 #include "platform/com/Unicode.h"
 #include "tests/support/TestSupport.h"
 #include "upload/ItemHolder.h"
@@ -19,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::ReceivedPart;
 using testing::Receiver;
 using testing::ReceiverOptions;
 
@@ -107,6 +110,8 @@ class UploadSessionTest : public ::testing::Test {
     return names;
   }
 
+  // Item preparation decodes and encodes pictures.
+  Pixova::LibraryScope library_;
   testsupport::TempFolder temp_;
   testsupport::ScopedTmpDir tmpdir_;
   dispatch::HeadlessDispatcher dispatcher_;
@@ -197,7 +202,11 @@ TEST_F(UploadSessionTest, FieldsComeInTheirOrderWithTheAddFieldPairsFirst) {
       "SourceFileCreatedDateTimeLocal_1",
       "SourceFileLastModifiedDateTimeLocal_1",
       "FileName_1",
+      "Thumbnail1FileSize_1",
+      "Thumbnail1Width_1",
+      "Thumbnail1Height_1",
       "SourceFile_1",
+      "Thumbnail1_1",
   };
   EXPECT_EQ(PartNames(requests[0]), expected);
   EXPECT_EQ(requests[0].parts[1].value, "first");
@@ -472,6 +481,100 @@ TEST_F(UploadSessionTest, UploadedFilesAreReportedAndThePageMovesOn) {
   ASSERT_FALSE(upload.empty());
   EXPECT_EQ(upload.back().valueMax, upload.back().value);
   EXPECT_EQ(upload.back().progressValue, 100);
+}
+
+// The size of a stored picture as ImageMagick reads it ("WxH").
+std::string PictureSize(const fs::path& file) {
+  int status = 0;
+  const std::string size =
+      testsupport::RunCommand("identify -format '%wx%h' '" + file.string() + "'", &status);
+  return status == 0 ? size : "unreadable";
+}
+
+TEST_F(UploadSessionTest, AJpegWithTheDefaultPropertiesSendsItsFieldsAndThumbnailInOrder) {
+  StartReceiver();
+  fs::create_directories(temp_ / "files");
+  const fs::path photo = temp_ / "files" / "photo.jpg";
+  int status = -1;
+  testsupport::RunCommand(
+      "convert -size 400x300 xc:orange -units PixelsPerInch -density 180 '" + photo.string() + "'",
+      &status);
+  ASSERT_EQ(status, 0);
+  items_.push_back(std::make_unique<ItemHolder>(photo));
+  SendAndWait();
+  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& request = requests[0];
+  std::vector<std::string> names = PartNames(request);
+  const auto first = std::find(names.begin(), names.end(), "Description_1");
+  ASSERT_NE(first, names.end());
+  names.erase(names.begin(), first);
+  const std::vector<std::string> expected{"Description_1",
+                                          "Width_1",
+                                          "Height_1",
+                                          "Angle_1",
+                                          "HorizontalResolution_1",
+                                          "VerticalResolution_1",
+                                          "SourceFileSize_1",
+                                          "SourceFileCreatedDateTime_1",
+                                          "SourceFileLastModifiedDateTime_1",
+                                          "SourceFileCreatedDateTimeLocal_1",
+                                          "SourceFileLastModifiedDateTimeLocal_1",
+                                          "FileName_1",
+                                          "Thumbnail1FileSize_1",
+                                          "Thumbnail1Width_1",
+                                          "Thumbnail1Height_1",
+                                          "SourceFile_1",
+                                          "Thumbnail1_1"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(request.Part("Width_1")->value, "400");
+  EXPECT_EQ(request.Part("Height_1")->value, "300");
+  EXPECT_EQ(request.Part("HorizontalResolution_1")->value, "180");
+  EXPECT_EQ(request.Part("VerticalResolution_1")->value, "180");
+  EXPECT_EQ(request.Part("SourceFileSize_1")->value, std::to_string(fs::file_size(photo)));
+  EXPECT_EQ(request.Part("SourceFile_1")->contentType.rfind("image/jpeg", 0), 0u);
+  EXPECT_EQ(request.Part("SourceFile_1")->fileName, "photo.jpg");
+  const ReceivedPart* thumbnail = request.Part("Thumbnail1_1");
+  ASSERT_NE(thumbnail, nullptr);
+  EXPECT_EQ(thumbnail->fileName, "photo.jpg_Thumbnail1.jpg");
+  EXPECT_EQ(thumbnail->contentType.rfind("image/jpeg", 0), 0u);
+  EXPECT_EQ(request.Part("Thumbnail1Width_1")->value, "96");
+  EXPECT_EQ(request.Part("Thumbnail1Height_1")->value, "72");
+  EXPECT_EQ(request.Part("Thumbnail1FileSize_1")->value, std::to_string(thumbnail->size));
+  EXPECT_EQ(PictureSize(request.folder / thumbnail->storedFile), "96x72");
+}
+
+TEST_F(UploadSessionTest, AFileThatIsNotAnImageSendsItsIconPictureAsThumbnails) {
+  StartReceiver();
+  Set(u"UploadThumbnail2FitMode", com::Variant(std::u16string(u"Width")));
+  Set(u"UploadThumbnail2Width", 20);
+  Set(u"UploadThumbnail2Height", 300);
+  AddFile("notes.txt", "Plain words, no picture.\n");
+  SendAndWait();
+  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& request = requests[0];
+  EXPECT_EQ(request.Part("Width_1")->value, "0");
+  EXPECT_EQ(request.Part("Height_1")->value, "0");
+  EXPECT_EQ(request.Part("HorizontalResolution_1")->value, "0");
+  EXPECT_EQ(request.Part("SourceFile_1")->contentType.rfind("application/octet-stream", 0), 0u);
+  const struct {
+    const char* part;
+    const char* size;
+  } thumbnails[] = {{"Thumbnail1", "32x32"}, {"Thumbnail2", "20x20"}};
+  for (const auto& expected : thumbnails) {
+    const std::string name = expected.part;
+    const ReceivedPart* part = request.Part(name + "_1");
+    ASSERT_NE(part, nullptr) << name;
+    EXPECT_EQ(part->contentType.rfind("image/jpeg", 0), 0u);
+    EXPECT_EQ(part->fileName, "notes.txt_" + name + ".jpg");
+    EXPECT_EQ(PictureSize(request.folder / part->storedFile), expected.size);
+    const std::string size = expected.size;
+    EXPECT_EQ(request.Part(name + "Width_1")->value, size.substr(0, size.find('x')));
+    EXPECT_EQ(request.Part(name + "FileSize_1")->value, std::to_string(part->size));
+  }
 }
 
 }  // namespace

@@ -510,5 +510,25 @@ TEST_F(ThumbnailerTest, AFileThatCannotBeOpenedIsAnError) {
   }
 }
 
+TEST_F(ThumbnailerTest, PixovaThumbnailWritesTheUploadThumbnail) {
+  const fs::path photo = Jpeg("cli.jpg", 800, 600, "red");
+  const fs::path out = dir_.Path() / "cli-out.jpg";
+  const std::string program = Quote(pixova_test::PixovaProgram()) + " thumbnail ";
+  int status = -1;
+  EXPECT_EQ(Capture(program + Quote(photo.string()) + " " + Quote(out.string()) +
+                        " --box 200x200 --angle 90 --quality 60",
+                    &status),
+            "150 x 200\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Capture("identify -format %wx%h " + Quote(out.string())), "150x200");
+  Capture(program + Quote(photo.string()) + " " + Quote(out.string()) + " --box 0x5 2>/dev/null",
+          &status);
+  EXPECT_EQ(status, 2);
+  Capture(program + Quote((dir_.Path() / "gone.jpg").string()) + " " + Quote(out.string()) +
+              " 2>/dev/null",
+          &status);
+  EXPECT_EQ(status, 1);
+}
+
 }  // namespace
 }  // namespace thumbnails
