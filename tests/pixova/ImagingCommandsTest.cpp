@@ -141,13 +141,18 @@ TEST_F(ImagingCommandsTest, ThumbnailFitsTurnsAndCopiesExif) {
   EXPECT_EQ(Exiftool("-Make " + Quote(out)), "");
 
   for (const char* bad :
-       {"--box 0x10", "--box 10", "--fit Icon --box 10x10", "--angle 45 --box 9x9",
+       {"--box 0x10", "--box 10", "--fit Thumb --box 10x10", "--angle 45 --box 9x9",
         "--quality 101 --box 9x9", "--background pink --box 9x9"}) {
     EXPECT_EQ(Pixova("thumbnail " + Quote(big) + " " + Quote(out) + " " + bad).status, 2) << bad;
   }
+  // A file the library does not decode gets its icon picture, fitted into the box.
   EXPECT_EQ(
       Pixova("thumbnail " + Quote(dir_.File("photo.ppm")) + " " + Quote(out) + " --box 9x9").status,
-      1);
+      0);
+  EXPECT_EQ(Exiftool("-ImageSize " + Quote(out)), "9x9");
+  EXPECT_EQ(Pixova("thumbnail " + Quote(dir_.File("missing.jpg")) + " " + Quote(out) + " --box 9x9")
+                .status,
+            1);
 }
 
 }  // namespace
