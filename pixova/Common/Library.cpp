@@ -13,6 +13,7 @@ namespace {
 std::mutex library_mutex;
 int library_users = 0;
 std::atomic<bool> lzw_enabled{false};
+std::atomic<unsigned long long> max_frame_pixels{kDefaultMaxFramePixels};
 
 }  // namespace
 
@@ -38,6 +39,14 @@ void SetLzwEnabled(bool enabled) {
 
 bool IsLzwEnabled() {
   return lzw_enabled;
+}
+
+void SetMaxFramePixels(unsigned long long pixels) {
+  max_frame_pixels = pixels;
+}
+
+unsigned long long GetMaxFramePixels() {
+  return max_frame_pixels;
 }
 
 }  // namespace Pixova

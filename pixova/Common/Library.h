@@ -11,6 +11,12 @@ void UninitializeLibrary();
 void SetLzwEnabled(bool enabled);
 bool IsLzwEnabled();
 
+// The most pixels a decoder accepts for one frame; larger frames are refused before any
+// pixel memory is taken, so that a small hostile file cannot claim gigabytes.
+inline constexpr unsigned long long kDefaultMaxFramePixels = 1ull << 28;
+void SetMaxFramePixels(unsigned long long pixels);
+unsigned long long GetMaxFramePixels();
+
 // Keeps the library started for the lifetime of the scope.
 class LibraryScope {
  public:

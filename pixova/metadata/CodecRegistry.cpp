@@ -3,7 +3,14 @@
 #include <algorithm>
 
 #include "pixova/metadata/MetaData.h"
+#include "pixova/metadata/bmp/BitmapMetaData.h"
+#include "pixova/metadata/gif/GifMetaData.h"
 #include "pixova/metadata/jpeg/JpegMetaData.h"
+#include "pixova/metadata/pcx/PcxMetaData.h"
+#include "pixova/metadata/png/PngMetaData.h"
+#include "pixova/metadata/psd/PsdMetaData.h"
+#include "pixova/metadata/tiff/TiffMetaData.h"
+#include "pixova/metadata/wbmp/WbmpMetaData.h"
 
 namespace Pixova {
 namespace {
@@ -20,7 +27,10 @@ struct CodecEntry {
 
 // Add a line here for each new codec.
 constexpr CodecEntry kCodecs[] = {
-    {FileFormatJpeg, &Make<JpegMetaData>},
+    {FileFormatJpeg, &Make<JpegMetaData>}, {FileFormatBmp, &Make<BitmapMetaData>},
+    {FileFormatPng, &Make<PngMetaData>},   {FileFormatTiff, &Make<TiffMetaData>},
+    {FileFormatPcx, &Make<PcxMetaData>},   {FileFormatWbmp, &Make<WbmpMetaData>},
+    {FileFormatGif, &Make<GifMetaData>},   {FileFormatPsd, &Make<PsdMetaData>},
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "pixova/metadata/IFrameDecoderImpl.h"
 
 #include <cstring>
+#include <string>
+
+#include "pixova/Common/Library.h"
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
@@ -88,7 +91,12 @@ void IFrameDecoderImpl::Run(std::shared_ptr<BitmapData>& bitmap, std::uint32_t f
       Reset();
       frame_index_ = frameIndex;
       events_.BeginEvents(height_);
-      DecodeFrameInternal();
+      try {
+        DecodeFrameInternal();
+      } catch (const OutOfRangeException&) {
+        // The data ended before the frame did.
+        Raise(MediaCorruptedException());
+      }
       bitmap = target_;
     });
   } catch (...) {
@@ -98,8 +106,19 @@ void IFrameDecoderImpl::Run(std::shared_ptr<BitmapData>& bitmap, std::uint32_t f
   finish();
 }
 
+void IFrameDecoderImpl::CheckFrameSize(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) Raise(MediaCorruptedException());
+  const unsigned long long limit = GetMaxFramePixels();
+  if (std::uint64_t{width} * height > limit) {
+    Raise(OverflowException(u"The frame of " + com::Utf8ToUtf16(std::to_string(width)) + u" x " +
+                            com::Utf8ToUtf16(std::to_string(height)) +
+                            u" pixels exceeds the limit of " +
+                            com::Utf8ToUtf16(std::to_string(limit)) + u" pixels."));
+  }
+}
+
 BitmapData& IFrameDecoderImpl::CreateBitmapData() {
-  if (width_ == 0 || height_ == 0) Raise(MediaCorruptedException());
+  CheckFrameSize(width_, height_);
   if (!target_) target_ = std::make_shared<BitmapData>();
   thumbnailer_.reset();
   if (thumbnail_mode_) {

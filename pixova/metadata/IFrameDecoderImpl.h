@@ -100,6 +100,10 @@ class IFrameDecoderImpl {
   // Hands one decoded row (in the frame's pixel format) on; returns the bytes consumed.
   std::uint32_t SetScanline(std::uint32_t row, const std::uint8_t* bytes);
 
+  // Refuses a frame of no pixels (MediaCorruptedException) or of more pixels than the
+  // library's limit (OverflowException). Call it before allocating anything per frame.
+  static void CheckFrameSize(std::uint32_t width, std::uint32_t height);
+
   Reader& GetReader() const;
   IInternalEventsHostImpl& Events() const { return events_; }
   bool IsThumbnailMode() const { return thumbnail_mode_; }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "pixova/metadata/MetaData.h"
+#include "pixova/metadata/gif/GifFrameDecoder.h"
+
+namespace Pixova {
+
+// GIF files: the common items plus each frame's position, delay, disposal and transparent
+// index, the background index, the loop count and the global palette.
+class GifMetaData final : public MetaData {
+ public:
+  GifMetaData() : MetaData(FileFormatGif) {}
+
+  bool GetItem(MetaDataItem& item) override;
+
+ protected:
+  std::unique_ptr<IFrameDecoderImpl> CreateDecoder() override {
+    return std::make_unique<GifFrameDecoder>(*this);
+  }
+};
+
+}  // namespace Pixova
