@@ -334,22 +334,25 @@ void BitmapFrameDecoder::DecodeRleRow(std::uint8_t* row, bool fourBits) {
     --rle_rows_to_skip_;
     return;
   }
+  Reader& reader = GetReader();
+  // Writers may code the padding of the stored row too; pixels there are dropped. Data
+  // beyond the stored row does not fit the picture.
+  const std::uint32_t storedWidth = file_row_bytes_ * 8 / bits_;
   const auto put = [&](std::uint32_t x, std::uint8_t value) {
+    if (x >= width_) return;
     if (fourBits) {
       row[x / 2] |= static_cast<std::uint8_t>((value & 0x0F) << (x % 2 ? 0 : 4));
     } else {
       row[x] = value;
     }
   };
-  Reader& reader = GetReader();
   std::uint32_t x = rle_next_column_;
   rle_next_column_ = 0;
   for (;;) {
     const std::uint8_t count = reader.ReadByte();
     const std::uint8_t value = reader.ReadByte();
     if (count > 0) {
-      // A run past the end of the row does not fit the picture.
-      if (x + count > width_) Raise(MediaCorruptedException());
+      if (x + count > storedWidth) Raise(MediaCorruptedException());
       for (std::uint32_t i = 0; i < count; ++i, ++x) {
         put(x, fourBits ? static_cast<std::uint8_t>(i % 2 ? value & 0x0F : value >> 4) : value);
       }
@@ -364,7 +367,7 @@ void BitmapFrameDecoder::DecodeRleRow(std::uint8_t* row, bool fourBits) {
       case 2: {
         const std::uint8_t dx = reader.ReadByte();
         const std::uint8_t dy = reader.ReadByte();
-        if (x + dx > width_) Raise(MediaCorruptedException());
+        if (x + dx > storedWidth) Raise(MediaCorruptedException());
         if (dy == 0) {
           x += dx;
           continue;
@@ -375,7 +378,7 @@ void BitmapFrameDecoder::DecodeRleRow(std::uint8_t* row, bool fourBits) {
       }
       default: {
         const std::uint32_t n = value;
-        if (x + n > width_) Raise(MediaCorruptedException());
+        if (x + n > storedWidth) Raise(MediaCorruptedException());
         if (fourBits) {
           const std::uint32_t bytes = (n + 1) / 2;
           for (std::uint32_t i = 0; i < bytes; ++i) {

@@ -95,6 +95,7 @@ void GifFrameDecoder::ReadHeader() {
   frame_count_ = static_cast<std::uint32_t>(frames_.size());
   width_ = frames_[0].width;
   height_ = frames_[0].height;
+  CheckFrameSize(width_, height_);
   // The first frame's colour table is the one current at its descriptor.
   gif = Open();
   Walk(gif.get(), 0);

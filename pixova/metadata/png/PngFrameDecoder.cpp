@@ -11,7 +11,9 @@ namespace {
 
 constexpr double kInchesPerMetre = 39.37;
 
-std::exception_ptr Recorded(const Exception& exception) {
+// Keeps the exception's own type: a pointer made from a base reference would slice it.
+template <class E>
+std::exception_ptr Recorded(const E& exception) {
   ExceptionManager::PushException(CurrentThreadId(), exception);
   return std::make_exception_ptr(exception);
 }

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pixova/Common/Library.h"
+#include "pixova/ErrorHandling/ApplicationExceptions.h"
+#include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/metadata/MetaData.h"
+#include "pixova/metadata/pcx/PcxFrameDecoder.h"
+#include "pixova/metadata/pcx/PcxMetaData.h"
+#include "pixova/metadata/psd/PsdMetaData.h"
+#include "pixova/metadata/stream/StreamReader.h"
+#include "pixova/metadata/wbmp/WbmpFrameDecoder.h"
+#include "platform/com/MemoryStream.h"
+#include "tests/pixova/support/ImageFiles.h"
+
+namespace Pixova {
+namespace {
+
+using pixova_test::Quote;
+using pixova_test::ReadFileBytes;
+using pixova_test::TempDir;
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutLe16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void PutLe32(Bytes& b, std::uint32_t v) {
+  PutLe16(b, v & 0xFFFF);
+  PutLe16(b, v >> 16);
+}
+
+// A BMP with an info header; `pixels` holds the rows as the file stores them.
+Bytes MakeBmp(std::int32_t width, std::int32_t height, std::uint32_t bits,
+              std::uint32_t compression, const Bytes& palette, const Bytes& pixels,
+              std::int32_t pixelsPerMetre = 0) {
+  Bytes b = {'B', 'M'};
+  const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size());
+  PutLe32(b, offset + static_cast<std::uint32_t>(pixels.size()));
+  PutLe32(b, 0);
+  PutLe32(b, offset);
+  PutLe32(b, 40);
+  PutLe32(b, static_cast<std::uint32_t>(width));
+  PutLe32(b, static_cast<std::uint32_t>(height));
+  PutLe16(b, 1);
+  PutLe16(b, bits);
+  PutLe32(b, compression);
+  PutLe32(b, static_cast<std::uint32_t>(pixels.size()));
+  PutLe32(b, static_cast<std::uint32_t>(pixelsPerMetre));
+  PutLe32(b, static_cast<std::uint32_t>(pixelsPerMetre));
+  PutLe32(b, static_cast<std::uint32_t>(palette.size() / 4));
+  PutLe32(b, 0);
+  b.insert(b.end(), palette.begin(), palette.end());
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+std::unique_ptr<MetaData> Open(const Bytes& bytes) {
+  const auto stream = com::MakeObject<com::MemoryStream>(bytes);
+  return MetaData::CreateRead(stream.Get());
+}
+
+std::shared_ptr<BitmapData> DecodeFrame(MetaData& metaData, std::int32_t frame = 0) {
+  MetaDataItem item(ItemFrame, frame);
+  EXPECT_TRUE(metaData.GetItem(item));
+  return item.Get<std::shared_ptr<BitmapData>>();
+}
+
+Bytes Rows(const BitmapData& bitmap) {
+  Bytes rows;
+  const std::uint32_t bytes =
+      (bitmap.GetWidth() * GetPixelFormatSize(bitmap.GetPixelFormat()) + 7) / 8;
+  for (std::uint32_t y = 0; y < bitmap.GetHeight(); ++y) {
+    const std::uint8_t* row = bitmap.GetScanlineRef(y);
+    rows.insert(rows.end(), row, row + bytes);
+  }
+  return rows;
+}
+
+class CodecBehaviourTest : public ::testing::Test {
+ protected:
+  // Makes `name` with a shell command in which OUT stands for the file.
+  std::string Make(const std::string& name, const std::string& command) {
+    const std::string file = dir_.File(name);
+    std::string line = command;
+    line.replace(line.find("OUT"), 3, Quote(file));
+    EXPECT_EQ(pixova_test::Run("bash -c " + Quote("set -o pipefail; " + line)), 0) << line;
+    return file;
+  }
+
+  void TearDown() override {
+    SetLzwEnabled(true);
+    SetMaxFramePixels(kDefaultMaxFramePixels);
+  }
+
+  LibraryScope library_;
+  TempDir dir_;
+};
+
+TEST_F(CodecBehaviourTest, BottomUpAndTopDownBmpDecodeAlike) {
+  // Two rows of 3 pixels (blue, green, red bytes), each row padded to 12 bytes.
+  const Bytes top = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0};
+  const Bytes bottom = {10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
+  Bytes bottomUp = bottom;
+  bottomUp.insert(bottomUp.end(), top.begin(), top.end());
+  Bytes topDown = top;
+  topDown.insert(topDown.end(), bottom.begin(), bottom.end());
+  const auto a = Open(MakeBmp(3, 2, 24, 0, {}, bottomUp, 3780));
+  const auto b = Open(MakeBmp(3, -2, 24, 0, {}, topDown));
+  const auto first = DecodeFrame(*a);
+  const auto second = DecodeFrame(*b);
+  EXPECT_EQ(first->GetPixelFormat(), Format24bppRgb);
+  EXPECT_EQ(Rows(*first), Rows(*second));
+  EXPECT_EQ(first->GetScanlineRef(0)[0], 1);
+  EXPECT_NEAR(first->GetHorizontalResolution(), 96.01, 0.01);
+  EXPECT_DOUBLE_EQ(second->GetVerticalResolution(), 72.0);
+}
+
+TEST_F(CodecBehaviourTest, Rle8EndOfBitmapLeavesTheOtherRowsAtZero) {
+  const Bytes palette = {0, 0, 0, 0, 255, 255, 255, 0};
+  // Bottom row: four pixels of index 1, then the end-of-bitmap code.
+  const Bytes data = {4, 1, 0, 1};
+  const auto metaData = Open(MakeBmp(4, 3, 8, 1, palette, data));
+  const auto bitmap = DecodeFrame(*metaData);
+  ASSERT_EQ(bitmap->GetPixelFormat(), Format8bppIndexed);
+  EXPECT_EQ(Rows(*bitmap), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}));
+}
+
+TEST_F(CodecBehaviourTest, Rle8DeltaAndRunsPastTheRowAreHandled) {
+  const Bytes palette = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0};
+  struct Case {
+    Bytes data;
+    bool corrupt;
+    Bytes rows;
+  };
+  const Case cases[] = {
+      // One pixel, a delta one right and one up, then a run of 2 in the upper row.
+      {{1, 2, 0, 2, 1, 1, 2, 1, 0, 1}, false, {0, 0, 1, 1, 2, 0, 0, 0}},
+      // A run longer than the row.
+      {{5, 1, 0, 1}, true, {}},
+      // A delta out of the picture.
+      {{0, 2, 9, 0, 0, 1}, true, {}},
+      // Data that ends in the middle of the row.
+      {{2, 1}, true, {}},
+  };
+  for (const Case& c : cases) {
+    const auto metaData = Open(MakeBmp(4, 2, 8, 1, palette, c.data));
+    if (c.corrupt) {
+      EXPECT_THROW(DecodeFrame(*metaData), MediaCorruptedException);
+    } else {
+      EXPECT_EQ(Rows(*DecodeFrame(*metaData)), c.rows);
+    }
+  }
+}
+
+TEST_F(CodecBehaviourTest, InterlacedPngEqualsItsTwin) {
+  const std::string plain = Make("plain.png", "convert rose: OUT");
+  const std::string interlaced = Make("interlaced.png", "convert rose: -interlace png OUT");
+  const auto a = MetaData::CreateRead(plain.c_str());
+  const auto b = MetaData::CreateRead(interlaced.c_str());
+  EXPECT_EQ(Rows(*DecodeFrame(*a)), Rows(*DecodeFrame(*b)));
+}
+
+TEST_F(CodecBehaviourTest, GrayPngsBelowEightBitsGetAGrayPalette) {
+  const std::string four = Make("gray4.png", "convert rose: -colorspace gray -depth 4 png:OUT");
+  const auto metaData = MetaData::CreateRead(four.c_str());
+  const auto bitmap = DecodeFrame(*metaData);
+  ASSERT_EQ(bitmap->GetPixelFormat(), Format4bppIndexed);
+  const ColorMap* palette = bitmap->GetColorMap();
+  ASSERT_NE(palette, nullptr);
+  ASSERT_EQ(palette->GetEntriesCount(), 16u);
+  for (std::uint32_t i = 0; i < 16; ++i) EXPECT_EQ(palette->GetEntryRgb(i).red, i * 17);
+}
+
+TEST_F(CodecBehaviourTest, LzwSwitchGatesGifAndLzwTiff) {
+  const std::string gif =
+      Make("t.gif", "convert -size 8x8 xc:red -fill blue -draw 'point 1,1' -transparent blue OUT");
+  const std::string tiff = Make("t.tif", "convert rose: -compress lzw OUT");
+  const std::string zip = Make("z.tif", "convert rose: -compress zip OUT");
+  SetLzwEnabled(false);
+  try {
+    MetaData::CreateRead(gif.c_str());
+    ADD_FAILURE() << "a GIF opened with LZW off";
+  } catch (const LzwException& failure) {
+    EXPECT_EQ(failure.Method(), u"Pixova::GifFrameDecoder::Attach");
+  }
+  const auto lzw = MetaData::CreateRead(tiff.c_str());
+  EXPECT_THROW(DecodeFrame(*lzw), LzwException);
+  EXPECT_NO_THROW(DecodeFrame(*MetaData::CreateRead(zip.c_str())));
+  SetLzwEnabled(true);
+  const auto metaData = MetaData::CreateRead(gif.c_str());
+  const auto bitmap = DecodeFrame(*metaData);
+  const ColorMap* palette = bitmap->GetColorMap();
+  ASSERT_NE(palette, nullptr);
+  MetaDataItem transparent(ItemTransparentColorIndex, 0);
+  ASSERT_TRUE(metaData->GetItem(transparent));
+  const auto index = transparent.Get<std::int32_t>();
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(palette->GetAlpha(static_cast<std::uint32_t>(index)), 0);
+  EXPECT_NO_THROW(DecodeFrame(*MetaData::CreateRead(tiff.c_str())));
+}
+
+TEST_F(CodecBehaviourTest, GifFramesKeepTheirOwnFacts) {
+  const std::string gif =
+      Make("anim.gif",
+           "convert -delay 20 -loop 3 rose: \\( rose: -crop 30x20+0+0 -repage 30x20+5+6 \\) OUT");
+  const auto metaData = MetaData::CreateRead(gif.c_str());
+  MetaDataItem count(ItemFrameCount), delay(ItemFrameDelay, 1), left(ItemFrameLeft, 1),
+      loops(ItemLoopCount);
+  for (MetaDataItem* item : {&count, &delay, &left, &loops}) ASSERT_TRUE(metaData->GetItem(*item));
+  EXPECT_EQ(count.Get<std::int32_t>(), 2);
+  EXPECT_EQ(delay.Get<std::int32_t>(), 20);
+  EXPECT_EQ(left.Get<std::int32_t>(), 5);
+  // The file stores 2 more plays after the first.
+  EXPECT_EQ(loops.Get<std::int32_t>(), 3);
+  const auto second = DecodeFrame(*metaData, 1);
+  EXPECT_EQ(second->GetWidth(), 30u);
+  EXPECT_EQ(second->GetHeight(), 20u);
+}
+
+TEST_F(CodecBehaviourTest, TiffReportsItsFrameCompression) {
+  const std::string tiff = Make("p.tif", "convert rose: -compress rle OUT");
+  const auto metaData = MetaData::CreateRead(tiff.c_str());
+  MetaDataItem compression(ItemFrameCompression);
+  ASSERT_TRUE(metaData->GetItem(compression));
+  EXPECT_EQ(compression.Get<std::int32_t>(), 2);
+}
+
+TEST_F(CodecBehaviourTest, BadSignaturesOfPcxAndWbmpAreCorrupt) {
+  IInternalEventsHostImpl events;
+  Bytes pcx(128, 0);
+  pcx[0] = 11;
+  pcx[2] = 1;
+  pcx[3] = 8;
+  pcx[65] = 1;
+  MemoryReader pcxReader(pcx.data(), pcx.size());
+  PcxFrameDecoder pcxDecoder(events);
+  try {
+    pcxDecoder.Attach(pcxReader);
+    ADD_FAILURE() << "a PCX with manufacturer 11 was read";
+  } catch (const MediaCorruptedException& failure) {
+    EXPECT_EQ(failure.Method(), u"Pixova::PcxFrameDecoder::Attach");
+  }
+  const Bytes wbmp = {1, 0, 8, 1, 0xFF};
+  MemoryReader wbmpReader(wbmp.data(), wbmp.size());
+  WbmpFrameDecoder wbmpDecoder(events);
+  EXPECT_THROW(wbmpDecoder.Attach(wbmpReader), MediaCorruptedException);
+}
+
+TEST_F(CodecBehaviourTest, PcxAndPsdRefuseWriting) {
+  const auto stream = com::MakeObject<com::MemoryStream>();
+  PcxMetaData pcx;
+  EXPECT_THROW(pcx.AttachToWrite(stream.Get()), MetaDataWritingNotAllowedException);
+  PsdMetaData psd;
+  EXPECT_THROW(psd.AttachToWrite(stream.Get()), MetaDataWritingNotAllowedException);
+}
+
+// One small file per format, for the checks every decoder must pass.
+const char* const kFormats[][2] = {
+    {"f.png", "convert rose: OUT"},
+    {"f.bmp", "convert rose: bmp3:OUT"},
+    {"f.gif", "convert rose: OUT"},
+    {"f.tif", "convert rose: -compress lzw OUT"},
+    {"f.pcx", "convert rose: ppm:- | ppmtopcx -24bit > OUT"},
+    {"f.wbmp", "convert rose: -monochrome pbm:- | pbmtowbmp > OUT"},
+    {"f.psd", "convert rose: OUT"},
+};
+
+TEST_F(CodecBehaviourTest, EveryDecoderMakesThumbnails) {
+  for (const auto& format : kFormats) {
+    const std::string file = Make(format[0], format[1]);
+    const auto metaData = MetaData::CreateRead(file.c_str());
+    MetaDataItem thumbnail(ItemThumbnail);
+    thumbnail.thumbnailWidth = 35;
+    thumbnail.thumbnailHeight = 35;
+    ASSERT_TRUE(metaData->GetItem(thumbnail)) << file;
+    const auto bitmap = thumbnail.Get<std::shared_ptr<BitmapData>>();
+    EXPECT_EQ(bitmap->GetWidth(), 35u) << file;
+    EXPECT_EQ(bitmap->GetHeight(), 23u) << file;
+    EXPECT_EQ(bitmap->GetPixelFormat(), Format32bppArgb) << file;
+  }
+}
+
+TEST_F(CodecBehaviourTest, EveryDecoderRefusesFramesOverThePixelLimit) {
+  SetMaxFramePixels(70 * 46 - 1);
+  for (const auto& format : kFormats) {
+    const std::string file = Make(format[0], format[1]);
+    EXPECT_THROW(MetaData::CreateRead(file.c_str()), OverflowException) << file;
+  }
+  SetMaxFramePixels(70 * 46);
+  for (const auto& format : kFormats) {
+    EXPECT_NO_THROW(DecodeFrame(*MetaData::CreateRead(dir_.File(format[0]).c_str()))) << format[0];
+  }
+}
+
+TEST_F(CodecBehaviourTest, AHugeHeaderInATinyFileIsRefusedBeforeAllocating) {
+  // 60000 x 60000 at 24 bits would be 10 GB.
+  const Bytes bmp = MakeBmp(60000, 60000, 24, 0, {}, Bytes(64, 0));
+  EXPECT_THROW(Open(bmp), Exception);
+  const Bytes wbmp = {0, 0, 0x83, 0xD4, 0x60, 0x83, 0xD4, 0x60, 0};
+  const auto stream = com::MakeObject<com::MemoryStream>(wbmp);
+  IInternalEventsHostImpl events;
+  MemoryReader reader(wbmp.data(), wbmp.size());
+  WbmpFrameDecoder decoder(events);
+  EXPECT_THROW(decoder.Attach(reader), OverflowException);
+}
+
+TEST_F(CodecBehaviourTest, TruncatedFilesOfEveryFormatAreCorrupt) {
+  for (const auto& format : kFormats) {
+    const std::string file = Make(format[0], format[1]);
+    Bytes bytes = ReadFileBytes(file);
+    // Keep the header and a little of the pixel data.
+    bytes.resize(std::string(format[0]) == "f.pcx" ? 300 : bytes.size() / 3);
+    if (std::string(format[0]) == "f.wbmp") {
+      // A WBMP is only recognised by its exact size, so its decoder is asked directly.
+      IInternalEventsHostImpl events;
+      MemoryReader reader(bytes.data(), bytes.size());
+      WbmpFrameDecoder decoder(events);
+      decoder.Attach(reader);
+      std::shared_ptr<BitmapData> bitmap;
+      EXPECT_THROW(decoder.DecodeFrame(bitmap, 0), MediaCorruptedException);
+      continue;
+    }
+    try {
+      const auto metaData = Open(bytes);
+      DecodeFrame(*metaData);
+      ADD_FAILURE() << format[0] << " decoded from a third of its bytes";
+    } catch (const MediaCorruptedException&) {
+    } catch (const Exception& failure) {
+      ADD_FAILURE() << format[0] << ": " << failure.Describe();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Pixova
