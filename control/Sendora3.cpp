@@ -1,5 +1,9 @@
 #include "control/Sendora3.h"
 
+#include "control/MethodTable.h"
+#include "control/UploadItems.h"
+#include "platform/dispatch/HeadlessDispatcher.h"
+
 namespace Sendora {
 namespace {
 
@@ -31,7 +35,124 @@ const PropertyInfo* Exchanged(PropertyId id, com::VarType type) {
   return info && ExchangeType(info->kind) == type ? info : nullptr;
 }
 
+constexpr std::uint32_t kSafeOptions =
+    com::INTERFACESAFE_FOR_UNTRUSTED_CALLER | com::INTERFACESAFE_FOR_UNTRUSTED_DATA;
+
+// Text arguments of methods: null and missing arguments are the null text.
+com::HRESULT TextArgument(const com::Variant& arg, com::Bstr& text) {
+  if (arg.IsEmpty() || arg.Type() == com::VT_NULL) {
+    text = com::Bstr();
+    return com::S_OK;
+  }
+  com::Variant converted;
+  if (const HRESULT hr = arg.ChangeType(com::VT_BSTR, converted); com::Failed(hr)) return hr;
+  text = converted.String();
+  return com::S_OK;
+}
+
 }  // namespace
+
+Sendora3::Sendora3(selection::IImageFacts* facts, dispatch::Dispatcher* window)
+    : list_(*this, facts), dispatcher_(window ? window : dispatch::Dispatcher::Current()) {
+  if (!dispatcher_) {
+    own_dispatcher_ = std::make_unique<dispatch::HeadlessDispatcher>();
+    dispatcher_ = own_dispatcher_.get();
+  }
+  properties_.SetUploadListSummary(&list_);
+}
+
+Sendora3::~Sendora3() {
+  list_.SetInitialized(false);
+  if (uploads_) uploads_->Stop();
+  uploads_.reset();
+  properties_.SetUploadListSummary(nullptr);
+}
+
+upload::UploadController& Sendora3::Uploads() {
+  if (!uploads_) uploads_ = std::make_unique<upload::UploadController>(*this);
+  return *uploads_;
+}
+
+void Sendora3::FinishInitialization() {
+  events_.FireInitComplete();
+  list_.SetInitialized(true);
+  list_.CountChanged();
+}
+
+std::int32_t Sendora3::GetIntegerProperty(std::u16string_view name) {
+  com::Variant number;
+  if (com::Failed(properties_.Get(name).ChangeType(com::VT_I4, number))) return 0;
+  return number.I4();
+}
+
+std::u16string Sendora3::GetTextProperty(std::u16string_view name) {
+  return properties_.GetText(name);
+}
+
+std::vector<crypto::HashAlgorithm> Sendora3::GetHashAlgorithms() {
+  std::vector<crypto::HashAlgorithm> algorithms;
+  for (const std::uint32_t id : properties_.HashAlgorithms()) {
+    algorithms.push_back(static_cast<crypto::HashAlgorithm>(id));
+  }
+  return algorithms;
+}
+
+void Sendora3::OnItemUploaded(upload::ItemHolder& item) {
+  list_.OnItemUploaded(item);
+  if (host_) host_->OnItemUploaded(item);
+}
+
+void Sendora3::ShowMessage(std::u16string_view text) {
+  ShowMessageBox(text);
+}
+
+void Sendora3::ShowMessageBox(std::u16string_view text) {
+  if (host_) host_->ShowMessageBox(text, properties_.GetText(u"MessageBoxTitleText"));
+}
+
+upload::HostPage* Sendora3::GetHostPage() {
+  return host_ ? host_->GetHostPage() : nullptr;
+}
+
+dispatch::Dispatcher& Sendora3::GetWindowDispatcher() {
+  return *dispatcher_;
+}
+
+void Sendora3::FireLimitProgress(std::int32_t progressValue, std::int32_t valueMax,
+                                 std::int32_t value, std::u16string_view statusText) {
+  events_.FireProgress(u"ERROR", progressValue, valueMax, value, statusText);
+}
+
+HRESULT Sendora3::FindConnectionPoint(const com::Guid& iid, com::IConnectionPoint** point) {
+  if (!point) return com::E_POINTER;
+  *point = nullptr;
+  if (iid != ControlEvents::Iid()) return com::CONNECT_E_NOCONNECTION;
+  *point = events_.PointReference().Detach();
+  return com::S_OK;
+}
+
+HRESULT Sendora3::GetInterfaceSafetyOptions(const com::Guid& iid, std::uint32_t* supported,
+                                            std::uint32_t* enabled) {
+  if (!supported || !enabled) return com::E_POINTER;
+  *supported = 0;
+  *enabled = 0;
+  void* answered = nullptr;
+  if (const HRESULT hr = QueryInterface(iid, &answered); com::Failed(hr)) return hr;
+  static_cast<com::IUnknown*>(static_cast<ISendora3*>(this))->Release();
+  *supported = kSafeOptions;
+  *enabled = safety_options_;
+  return com::S_OK;
+}
+
+HRESULT Sendora3::SetInterfaceSafetyOptions(const com::Guid& iid, std::uint32_t mask,
+                                            std::uint32_t options) {
+  void* answered = nullptr;
+  if (com::Failed(QueryInterface(iid, &answered))) return com::E_NOINTERFACE;
+  static_cast<com::IUnknown*>(static_cast<ISendora3*>(this))->Release();
+  if (mask & ~kSafeOptions) return com::E_FAIL;
+  safety_options_ = (mask & options) | (~mask & safety_options_);
+  return com::S_OK;
+}
 
 const com::Guid& ISendora3::Iid() {
   static const com::Guid iid = com::ParseGuidLiteral("{4F32CABC-DA83-4A67-9912-A8D9784744A4}");
@@ -85,9 +206,14 @@ HRESULT Sendora3::GetIDsOfNames(std::span<const std::u16string_view> names,
   if (names.size() != ids.size()) return com::E_INVALIDARG;
   if (names.empty()) return com::S_OK;
   HRESULT hr = com::S_OK;
-  const PropertyInfo* info = FindProperty(names[0]);
-  ids[0] = info ? static_cast<com::DISPID>(info->id) : com::DISPID_UNKNOWN;
-  if (!info) hr = com::DISP_E_UNKNOWNNAME;
+  if (const PropertyInfo* info = FindProperty(names[0])) {
+    ids[0] = static_cast<com::DISPID>(info->id);
+  } else if (const MethodInfo* method = FindMethod(names[0])) {
+    ids[0] = static_cast<com::DISPID>(method->id);
+  } else {
+    ids[0] = com::DISPID_UNKNOWN;
+    hr = com::DISP_E_UNKNOWNNAME;
+  }
   // Properties have no named arguments.
   for (std::size_t i = 1; i < names.size(); ++i) {
     ids[i] = com::DISPID_UNKNOWN;
@@ -98,6 +224,10 @@ HRESULT Sendora3::GetIDsOfNames(std::span<const std::u16string_view> names,
 
 HRESULT Sendora3::Invoke(com::DISPID dispid, std::uint16_t flags, std::span<com::Variant> args,
                          com::Variant* result, com::ExceptionInfo*) {
+  if (FindMethod(dispid)) {
+    if (!(flags & com::DISPATCH_METHOD)) return com::DISP_E_MEMBERNOTFOUND;
+    return InvokeMethod(dispid, args, result);
+  }
   const PropertyInfo* info = FindProperty(dispid);
   if (!info) return com::DISP_E_MEMBERNOTFOUND;
   const PropertyId id = info->id;
@@ -115,11 +245,53 @@ HRESULT Sendora3::Invoke(com::DISPID dispid, std::uint16_t flags, std::span<com:
 
   if (!(flags & com::DISPATCH_PROPERTYGET)) return com::DISP_E_MEMBERNOTFOUND;
   if (!args.empty()) return com::DISP_E_BADPARAMCOUNT;
-  // The item collection objects are not part of the control yet.
-  if (info->kind == PropertyKind::Collection) return com::E_NOTIMPL;
+  if (info->kind == PropertyKind::Collection) {
+    // A new collection on every read; each shows the list as it is when used.
+    auto items = com::MakeObject<UploadItems>(com::ComPtr<Sendora3>(this));
+    if (result) *result = com::Variant(com::ComPtr<com::IDispatch>(items.Get()));
+    return com::S_OK;
+  }
   com::Variant value = properties_.Get(id);
   if (result) *result = std::move(value);
   return com::S_OK;
+}
+
+HRESULT Sendora3::InvokeMethod(com::DISPID dispid, std::span<com::Variant> args,
+                               com::Variant* result) {
+  const MethodInfo& method = *FindMethod(dispid);
+  if (args.size() != method.arguments) return com::DISP_E_BADPARAMCOUNT;
+  switch (method.id) {
+    case MethodId::Stop:
+      if (uploads_) uploads_->Stop();
+      return com::S_OK;
+    case MethodId::SelectAll:
+    case MethodId::DeselectAll:
+      list_.SelectAll(method.id == MethodId::SelectAll);
+      return com::S_OK;
+    case MethodId::Send: {
+      const std::vector<upload::ItemHolder*> items = list_.ItemRecords();
+      Uploads().Send(items);
+      return com::S_OK;
+    }
+    case MethodId::SendItem: {
+      com::Variant index;
+      if (const HRESULT hr = args[0].ChangeType(com::VT_I4, index); com::Failed(hr)) return hr;
+      const std::vector<upload::ItemHolder*> items = list_.ItemRecords();
+      Uploads().SendItem(index.I4(), items);
+      return com::S_OK;
+    }
+    case MethodId::AddField: {
+      com::Bstr name;
+      com::Bstr value;
+      if (const HRESULT hr = TextArgument(args[0], name); com::Failed(hr)) return hr;
+      if (const HRESULT hr = TextArgument(args[1], value); com::Failed(hr)) return hr;
+      return Uploads().AddField(name, value);
+    }
+    default:
+      // Navigation and the file dialogs need the control window.
+      if (result) *result = com::Variant(false);
+      return com::E_NOTIMPL;
+  }
 }
 
 HRESULT Sendora3::Load(const com::PropertyBag& bag) {

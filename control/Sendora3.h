@@ -1,25 +1,42 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "control/ControlEvents.h"
+#include "control/IControlHost.h"
 #include "control/ISendora3.h"
 #include "control/PropertyRecord.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/ObjectSafety.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/PropertyBagStream.h"
+#include "platform/dispatch/Dispatcher.h"
+#include "selection/SelectionHost.h"
+#include "selection/UploadList.h"
+#include "upload/UploadControl.h"
+#include "upload/UploadController.h"
 
 namespace Sendora {
 
 // The main control object: its property record, reachable through typed operations, by
-// DISPID and by name, and loaded from the page's parameters.
-class Sendora3 final
-    : public com::Object<ISendora3, com::IPersistPropertyBag, com::IPersistStream> {
+// DISPID and by name, and loaded from the page's parameters; its methods, its events, its
+// upload list and its uploads.
+class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, com::IPersistStream,
+                                          com::IConnectionPointContainer, com::IObjectSafety>,
+                       public upload::UploadControl,
+                       public selection::SelectionHost {
  public:
   struct Extent {
     std::uint32_t cx = 0;
     std::uint32_t cy = 0;
   };
 
-  Sendora3() = default;
+  // `facts` is where the dimension limits read image sizes; null reads the item records.
+  // `window` is the dispatcher of the window thread; null takes the thread's current one.
+  explicit Sendora3(selection::IImageFacts* facts = nullptr,
+                    dispatch::Dispatcher* window = nullptr);
+  ~Sendora3() override;
 
   // ISendora3
   com::HRESULT GetText(PropertyId id, com::Bstr* value) override;
@@ -29,7 +46,7 @@ class Sendora3 final
   com::HRESULT GetBoolean(PropertyId id, com::VariantBool* value) override;
   com::HRESULT PutBoolean(PropertyId id, com::VariantBool value) override;
 
-  // IDispatch
+  // IDispatch: properties, then the methods 601-613.
   com::HRESULT GetIDsOfNames(std::span<const std::u16string_view> names,
                              std::span<com::DISPID> ids) override;
   com::HRESULT Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,
@@ -46,14 +63,62 @@ class Sendora3 final
   com::HRESULT Load(com::IStream& stream) override;
   com::HRESULT Save(com::IStream& stream) override;
 
+  // IConnectionPointContainer: _ISendora3Events.
+  com::HRESULT FindConnectionPoint(const com::Guid& iid, com::IConnectionPoint** point) override;
+
+  // IObjectSafety: safe for untrusted callers and data; the options change no behaviour.
+  com::HRESULT GetInterfaceSafetyOptions(const com::Guid& iid, std::uint32_t* supported,
+                                         std::uint32_t* enabled) override;
+  com::HRESULT SetInterfaceSafetyOptions(const com::Guid& iid, std::uint32_t mask,
+                                         std::uint32_t options) override;
+
   // What the rest of the program reads settings from.
   PropertyRecord& Properties() { return properties_; }
   const PropertyRecord& Properties() const { return properties_; }
   Extent ControlExtent() const { return extent_; }
 
+  // Not owned; may be null (no message boxes, no page).
+  void SetHost(IControlHost* host) { host_ = host; }
+  ControlEvents& Events() { return events_; }
+  selection::UploadList& UploadList() { return list_; }
+  // The upload worker is made on first use, on the thread's dispatcher.
+  upload::UploadController& Uploads();
+  // The end of the deferred initialisation: InitComplete, then the first
+  // UploadFileCountChange.
+  void FinishInitialization();
+
+  // upload::UploadControl and selection::SelectionHost
+  std::int32_t GetIntegerProperty(std::u16string_view name) override;
+  std::u16string GetTextProperty(std::u16string_view name) override;
+  std::vector<crypto::HashAlgorithm> GetHashAlgorithms() override;
+  std::vector<std::uint32_t> GetExifFields() override { return properties_.ExifFields(); }
+  upload::UploadEvents& GetUploadEvents() override { return events_; }
+  std::int32_t GetBusyState() override { return busy_; }
+  void SetBusyState(std::int32_t state) override { busy_ = state; }
+  void OnItemUploaded(upload::ItemHolder& item) override;
+  void ShowMessage(std::u16string_view text) override;
+  upload::HostPage* GetHostPage() override;
+  dispatch::Dispatcher& GetWindowDispatcher() override;
+  void FireLimitProgress(std::int32_t progressValue, std::int32_t valueMax, std::int32_t value,
+                         std::u16string_view statusText) override;
+  void FireUploadFileCountChange() override { events_.FireUploadFileCountChange(); }
+  void FireSelectionChange() override { events_.FireSelectionChange(); }
+  void ShowMessageBox(std::u16string_view text) override;
+
  private:
+  com::HRESULT InvokeMethod(com::DISPID id, std::span<com::Variant> args, com::Variant* result);
+
   PropertyRecord properties_;
   Extent extent_;
+  ControlEvents events_;
+  selection::UploadList list_;
+  IControlHost* host_ = nullptr;
+  std::int32_t busy_ = 0;
+  std::uint32_t safety_options_ = 0;
+  // The thread's dispatcher when the control was made; otherwise one of its own.
+  dispatch::Dispatcher* dispatcher_;
+  std::unique_ptr<dispatch::Dispatcher> own_dispatcher_;
+  std::unique_ptr<upload::UploadController> uploads_;
 };
 
 }  // namespace Sendora

@@ -3,15 +3,49 @@
 #include "control/PropertyTable.h"
 
 namespace sendora_cli {
+namespace {
+
+std::int64_t Int64Argument(const com::Variant& value) {
+  com::Variant converted;
+  return com::Succeeded(value.ChangeType(com::VT_I8, converted)) ? converted.I8() : 0;
+}
+
+std::u16string TextArgument(const com::Variant& value) {
+  com::Variant converted;
+  return com::Succeeded(value.ChangeType(com::VT_BSTR, converted)) ? converted.String().Text()
+                                                                   : std::u16string();
+}
+
+}  // namespace
 
 HeadlessHost::HeadlessHost(dispatch::HeadlessDispatcher& dispatcher)
-    : dispatcher_(dispatcher),
-      control_(com::MakeObject<Sendora::Sendora3>()),
-      uploads_(std::make_unique<upload::UploadController>(*this)) {}
+    : dispatcher_(dispatcher), control_(com::MakeObject<Sendora::Sendora3>(nullptr, &dispatcher)) {
+  control_->SetHost(this);
+  sink_ = com::MakeObject<com::DispatchSink>(
+      [this](com::DISPID id, std::span<com::Variant> args, com::Variant* result) {
+        return OnEvent(id, args, result);
+      });
+  control_->Events().Point().Advise(static_cast<com::IDispatch*>(sink_.Get()), &sink_cookie_);
+}
 
 HeadlessHost::~HeadlessHost() {
-  uploads_->Stop();
-  uploads_.reset();
+  control_->Uploads().Stop();
+  control_->Events().Point().Unadvise(sink_cookie_);
+  control_->SetHost(nullptr);
+}
+
+com::HRESULT HeadlessHost::OnEvent(com::DISPID id, std::span<com::Variant> args,
+                                   com::Variant* result) {
+  using Sendora::EventId;
+  if (id == static_cast<com::DISPID>(EventId::Progress) && args.size() == 5) {
+    ProgressArgs event{TextArgument(args[0]), static_cast<std::int32_t>(Int64Argument(args[1])),
+                       Int64Argument(args[2]), Int64Argument(args[3]), TextArgument(args[4])};
+    ended_ = event.status == u"COMPLETE" || event.status == u"ERROR" || event.status == u"CANCEL";
+    if (onProgress) onProgress(event);
+  } else if (id == static_cast<com::DISPID>(EventId::BeforeUpload)) {
+    if (onBeforeUpload && result) *result = com::Variant(onBeforeUpload());
+  }
+  return com::S_OK;
 }
 
 com::HRESULT HeadlessHost::LoadParameters(const com::PropertyBag& parameters) {
@@ -26,56 +60,14 @@ com::HRESULT HeadlessHost::PutProperty(std::u16string_view name, com::Variant va
                           nullptr, nullptr);
 }
 
-com::Variant HeadlessHost::ReadProperty(std::u16string_view name) {
-  const Sendora::PropertyInfo* info = Sendora::FindProperty(name);
-  return info ? control_->Properties().Get(info->id) : com::Variant();
-}
-
-std::int32_t HeadlessHost::GetIntegerProperty(std::u16string_view name) {
-  com::Variant number;
-  if (com::Failed(ReadProperty(name).ChangeType(com::VT_I4, number))) return 0;
-  return number.I4();
-}
-
-std::u16string HeadlessHost::GetTextProperty(std::u16string_view name) {
-  com::Variant text;
-  if (com::Failed(ReadProperty(name).ChangeType(com::VT_BSTR, text))) return {};
-  return text.String().Text();
-}
-
-std::vector<crypto::HashAlgorithm> HeadlessHost::GetHashAlgorithms() {
-  std::vector<crypto::HashAlgorithm> algorithms;
-  for (const std::uint32_t id : control_->Properties().HashAlgorithms()) {
-    algorithms.push_back(static_cast<crypto::HashAlgorithm>(id));
-  }
-  return algorithms;
-}
-
-std::vector<std::uint32_t> HeadlessHost::GetExifFields() {
-  return control_->Properties().ExifFields();
-}
-
 void HeadlessHost::OnItemUploaded(upload::ItemHolder& item) {
+  // Files given to SendAndWait directly are not in the control's list.
   item.SetChecked(false);
   if (onItemUploaded) onItemUploaded(item);
 }
 
-void HeadlessHost::ShowMessage(std::u16string_view text) {
+void HeadlessHost::ShowMessageBox(std::u16string_view text, std::u16string_view) {
   if (onMessage) onMessage(text);
-}
-
-void HeadlessHost::FireProgress(std::u16string_view status, std::int32_t progressValue,
-                                std::int64_t valueMax, std::int64_t value,
-                                std::u16string_view statusText) {
-  ended_ = status == u"COMPLETE" || status == u"ERROR" || status == u"CANCEL";
-  if (onProgress) {
-    onProgress(ProgressArgs{std::u16string(status), progressValue, valueMax, value,
-                            std::u16string(statusText)});
-  }
-}
-
-std::int32_t HeadlessHost::FireBeforeUpload() {
-  return onBeforeUpload ? onBeforeUpload() : -1;
 }
 
 std::vector<upload::TextField> HeadlessHost::GetFormFields(std::u16string_view formName) {
@@ -87,14 +79,26 @@ void HeadlessHost::Navigate(std::u16string_view address) {
   if (onNavigate) onNavigate(address);
 }
 
+bool HeadlessHost::PumpSession(bool started, std::chrono::milliseconds limit) {
+  // A session that was never started has already reported its refusal.
+  if (!started) return ended_;
+  upload::UploadController& uploads = control_->Uploads();
+  const bool ended = dispatcher_.RunUntil([this] { return ended_; }, limit);
+  // The worker's finished callback clears the running flag a tick later.
+  dispatcher_.RunUntil([&uploads] { return !uploads.IsRunning(); }, std::chrono::seconds(5));
+  return ended;
+}
+
 bool HeadlessHost::SendAndWait(std::span<upload::ItemHolder* const> items,
                                std::chrono::milliseconds limit) {
   ended_ = false;
-  if (!uploads_->Send(items)) return ended_;
-  const bool ended = dispatcher_.RunUntil([this] { return ended_; }, limit);
-  // The worker's finished callback clears the running flag a tick later.
-  dispatcher_.RunUntil([this] { return !uploads_->IsRunning(); }, std::chrono::seconds(5));
-  return ended;
+  return PumpSession(control_->Uploads().Send(items), limit);
+}
+
+bool HeadlessHost::SendListAndWait(std::chrono::milliseconds limit) {
+  ended_ = false;
+  // What the Send method does, keeping whether a session started.
+  return PumpSession(control_->Uploads().Send(control_->UploadList().ItemRecords()), limit);
 }
 
 }  // namespace sendora_cli

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "control/IControlHost.h"
 #include "control/Sendora3.h"
+#include "platform/com/DispatchSink.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/dispatch/HeadlessDispatcher.h"
 #include "upload/HostPage.h"
-#include "upload/UploadControl.h"
 #include "upload/UploadController.h"
-#include "upload/UploadEvents.h"
 
 namespace sendora_cli {
 
@@ -26,11 +26,10 @@ struct ProgressArgs {
 };
 
 // A control with no window and no browser: the page's part (address, cookie, navigation)
-// comes from the command line, the events go to callbacks, and the calling thread is the
-// window thread, pumped through `dispatcher`.
-class HeadlessHost final : public upload::UploadControl,
-                           public upload::UploadEvents,
-                           public upload::HostPage {
+// comes from the command line, the events reach callbacks through a sink connected to the
+// control, message boxes go to `onMessage`, and the calling thread is the window thread,
+// pumped through `dispatcher`.
+class HeadlessHost final : public Sendora::IControlHost, public upload::HostPage {
  public:
   explicit HeadlessHost(dispatch::HeadlessDispatcher& dispatcher);
   ~HeadlessHost();
@@ -43,7 +42,7 @@ class HeadlessHost final : public upload::UploadControl,
   com::HRESULT PutProperty(std::u16string_view name, com::Variant value);
 
   Sendora::Sendora3& Control() { return *control_; }
-  upload::UploadController& Uploads() { return *uploads_; }
+  upload::UploadController& Uploads() { return control_->Uploads(); }
   void SetCookie(std::u16string cookie) { cookie_ = std::move(cookie); }
   void SetPageAddress(std::u16string address) { page_address_ = std::move(address); }
   // A form of the page, for AdditionalFormName.
@@ -57,6 +56,8 @@ class HeadlessHost final : public upload::UploadControl,
   // Sends `items` and pumps until the session ends or `limit` passes.
   bool SendAndWait(std::span<upload::ItemHolder* const> items,
                    std::chrono::milliseconds limit = std::chrono::hours(24 * 365));
+  // Sends the control's upload list, as its Send method does, and pumps the same way.
+  bool SendListAndWait(std::chrono::milliseconds limit = std::chrono::hours(24 * 365));
 
   std::function<void(const ProgressArgs&)> onProgress;
   std::function<std::int32_t()> onBeforeUpload;
@@ -64,23 +65,18 @@ class HeadlessHost final : public upload::UploadControl,
   std::function<void(std::u16string_view)> onNavigate;
   std::function<void(upload::ItemHolder&)> onItemUploaded;
 
-  // UploadControl
-  std::int32_t GetIntegerProperty(std::u16string_view name) override;
-  std::u16string GetTextProperty(std::u16string_view name) override;
-  std::vector<crypto::HashAlgorithm> GetHashAlgorithms() override;
-  std::vector<std::uint32_t> GetExifFields() override;
-  upload::UploadEvents& GetUploadEvents() override { return *this; }
-  std::int32_t GetBusyState() override { return busy_; }
-  void SetBusyState(std::int32_t state) override { busy_ = state; }
-  void OnItemUploaded(upload::ItemHolder& item) override;
-  void ShowMessage(std::u16string_view text) override;
-  upload::HostPage* GetHostPage() override { return this; }
-  dispatch::Dispatcher& GetWindowDispatcher() override { return dispatcher_; }
+  std::int32_t GetIntegerProperty(std::u16string_view name) {
+    return control_->GetIntegerProperty(name);
+  }
+  std::u16string GetTextProperty(std::u16string_view name) {
+    return control_->GetTextProperty(name);
+  }
+  std::int32_t GetBusyState() { return control_->GetBusyState(); }
 
-  // UploadEvents
-  void FireProgress(std::u16string_view status, std::int32_t progressValue, std::int64_t valueMax,
-                    std::int64_t value, std::u16string_view statusText) override;
-  std::int32_t FireBeforeUpload() override;
+  // IControlHost
+  void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;
+  upload::HostPage* GetHostPage() override { return this; }
+  void OnItemUploaded(upload::ItemHolder& item) override;
 
   // HostPage
   std::u16string GetCookie() override { return cookie_; }
@@ -89,16 +85,17 @@ class HeadlessHost final : public upload::UploadControl,
   void Navigate(std::u16string_view address) override;
 
  private:
-  com::Variant ReadProperty(std::u16string_view name);
+  com::HRESULT OnEvent(com::DISPID id, std::span<com::Variant> args, com::Variant* result);
+  bool PumpSession(bool started, std::chrono::milliseconds limit);
 
   dispatch::HeadlessDispatcher& dispatcher_;
   com::ComPtr<Sendora::Sendora3> control_;
-  std::unique_ptr<upload::UploadController> uploads_;
+  com::ComPtr<com::DispatchSink> sink_;
+  std::uint32_t sink_cookie_ = 0;
   std::u16string cookie_;
   std::u16string page_address_;
   std::u16string form_name_;
   std::vector<upload::TextField> form_fields_;
-  std::int32_t busy_ = 0;
   bool ended_ = false;
 };
 

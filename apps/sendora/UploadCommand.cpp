@@ -186,12 +186,6 @@ int RunUpload(std::span<const std::string_view> args) {
   host.SetCookie(com::Utf8ToUtf16(cookie));
   host.SetPageAddress(com::Utf8ToUtf16(page_url));
 
-  std::vector<std::unique_ptr<upload::ItemHolder>> items;
-  std::vector<upload::ItemHolder*> list;
-  for (const auto& file : files) {
-    items.push_back(std::make_unique<upload::ItemHolder>(file));
-    list.push_back(items.back().get());
-  }
   for (const auto& [name, value] : fields) {
     if (com::Failed(
             host.Uploads().AddField(com::Bstr::FromUtf8(name), com::Bstr::FromUtf8(value)))) {
@@ -236,6 +230,13 @@ int RunUpload(std::span<const std::string_view> args) {
     if (!json) std::printf("redirect: %s\n", com::Utf16ToUtf8(address).c_str());
   };
 
+  // The files join the upload list one by one, as a visitor adding them would, so every
+  // limit applies and each refused file reports itself; the rest go on.
+  host.PutProperty(u"PaneLayout", com::Variant(u"OnePane"));
+  host.Control().FinishInitialization();
+  for (const auto& file : files) host.Control().UploadList().AddFiles({&file, 1});
+  const std::size_t accepted = host.Control().UploadList().Items().size();
+
   g_interrupted = false;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
@@ -244,7 +245,7 @@ int RunUpload(std::span<const std::string_view> args) {
   const dispatch::TimerId watch = dispatcher.StartTimer(std::chrono::milliseconds(20), [&] {
     if (g_interrupted.exchange(false)) host.Uploads().Stop();
   });
-  host.SendAndWait(list);
+  host.SendListAndWait();
   dispatcher.StopTimer(watch);
   ::sigaction(SIGINT, &previous, nullptr);
   if (terminal) bar.Clear();
@@ -253,8 +254,7 @@ int RunUpload(std::span<const std::string_view> args) {
   if (last_status == u"COMPLETE") {
     if (!json) {
       const std::string answer = text.substr(0, text.find_first_of("\r\n"));
-      std::printf("uploaded %zu file%s: %s\n", files.size(), files.size() == 1 ? "" : "s",
-                  answer.c_str());
+      std::printf("uploaded %zu file%s: %s\n", accepted, accepted == 1 ? "" : "s", answer.c_str());
     }
     return 0;
   }

@@ -109,7 +109,7 @@ TEST_F(Sendora3Test, InvokeRejectsWhatIsNoProperty) {
   com::Variant two[] = {com::Variant(u"a"), com::Variant(u"b")};
   EXPECT_EQ(control->Invoke(1000, com::DISPATCH_PROPERTYGET, {}, &result, nullptr),
             com::DISP_E_MEMBERNOTFOUND);
-  EXPECT_EQ(control->Invoke(604, com::DISPATCH_METHOD, {}, &result, nullptr),
+  EXPECT_EQ(control->Invoke(614, com::DISPATCH_METHOD, {}, &result, nullptr),
             com::DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(control->Invoke(1, com::DISPATCH_PROPERTYPUT, two, nullptr, nullptr),
             com::DISP_E_BADPARAMCOUNT);

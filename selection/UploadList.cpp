@@ -1,0 +1,203 @@
+#include "selection/UploadList.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace selection {
+namespace {
+
+constexpr std::int32_t kTwoPanes = 1;
+constexpr std::int32_t kOnePane = 0;
+constexpr std::int32_t kBusyFilling = 1;
+constexpr std::int32_t kBusyUploading = 3;
+
+}  // namespace
+
+UploadList::UploadList(SelectionHost& host, IImageFacts* facts)
+    : host_(host),
+      checker_(host, facts ? *facts : static_cast<IImageFacts&>(record_facts_)),
+      upload_(Pane::kLimitCheck | Pane::kSingleCorrect) {}
+
+bool UploadList::IsTwoPanes() {
+  return host_.GetIntegerProperty(u"PaneLayout") == kTwoPanes;
+}
+
+bool UploadList::HasFolderPane() {
+  return host_.GetIntegerProperty(u"PaneLayout") != kOnePane;
+}
+
+void UploadList::ApplyLayoutFlags() {
+  folder_.SetFlags(IsTwoPanes() ? Pane::kCheckBoxes : 0);
+}
+
+Pane& UploadList::ActivePane() {
+  ApplyLayoutFlags();
+  return IsTwoPanes() ? folder_ : upload_;
+}
+
+bool UploadList::InList(const Pane& pane, const PaneItem& item) const {
+  return !item.IsFolder() && (!pane.Has(Pane::kCheckBoxes) || item.IsChecked());
+}
+
+std::vector<PaneItem*> UploadList::Items() {
+  const Pane& pane = ActivePane();
+  std::vector<PaneItem*> items;
+  for (const auto& item : pane.Items()) {
+    if (InList(pane, *item)) items.push_back(item.get());
+  }
+  return items;
+}
+
+std::vector<upload::ItemHolder*> UploadList::ItemRecords() {
+  const std::vector<PaneItem*> items = Items();
+  return {items.begin(), items.end()};
+}
+
+std::shared_ptr<PaneItem> UploadList::ItemAt(std::int32_t index) {
+  if (index < 1) return nullptr;
+  const Pane& pane = ActivePane();
+  std::int32_t seen = 0;
+  for (const auto& item : pane.Items()) {
+    if (InList(pane, *item) && ++seen == index) return item;
+  }
+  return nullptr;
+}
+
+std::int32_t UploadList::UploadFileCount() const {
+  return static_cast<std::int32_t>(const_cast<UploadList*>(this)->Items().size());
+}
+
+std::int64_t UploadList::TotalBytes() const {
+  std::int64_t total = 0;
+  for (PaneItem* item : const_cast<UploadList*>(this)->Items()) {
+    const std::optional<std::int64_t> size = LimitChecker::KnownSize(*item);
+    if (size) total = std::min(total + *size, std::numeric_limits<std::int64_t>::max() / 2);
+  }
+  return total;
+}
+
+std::int32_t UploadList::TotalFileSize() const {
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(TotalBytes(), std::numeric_limits<std::int32_t>::max()));
+}
+
+bool UploadList::SetChecked(PaneItem& item, bool on, bool internal) {
+  if (item.IsFolder()) return false;
+  if (!internal && host_.GetBusyState() == kBusyUploading) return false;
+  if (item.IsChecked() == on) return true;
+  if (!on) {
+    item.SetChecked(false);
+    CountChanged();
+    return true;
+  }
+  if (!checker_.Check(item, internal, UploadFileCount(), TotalBytes())) return false;
+  if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0 && IsTwoPanes()) {
+    for (const auto& other : folder_.Items()) other->SetChecked(false);
+  }
+  item.SetChecked(true);
+  CountChanged();
+  return true;
+}
+
+bool UploadList::InsertIntoPane(PaneKind kind, std::shared_ptr<PaneItem> item, bool quiet) {
+  if (!item) return false;
+  ApplyLayoutFlags();
+  Pane& pane = GetPane(kind);
+  // A check-box pane starts with its boxes clear; an upload pane's files are all chosen.
+  item->SetChecked(!pane.Has(Pane::kCheckBoxes));
+  if (pane.Has(Pane::kLimitCheck) &&
+      !checker_.Check(*item, quiet, UploadFileCount(), TotalBytes())) {
+    return false;
+  }
+  if (pane.Has(Pane::kSingleCorrect)) {
+    if (checker_.IsIncorrect(*item)) return false;
+    if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) {
+      for (const auto& old : pane.Items()) retired_.push_back(old);
+      pane.Clear();
+    }
+  }
+  pane.Add(std::move(item));
+  return true;
+}
+
+std::int32_t UploadList::AddFiles(std::span<const std::filesystem::path> paths) {
+  const bool single =
+      host_.GetIntegerProperty(u"AllowMultipleSelection") == 0 && upload_.Has(Pane::kSingleCorrect);
+  std::int32_t added = 0;
+  bool quiet = false;
+  for (const auto& path : paths) {
+    if (upload_.Contains(path)) continue;
+    if (InsertIntoPane(PaneKind::Upload, std::make_shared<PaneItem>(path), quiet)) {
+      ++added;
+      if (single) break;
+    } else {
+      quiet = true;
+    }
+  }
+  CountChanged();
+  return added;
+}
+
+bool UploadList::RemoveAt(std::int32_t index) {
+  const std::shared_ptr<PaneItem> item = ItemAt(index);
+  if (!item) return false;
+  if (IsTwoPanes()) {
+    SetChecked(*item, false, true);
+    return true;
+  }
+  retired_.push_back(upload_.Remove(*item));
+  CountChanged();
+  return true;
+}
+
+void UploadList::OnItemUploaded(upload::ItemHolder& item) {
+  if (IsTwoPanes()) {
+    for (const auto& entry : folder_.Items()) {
+      if (entry.get() == &item) SetChecked(*entry, false, true);
+    }
+    return;
+  }
+  // The session still refers to the item until it ends.
+  if (std::shared_ptr<PaneItem> removed = upload_.Remove(item)) {
+    retired_.push_back(std::move(removed));
+    CountChanged();
+  }
+}
+
+std::int32_t UploadList::SelectedCount() {
+  const Pane& pane = ActivePane();
+  return static_cast<std::int32_t>(
+      std::count_if(pane.Items().begin(), pane.Items().end(),
+                    [](const auto& item) { return item->IsSelected() && !item->IsFolder(); }));
+}
+
+void UploadList::SelectAll(bool select) {
+  if (host_.GetBusyState() == kBusyFilling) return;
+  if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) return;
+  Pane& pane = HasFolderPane() ? folder_ : upload_;
+  const std::int32_t before = SelectedCount();
+  for (const auto& item : pane.Items()) item->SetSelected(select);
+  if (SelectedCount() != before) host_.FireSelectionChange();
+}
+
+bool UploadList::SetSelected(PaneItem& item, bool select) {
+  const std::int32_t before = SelectedCount();
+  item.SetSelected(select);
+  if (SelectedCount() != before) host_.FireSelectionChange();
+  return item.IsSelected() == select;
+}
+
+void UploadList::CountChanged() {
+  // Removed items are kept only while an upload may still be reading them.
+  if (host_.GetBusyState() != kBusyUploading) retired_.clear();
+  const std::int32_t count = UploadFileCount();
+  if (!initialized_) return;
+  const bool single = host_.GetIntegerProperty(u"AllowMultipleSelection") == 0 ||
+                      host_.GetIntegerProperty(u"MaxFileCount") == 1;
+  if (count != last_count_ || single) {
+    last_count_ = count;
+    host_.FireUploadFileCountChange();
+  }
+}
+
+}  // namespace selection

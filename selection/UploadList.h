@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "control/IControlWindow.h"
+#include "selection/ImageFacts.h"
+#include "selection/LimitChecker.h"
+#include "selection/Pane.h"
+#include "selection/SelectionHost.h"
+
+namespace selection {
+
+// The two panes of the control as models, and the upload list the layout makes of them: the
+// checked files of the folder pane in TwoPanes, every file of the upload pane otherwise.
+class UploadList final : public Sendora::IUploadListSummary {
+ public:
+  enum class PaneKind { Folder, Upload };
+
+  // `facts` is where the dimension limits read image sizes; null reads the item records.
+  explicit UploadList(SelectionHost& host, IImageFacts* facts = nullptr);
+  UploadList(const UploadList&) = delete;
+  UploadList& operator=(const UploadList&) = delete;
+
+  Pane& GetPane(PaneKind kind) { return kind == PaneKind::Folder ? folder_ : upload_; }
+  // The upload pane in OnePane and ThreePanes, the folder pane in TwoPanes.
+  Pane& ActivePane();
+  bool HasFolderPane();
+
+  // The files of the upload list in pane order.
+  std::vector<PaneItem*> Items();
+  std::vector<upload::ItemHolder*> ItemRecords();
+  // The index-th (from 1) file of the list, or null.
+  std::shared_ptr<PaneItem> ItemAt(std::int32_t index);
+
+  // IUploadListSummary. The total is clamped at the largest 32-bit number instead of wrapping;
+  // a file whose size cannot be read adds nothing.
+  std::int32_t UploadFileCount() const override;
+  std::int32_t TotalFileSize() const override;
+  std::int64_t TotalBytes() const;
+
+  LimitChecker& Limits() { return checker_; }
+
+  // Ticks or clears a check box of the folder pane. `internal` changes are made even while
+  // uploading and check the limits quietly.
+  bool SetChecked(PaneItem& item, bool on, bool internal);
+  // One item into a pane, through the limit check when the pane runs it.
+  bool InsertIntoPane(PaneKind kind, std::shared_ptr<PaneItem> item, bool quiet);
+  // The user's way of adding several files to the upload pane: duplicates are dropped without
+  // a message, at most one message box appears, and the count is reported once. Returns how
+  // many were added.
+  std::int32_t AddFiles(std::span<const std::filesystem::path> paths);
+  // Takes the index-th file out of the list: unchecks it in TwoPanes, removes it from the
+  // upload pane otherwise. False for an index outside 1..count.
+  bool RemoveAt(std::int32_t index);
+  // After an upload, when UncheckUploadedFiles is set.
+  void OnItemUploaded(upload::ItemHolder& item);
+
+  // Highlights every item of the folder pane when there is one, else of the upload pane.
+  void SelectAll(bool select);
+  // Single-item highlight, as IUploadItem's Selected writes it.
+  bool SetSelected(PaneItem& item, bool select);
+
+  // Refreshes what depends on the count and fires UploadFileCountChange when due.
+  void CountChanged();
+  // Set at the end of the deferred initialisation, cleared when the window goes.
+  void SetInitialized(bool initialized) { initialized_ = initialized; }
+  bool IsInitialized() const { return initialized_; }
+
+ private:
+  bool IsTwoPanes();
+  bool InList(const Pane& pane, const PaneItem& item) const;
+  std::int32_t SelectedCount();
+  void ApplyLayoutFlags();
+
+  SelectionHost& host_;
+  ItemHolderImageFacts record_facts_;
+  LimitChecker checker_;
+  Pane folder_;
+  Pane upload_;
+  // Items taken out while an upload may still read them.
+  std::vector<std::shared_ptr<PaneItem>> retired_;
+  std::int32_t last_count_ = -1;
+  bool initialized_ = false;
+};
+
+}  // namespace selection
