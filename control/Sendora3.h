@@ -6,6 +6,7 @@
 #include "control/ControlEvents.h"
 #include "control/IControlHost.h"
 #include "control/ISendora3.h"
+#include "control/ModuleReference.h"
 #include "control/PropertyRecord.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/ObjectSafety.h"
@@ -119,6 +120,7 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   dispatch::Dispatcher* dispatcher_;
   std::unique_ptr<dispatch::Dispatcher> own_dispatcher_;
   std::unique_ptr<upload::UploadController> uploads_;
+  ModuleReference module_;
 };
 
 }  // namespace Sendora

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "control/IUploadItems.h"
+#include "control/ModuleReference.h"
 #include "control/Sendora3.h"
 #include "selection/PaneItem.h"
 
@@ -36,6 +37,7 @@ class UploadItem final : public com::Object<IUploadItem> {
 
   com::ComPtr<Sendora3> control_;
   std::shared_ptr<selection::PaneItem> item_;
+  ModuleReference module_;
 };
 
 }  // namespace Sendora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/IUploadItems.h"
+#include "control/ModuleReference.h"
 #include "control/Sendora3.h"
 
 namespace Sendora {
@@ -23,6 +24,7 @@ class UploadItems final : public com::Object<IUploadItems> {
 
  private:
   com::ComPtr<Sendora3> control_;
+  ModuleReference module_;
 };
 
 }  // namespace Sendora

@@ -19,5 +19,7 @@ int RunDemo(std::span<const std::string_view> args);
 int RunUpload(std::span<const std::string_view> args);
 int RunProperties(std::span<const std::string_view> args);
 int RunServe(std::span<const std::string_view> args);
+int RunRegister(std::span<const std::string_view> args);
+int RunUnregister(std::span<const std::string_view> args);
 
 }  // namespace sendora_cli

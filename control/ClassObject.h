@@ -1,0 +1,22 @@
+#pragma once
+
+#include "control/ClassTable.h"
+#include "control/ModuleReference.h"
+#include "platform/com/ClassFactory.h"
+
+namespace Sendora {
+
+// The class factory of one class of the module.
+class ClassObject final : public com::Object<com::IClassFactory> {
+ public:
+  explicit ClassObject(const ClassInfo& info) : info_(info) {}
+
+  com::HRESULT CreateInstance(com::IUnknown* outer, const com::Guid& iid, void** object) override;
+  com::HRESULT LockServer(bool lock) override;
+
+ private:
+  const ClassInfo& info_;
+  ModuleReference module_;
+};
+
+}  // namespace Sendora
