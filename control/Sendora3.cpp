@@ -59,6 +59,8 @@ Sendora3::Sendora3(selection::IImageFacts* facts, dispatch::Dispatcher* window)
     dispatcher_ = own_dispatcher_.get();
   }
   properties_.SetUploadListSummary(&list_);
+  // Made at once: it empties the upload temp folder of earlier runs.
+  uploads_ = std::make_unique<upload::UploadController>(*this);
 }
 
 Sendora3::~Sendora3() {
@@ -69,7 +71,6 @@ Sendora3::~Sendora3() {
 }
 
 upload::UploadController& Sendora3::Uploads() {
-  if (!uploads_) uploads_ = std::make_unique<upload::UploadController>(*this);
   return *uploads_;
 }
 
@@ -262,7 +263,7 @@ HRESULT Sendora3::InvokeMethod(com::DISPID dispid, std::span<com::Variant> args,
   if (args.size() != method.arguments) return com::DISP_E_BADPARAMCOUNT;
   switch (method.id) {
     case MethodId::Stop:
-      if (uploads_) uploads_->Stop();
+      uploads_->Stop();
       return com::S_OK;
     case MethodId::SelectAll:
     case MethodId::DeselectAll:

@@ -82,7 +82,7 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   void SetHost(IControlHost* host) { host_ = host; }
   ControlEvents& Events() { return events_; }
   selection::UploadList& UploadList() { return list_; }
-  // The upload worker is made on first use, on the thread's dispatcher.
+  // The Send, SendItem, Stop and AddField side, on the window dispatcher.
   upload::UploadController& Uploads();
   // The end of the deferred initialisation: InitComplete, then the first
   // UploadFileCountChange.
