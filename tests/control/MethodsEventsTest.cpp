@@ -98,6 +98,8 @@ TEST_F(MethodsTest, SendItemWithAGoodIndexSendsThatFileAlone) {
   receiver.Start();
   probe_.Set(u"Action", com::Utf8ToUtf16(receiver.BaseUrl() + "/upload"));
   probe_.Set(u"SilentMode", true);
+  // The files alone: this test is about which file goes.
+  probe_.Set(u"UploadThumbnail1FitMode", u"0");
   const fs::path a = File("a.txt", "first");
   const fs::path b = File("b.txt", "second");
   probe_.control->UploadList().AddFiles(std::vector<fs::path>{a, b});
