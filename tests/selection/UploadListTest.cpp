@@ -98,16 +98,16 @@ class UploadListTest : public ::testing::TestWithParam<const char16_t*> {
   UploadList& List() { return probe_.control->UploadList(); }
   bool TwoPanes() const { return std::u16string_view(GetParam()) == u"TwoPanes"; }
 
-  fs::path Make(const FileSpec& spec) {
-    const fs::path path = temp_ / spec.name;
-    if (spec.width > 0) {
+  fs::path Make(const FileSpec& file) {
+    const fs::path path = temp_ / file.name;
+    if (file.width > 0) {
       int status = -1;
-      testsupport::RunCommand("convert -size " + std::to_string(spec.width) + "x" +
-                                  std::to_string(spec.height) + " xc:white '" + path.string() + "'",
+      testsupport::RunCommand("convert -size " + std::to_string(file.width) + "x" +
+                                  std::to_string(file.height) + " xc:white '" + path.string() + "'",
                               &status);
       EXPECT_EQ(status, 0) << "ImageMagick convert";
     } else {
-      testsupport::WriteFile(path, std::string(static_cast<std::size_t>(spec.size), 'x'));
+      testsupport::WriteFile(path, std::string(static_cast<std::size_t>(file.size), 'x'));
     }
     return path;
   }
@@ -141,7 +141,7 @@ TEST_P(UploadListTest, EveryLimitRefusesWithItsFilledMessageAndEvent) {
     probe_.control->Events().Point().Advise(static_cast<com::IDispatch*>(probe_.sink.Get()),
                                             &probe_.cookie);
 
-    for (const FileSpec& spec : limit.accepted) EXPECT_TRUE(Choose(Make(spec))) << spec.name;
+    for (const FileSpec& file : limit.accepted) EXPECT_TRUE(Choose(Make(file))) << file.name;
     const fs::path refused = Make(limit.refused);
     EXPECT_FALSE(Choose(refused));
 
