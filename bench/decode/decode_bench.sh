@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Decodes a 24-megapixel photo-like JPEG with `pixova decode` (to PAM, RGB_ALPHA) and with
-# `djpeg -pnm` in one run, and prints the mean time of each, the ratio to djpeg and each
-# peak resident size. Decoding holds one row, so pixova's peak stays far below the
-# 96 MB of the decoded picture.
+# `djpeg -pnm` in one run, and prints the mean wall and CPU time of each, their ratios to
+# djpeg and each peak resident size. Decoding holds one row, so pixova's peak stays far
+# below the 96 MB of the decoded picture.
 #
 #   bench/decode/decode_bench.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -45,9 +45,13 @@ import json, sys
 work, names = sys.argv[1], sys.argv[2:]
 results = {r["command"]: r for r in json.load(open(f"{work}/times.json"))["results"]}
 base = results["djpeg"]["mean"]
-print(f"{'tool':<8} {'mean ms':>9} {'x djpeg':>8} {'peak MB':>8}")
+# CPU time (user + system) is the fairer figure on a busy machine; wall time is shown too.
+def cpu(name):
+    return results[name]["user"] + results[name]["system"]
+print(f"{'tool':<8} {'wall ms':>9} {'x djpeg':>8} {'cpu ms':>9} {'x djpeg':>8} {'peak MB':>8}")
 for name in names:
     mean = results[name]["mean"]
     rss = int(open(f"{work}/{name}.rss").read().split()[-1]) / 1024
-    print(f"{name:<8} {mean * 1000:9.1f} {mean / base:8.2f} {rss:8.1f}")
+    print(f"{name:<8} {mean * 1000:9.1f} {mean / base:8.2f} {cpu(name) * 1000:9.1f} "
+          f"{cpu(name) / cpu('djpeg'):8.2f} {rss:8.1f}")
 PY

@@ -89,6 +89,10 @@ TEST_F(JpegCodecTest, DecodesExactlyAsDjpegDoes) {
       {"convert 4:2:0", "convert " + in + " -sampling-factor 2x2 -quality 90 %s"},
       {"convert 4:4:4 progressive", "convert " + in + " -sampling-factor 1x1 -interlace JPEG %s"},
       {"convert grayscale", "convert " + in + " -colorspace Gray %s"},
+      // Rows narrower than the vector conversion's block, and one pixel past a block.
+      {"1 pixel wide", "convert " + in + " -resize 1x9! ppm:- | cjpeg -sample 1x1 > %s"},
+      {"5 pixels wide", "convert " + in + " -resize 5x9! ppm:- | cjpeg -sample 1x1 > %s"},
+      {"7 pixels wide", "convert " + in + " -resize 7x9! ppm:- | cjpeg > %s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
