@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "TestFiles.h"
+#include "pixova/Common/BitmapData.h"
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/metadata/jpeg/LosslessJpegTransform.h"
@@ -11,8 +15,25 @@
 namespace Pixova {
 namespace {
 
+using pixova_test::Netpbm;
 using pixova_test::Quote;
 using test::Bytes;
+
+// A Netpbm picture as the bitmap the JPEG decoder would give for it.
+std::shared_ptr<BitmapData> BitmapFromNetpbm(const Netpbm& picture) {
+  const bool gray = picture.depth == 1;
+  auto bitmap = std::make_shared<BitmapData>(picture.width, picture.height,
+                                             gray ? Format8bppGrayscale : Format24bppRgb);
+  const std::size_t rowBytes = std::size_t{picture.width} * picture.depth;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    std::uint8_t* row = bitmap->GetScanlineRef(y);
+    std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), rowBytes, row);
+    if (!gray) {
+      for (std::size_t x = 0; x < rowBytes; x += 3) std::swap(row[x], row[x + 2]);
+    }
+  }
+  return bitmap;
+}
 
 // jpegtran's options for each flip-and-rotate code.
 const char* const kJpegtranOptions[] = {
@@ -45,6 +66,46 @@ class LosslessJpegTransformTest : public ::testing::Test {
     transform.SetCropRectangle(crop);
     transform.ApplyTransform(output.Get());
     return out;
+  }
+
+  // A Netpbm picture made by ImageMagick: a colour plasma, or its gray version.
+  std::filesystem::path MakePicture(const std::string& name, int width, int height, bool gray,
+                                    const std::string& colours) {
+    const auto path = dir_.Path() / (name + (gray ? ".pgm" : ".ppm"));
+    EXPECT_TRUE(test::Run("convert -seed 11 -size " + std::to_string(width) + "x" +
+                          std::to_string(height) + " plasma:" + colours +
+                          (gray ? " -colorspace Gray " : " ") + "-depth 8 " + Quote(path)));
+    return path;
+  }
+
+  std::filesystem::path Cjpeg(const std::filesystem::path& picture, const std::string& options) {
+    const auto jpg = dir_.Path() / ("cjpeg-" + std::to_string(counter_++) + ".jpg");
+    EXPECT_TRUE(
+        test::Run("cjpeg -quality 85 " + options + " " + Quote(picture) + " > " + Quote(jpg)));
+    return jpg;
+  }
+
+  std::filesystem::path Replace(const std::filesystem::path& source,
+                                std::shared_ptr<const BitmapData> bitmap, std::int64_t x,
+                                std::int64_t y) {
+    const auto out = dir_.Path() / ("out-" + std::to_string(counter_++) + ".jpg");
+    auto input = com::FileStream::Open(source.string(), com::FileStream::Mode::Read);
+    auto output = com::FileStream::Open(out.string(), com::FileStream::Mode::Create);
+    LosslessJpegTransform transform;
+    transform.Open(input.Get());
+    transform.SetMode(LosslessJpegTransform::kModeReplace);
+    transform.SetReplacementBitmap(std::move(bitmap));
+    transform.SetReplacementOffset(x, y);
+    transform.ApplyTransform(output.Get());
+    return out;
+  }
+
+  // The decode with each chroma sample kept to its own pixels, so that replaced blocks
+  // touch no pixel outside their cells.
+  Netpbm DecodeBlockwise(const std::filesystem::path& jpeg) {
+    const auto pnm = dir_.Path() / ("blockwise-" + std::to_string(counter_++) + ".pnm");
+    EXPECT_TRUE(test::Run("djpeg -dct int -nosmooth -outfile " + Quote(pnm) + " " + Quote(jpeg)));
+    return pixova_test::ReadNetpbm(pnm.string());
   }
 
   // The decoded pixels, as djpeg writes them.
@@ -185,6 +246,149 @@ TEST_F(LosslessJpegTransformTest, RefusesBadArgumentsAndDamagedFiles) {
   const auto path = dir_.Path() / "short.jpg";
   pixova_test::WriteFileBytes(path, Bytes(jpeg.begin(), jpeg.end() - 200));
   EXPECT_NO_THROW(Apply(path, LosslessJpegTransform::kModeFlipRotate, 2));
+}
+
+struct Sampling {
+  const char* name;
+  const char* cjpegOptions;
+  bool gray;
+  int cell;  // pixels of one sampling-grid cell
+};
+constexpr Sampling kSamplings[] = {{"420", "-sample 2x2", false, 16},
+                                   {"444", "-sample 1x1", false, 8},
+                                   {"gray", "-grayscale", true, 8}};
+
+TEST_F(LosslessJpegTransformTest, ReplacedRegionDecodesAsThePatchAndTheRestStaysBitForBit) {
+  const struct {
+    int imageWidth, imageHeight;
+    int patchWidth, patchHeight;
+    int x, y;
+  } placements[] = {
+      {96, 80, 40, 24, 27, 35},  // unaligned corner, partial cells at the patch's far edges
+      {90, 70, 26, 22, 64, 48},  // ends on the picture's partial last cells
+      {64, 48, 64, 48, 0, 0},    // the whole picture
+  };
+  for (const Sampling& sampling : kSamplings) {
+    for (const auto& place : placements) {
+      SCOPED_TRACE(std::string(sampling.name) + " at " + std::to_string(place.x) + "," +
+                   std::to_string(place.y));
+      const auto source = Cjpeg(
+          MakePicture("source", place.imageWidth, place.imageHeight, sampling.gray, "fuchsia-teal"),
+          sampling.cjpegOptions);
+      const auto patchPicture =
+          MakePicture("patch", place.patchWidth, place.patchHeight, sampling.gray, "gold-navy");
+      const Netpbm patchPixels = pixova_test::ReadNetpbm(patchPicture.string());
+      const auto out = Replace(source, BitmapFromNetpbm(patchPixels), place.x, place.y);
+
+      const Netpbm before = DecodeBlockwise(source);
+      const Netpbm after = DecodeBlockwise(out);
+      // The patch's own JPEG at the source's quality and sampling.
+      const Netpbm patch = DecodeBlockwise(Cjpeg(patchPicture, sampling.cjpegOptions));
+      ASSERT_EQ(after.width, before.width);
+      ASSERT_EQ(after.height, before.height);
+      ASSERT_EQ(after.depth, before.depth);
+      const int left = place.x - place.x % sampling.cell;
+      const int top = place.y - place.y % sampling.cell;
+      const auto roundUp = [&](int n) {
+        return (n + sampling.cell - 1) / sampling.cell * sampling.cell;
+      };
+      const int right = left + roundUp(place.patchWidth);
+      const int bottom = top + roundUp(place.patchHeight);
+      int outsideDiffer = 0, insideDiffer = 0, outside = 0, inside = 0;
+      for (int y = 0; y < static_cast<int>(after.height); ++y) {
+        for (int x = 0; x < static_cast<int>(after.width); ++x) {
+          const std::size_t at = (std::size_t(y) * after.width + x) * after.depth;
+          const auto pixel = [&](const Netpbm& image, std::size_t offset) {
+            return Bytes(image.pixels.begin() + offset,
+                         image.pixels.begin() + offset + image.depth);
+          };
+          if (x < left || x >= right || y < top || y >= bottom) {
+            ++outside;
+            outsideDiffer += pixel(after, at) != pixel(before, at);
+          } else if (x - left < place.patchWidth && y - top < place.patchHeight) {
+            ++inside;
+            const std::size_t patchAt =
+                (std::size_t(y - top) * patch.width + (x - left)) * patch.depth;
+            insideDiffer += pixel(after, at) != pixel(patch, patchAt);
+          }
+        }
+      }
+      EXPECT_EQ(outsideDiffer, 0) << "of " << outside;
+      EXPECT_EQ(inside, place.patchWidth * place.patchHeight);
+      EXPECT_EQ(insideDiffer, 0) << "of " << inside;
+    }
+  }
+}
+
+TEST_F(LosslessJpegTransformTest, WholeCellReplacementMatchesJpegtranDrop) {
+  for (const Sampling& sampling : kSamplings) {
+    SCOPED_TRACE(sampling.name);
+    const auto source =
+        Cjpeg(MakePicture("source", 80, 64, sampling.gray, "fuchsia-teal"), sampling.cjpegOptions);
+    const auto patchPicture = MakePicture("patch", 32, 16, sampling.gray, "gold-navy");
+    const auto out =
+        Replace(source, BitmapFromNetpbm(pixova_test::ReadNetpbm(patchPicture.string())), 16, 32);
+    const auto patch = Cjpeg(patchPicture, sampling.cjpegOptions);
+    // Smooth upsampling included: the whole picture decodes as jpegtran's.
+    EXPECT_EQ(Pixels(out), Jpegtran(source, "-drop +16+32 " + Quote(patch)));
+  }
+}
+
+TEST_F(LosslessJpegTransformTest, ReplacementErrorsWriteNothing) {
+  const auto colour = Cjpeg(MakePicture("colour", 90, 70, false, "fuchsia-teal"), "-sample 2x2");
+  const auto gray = Cjpeg(MakePicture("gray", 90, 70, true, "fuchsia-teal"), "-grayscale");
+  const auto rgb16 = std::make_shared<BitmapData>(16, 16, Format24bppRgb);
+  const auto gray16 = std::make_shared<BitmapData>(16, 16, Format8bppGrayscale);
+  const auto argb16 = std::make_shared<BitmapData>(16, 16, Format32bppArgb);
+  const auto wide = std::make_shared<BitmapData>(91, 8, Format24bppRgb);
+  constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max();
+  enum class Error { NotInitialized, OutOfRange, PixelFormat };
+  const struct {
+    const char* what;
+    const std::filesystem::path& source;
+    std::shared_ptr<BitmapData> bitmap;
+    std::int64_t x, y;
+    Error error;
+    const char16_t* name;
+  } cases[] = {
+      {"no bitmap", colour, nullptr, 0, 0, Error::NotInitialized, u"ReplacementBitmap"},
+      {"empty bitmap", colour, std::make_shared<BitmapData>(), 0, 0, Error::NotInitialized,
+       u"ReplacementBitmap"},
+      {"negative x", colour, rgb16, -1, 0, Error::OutOfRange, u"offset"},
+      {"negative y", colour, rgb16, 0, -16, Error::OutOfRange, u"offset"},
+      {"one pixel past the right", colour, rgb16, 75, 0, Error::OutOfRange, u"bitmap"},
+      {"one pixel past the bottom", gray, gray16, 0, 55, Error::OutOfRange, u"bitmap"},
+      {"wider than the picture", colour, wide, 0, 0, Error::OutOfRange, u"bitmap"},
+      {"far away", colour, rgb16, kHuge, kHuge, Error::OutOfRange, u"bitmap"},
+      {"gray on colour", colour, gray16, 0, 0, Error::PixelFormat, u""},
+      {"colour on gray", gray, rgb16, 0, 0, Error::PixelFormat, u""},
+      {"alpha on colour", colour, argb16, 0, 0, Error::PixelFormat, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto input = com::FileStream::Open(c.source.string(), com::FileStream::Mode::Read);
+    LosslessJpegTransform transform;
+    transform.Open(input.Get());
+    transform.SetMode(LosslessJpegTransform::kModeReplace);
+    transform.SetReplacementBitmap(c.bitmap);
+    transform.SetReplacementOffset(c.x, c.y);
+    auto sink = com::MakeObject<com::MemoryStream>();
+    try {
+      transform.ApplyTransform(sink.Get());
+      ADD_FAILURE() << "no exception";
+    } catch (const NotInitializedException& e) {
+      EXPECT_EQ(c.error, Error::NotInitialized);
+      EXPECT_NE(e.Message().find(c.name), std::u16string::npos);
+    } catch (const ArgumentOutOfRangeException& e) {
+      EXPECT_EQ(c.error, Error::OutOfRange);
+      EXPECT_NE(e.Message().find(c.name), std::u16string::npos);
+    } catch (const UnsupportedPixelFormatException&) {
+      EXPECT_EQ(c.error, Error::PixelFormat);
+    }
+    EXPECT_TRUE(sink->Data().empty());
+  }
+  // The last pixel still fits.
+  EXPECT_NO_THROW(Replace(colour, rgb16, 74, 54));
 }
 
 }  // namespace

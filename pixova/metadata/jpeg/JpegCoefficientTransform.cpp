@@ -1,7 +1,11 @@
 #include "pixova/metadata/jpeg/JpegCoefficientTransform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include "pixova/ErrorHandling/Raise.h"
+#include "pixova/ErrorHandling/SystemExceptions.h"
 
 namespace Pixova {
 namespace {
@@ -35,6 +39,22 @@ JpegCoefficientTransform::JpegCoefficientTransform(jpeg_decompress_struct& sourc
     : source_(source), cropping_(true), crop_(crop) {
   output_width_ = crop.width;
   output_height_ = crop.height;
+}
+
+JpegCoefficientTransform::JpegCoefficientTransform(jpeg_decompress_struct& source,
+                                                   const Paste& paste)
+    : source_(source), pasting_(true), paste_(paste) {
+  output_width_ = source.image_width;
+  output_height_ = source.image_height;
+  const jpeg_decompress_struct& patch = *paste.patch;
+  bool same = patch.num_components == source.num_components;
+  for (int c = 0; same && c < source.num_components; ++c) {
+    same = patch.comp_info[c].h_samp_factor == source.comp_info[c].h_samp_factor &&
+           patch.comp_info[c].v_samp_factor == source.comp_info[c].v_samp_factor;
+  }
+  if (!same || paste.x % CellWidth(source) != 0 || paste.y % CellHeight(source) != 0) {
+    Raise(UnexpectedException(u"The replacement is not coded like the source."));
+  }
 }
 
 std::uint32_t JpegCoefficientTransform::CellWidth(const jpeg_decompress_struct& source) {
@@ -91,7 +111,46 @@ jvirt_barray_ptr* JpegCoefficientTransform::OutputArrays(jvirt_barray_ptr* sourc
   return MovesNothing() ? sourceArrays : const_cast<jvirt_barray_ptr*>(workspace_);
 }
 
+void JpegCoefficientTransform::PasteBlocks(jvirt_barray_ptr* sourceArrays) {
+  const auto common = reinterpret_cast<j_common_ptr>(&source_);
+  jpeg_decompress_struct& patch = *paste_.patch;
+  const auto patchCommon = reinterpret_cast<j_common_ptr>(&patch);
+  const std::uint32_t cellWidth = CellWidth(source_);
+  const std::uint32_t cellHeight = CellHeight(source_);
+  const std::uint32_t cellsX = DivRoundUp(patch.image_width, cellWidth);
+  const std::uint32_t cellsY = DivRoundUp(patch.image_height, cellHeight);
+  for (int c = 0; c < source_.num_components; ++c) {
+    const jpeg_component_info& component = source_.comp_info[c];
+    const jpeg_component_info& patchComponent = patch.comp_info[c];
+    const std::uint32_t h = source_.num_components == 1 ? 1 : component.h_samp_factor;
+    const std::uint32_t v = source_.num_components == 1 ? 1 : component.v_samp_factor;
+    const std::uint32_t x0 = paste_.x / cellWidth * h;
+    const std::uint32_t y0 = paste_.y / cellHeight * v;
+    // Both sides' arrays hold whole cells; copy what both have.
+    const std::uint32_t sourceColumns = RoundUp(component.width_in_blocks, component.h_samp_factor);
+    const std::uint32_t sourceRows = RoundUp(component.height_in_blocks, component.v_samp_factor);
+    if (x0 >= sourceColumns || y0 >= sourceRows) continue;
+    const std::uint32_t columns =
+        std::min({cellsX * h, RoundUp(patchComponent.width_in_blocks, patchComponent.h_samp_factor),
+                  sourceColumns - x0});
+    const std::uint32_t rows = std::min(
+        {cellsY * v, RoundUp(patchComponent.height_in_blocks, patchComponent.v_samp_factor),
+         sourceRows - y0});
+    for (std::uint32_t y = 0; y < rows; ++y) {
+      const JBLOCKROW from =
+          *patch.mem->access_virt_barray(patchCommon, paste_.arrays[c], y, 1, FALSE);
+      const JBLOCKROW to =
+          *source_.mem->access_virt_barray(common, sourceArrays[c], y0 + y, 1, TRUE);
+      std::memcpy(to + x0, from, std::size_t{columns} * sizeof(JBLOCK));
+    }
+  }
+}
+
 void JpegCoefficientTransform::Execute(jvirt_barray_ptr* sourceArrays) {
+  if (pasting_) {
+    PasteBlocks(sourceArrays);
+    return;
+  }
   if (MovesNothing()) return;
   const auto common = reinterpret_cast<j_common_ptr>(&source_);
   const bool transpose = Transposes();

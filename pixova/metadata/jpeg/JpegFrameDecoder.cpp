@@ -23,6 +23,18 @@ constexpr std::uint16_t kTagYResolution = 283;
 
 JpegFrameDecoder::~JpegFrameDecoder() = default;
 
+PixelFormat JpegFrameDecoder::DecodedPixelFormat(J_COLOR_SPACE space) {
+  switch (space) {
+    case JCS_GRAYSCALE:
+      return Format8bppGrayscale;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      return Format32bppCmyk;
+    default:
+      return Format24bppRgb;
+  }
+}
+
 void JpegFrameDecoder::JpegLibErrorExitDecode(j_common_ptr) {
   Raise(MediaCorruptedException());
 }
@@ -69,21 +81,14 @@ void JpegFrameDecoder::CreateDecompressStruct(bool start) {
   jpeg_decompress_struct& info = decompressor_->Get();
   JpegMarkers::SaveMarkers(info);
   jpeg_read_header(&info, TRUE);
-  switch (info.jpeg_color_space) {
-    case JCS_GRAYSCALE:
-      info.out_color_space = JCS_GRAYSCALE;
-      pixel_format_ = Format8bppGrayscale;
-      break;
-    case JCS_CMYK:
-    case JCS_YCCK:
-      info.out_color_space = JCS_CMYK;
-      pixel_format_ = Format32bppCmyk;
-      break;
-    default:
-      // libjpeg-turbo writes the bitmap's blue-green-red order itself.
-      info.out_color_space = kBgrOutput;
-      pixel_format_ = Format24bppRgb;
-      break;
+  pixel_format_ = DecodedPixelFormat(info.jpeg_color_space);
+  if (pixel_format_ == Format8bppGrayscale) {
+    info.out_color_space = JCS_GRAYSCALE;
+  } else if (pixel_format_ == Format32bppCmyk) {
+    info.out_color_space = JCS_CMYK;
+  } else {
+    // libjpeg-turbo writes the bitmap's blue-green-red order itself.
+    info.out_color_space = kBgrOutput;
   }
   if (start && IsThumbnailMode() && IsScaledThumbnailDecode()) ChooseThumbnailScale();
   if (start) jpeg_start_decompress(&info);

@@ -34,6 +34,9 @@ class JpegFrameDecoder final : public IFrameDecoderImpl {
   void SetStrict(bool strict) { strict_ = strict; }
   bool IsStrict() const { return strict_; }
 
+  // The bitmap format a file in `space` decodes to.
+  static PixelFormat DecodedPixelFormat(J_COLOR_SPACE space);
+
   static void JpegLibErrorExitDecode(j_common_ptr info);
   static void JpegLibOutputMessage(j_common_ptr info);
 

@@ -77,13 +77,19 @@ void JpegFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
   info.density_unit = 1;
   info.X_density = static_cast<UINT16>(Density(bitmap.GetHorizontalResolution()));
   info.Y_density = static_cast<UINT16>(Density(bitmap.GetVerticalResolution()));
-  jpeg_set_quality(&info, quality_, TRUE);
+  if (coding_) {
+    coding_->ApplyTo(info);
+  } else {
+    jpeg_set_quality(&info, quality_, TRUE);
+  }
   jpeg_start_compress(&info, TRUE);
   WriteExifData(info);
   WriteIptcData(info);
   if (!bitmap.GetProfileName().empty()) WriteColorProfile(info, bitmap.GetProfileName());
 
-  const bool invert = cmyk_inversion_ && info.jpeg_color_space == JCS_CMYK;
+  // YCCK only comes from coding parameters; its decode is inverted like CMYK's.
+  const bool invert =
+      cmyk_inversion_ && (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK);
   std::vector<std::uint8_t> work(bitmap.GetStride());
   const std::size_t rowBytes = std::size_t{bitmap.GetWidth()} * components;
   for (std::uint32_t y = 0; y < bitmap.GetHeight(); ++y) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "pixova/metadata/IFrameEncoderImpl.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
 #include "pixova/metadata/iptc/IptcDataStorage.h"
+#include "pixova/metadata/jpeg/JpegCodingParameters.h"
 #include "pixova/metadata/jpeg/JpegCompressor.h"
 
 namespace Pixova {
@@ -25,6 +28,8 @@ class JpegFrameEncoder final : public IFrameEncoderImpl {
   // Copies of the EXIF and IPTC data to write (empty storages write nothing).
   void SetExifData(const ExifDataStorage& exif) { exif_ = exif; }
   void SetIptcData(const IptcDataStorage& iptc) { iptc_ = iptc; }
+  // Encode with another file's colour space, sampling and tables instead of the quality.
+  void SetCodingParameters(JpegCodingParameters parameters) { coding_ = std::move(parameters); }
 
   PixelFormat GetAppropriatePixelFormat(PixelFormat format) const override;
 
@@ -42,6 +47,7 @@ class JpegFrameEncoder final : public IFrameEncoderImpl {
   bool cmyk_inversion_ = true;
   ExifDataStorage exif_;
   IptcDataStorage iptc_;
+  std::optional<JpegCodingParameters> coding_;
 };
 
 }  // namespace Pixova

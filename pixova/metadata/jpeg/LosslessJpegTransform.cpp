@@ -9,13 +9,21 @@
 
 #include <jpeglib.h>
 
+#include "pixova/Common/BitmapData.h"
+#include "pixova/Common/InternalEventsHost.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/metadata/jpeg/JpegCodingParameters.h"
 #include "pixova/metadata/jpeg/JpegCoefficientTransform.h"
+#include "pixova/metadata/jpeg/JpegFrameDecoder.h"
+#include "pixova/metadata/jpeg/JpegFrameEncoder.h"
 #include "pixova/metadata/jpeg/JpegMarkers.h"
+#include "platform/com/MemoryStream.h"
 
 namespace Pixova {
 namespace {
+
+constexpr std::int64_t kMaxExtent = std::numeric_limits<std::int32_t>::max();
 
 void SilentMessage(j_common_ptr) {}
 
@@ -89,6 +97,18 @@ std::vector<std::uint8_t> ReadAll(com::IStream& stream) {
   return data;
 }
 
+std::vector<std::uint8_t> EncodeReplacement(const BitmapData& bitmap,
+                                            JpegCodingParameters parameters) {
+  IInternalEventsHostImpl events;
+  JpegFrameEncoder encoder(events);
+  auto memory = com::MakeObject<com::MemoryStream>();
+  encoder.Attach(memory.Get());
+  encoder.SetCodingParameters(std::move(parameters));
+  encoder.EncodeFrame(bitmap);
+  encoder.Detach();
+  return memory->Data();
+}
+
 void WriteAll(com::IStream& stream, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     std::size_t done = 0;
@@ -142,44 +162,90 @@ void LosslessJpegTransform::SetFlipRotate(std::int32_t transform) {
   flip_rotate_ = transform;
 }
 
+std::unique_ptr<JpegCoefficientTransform> LosslessJpegTransform::MakeCrop(
+    jpeg_decompress_struct& source) const {
+  const std::uint32_t cellWidth = JpegCoefficientTransform::CellWidth(source);
+  const std::uint32_t cellHeight = JpegCoefficientTransform::CellHeight(source);
+  const std::int64_t width = crop_.right - crop_.left + 1;
+  const std::int64_t height = crop_.bottom - crop_.top + 1;
+  if (crop_.left < 0 || crop_.top < 0 || width <= 0 || height <= 0 || width > kMaxExtent ||
+      height > kMaxExtent) {
+    Raise(ArgumentOutOfRangeException(u"rectangle"));
+  }
+  JpegCoefficientTransform::Crop crop{};
+  crop.x = static_cast<std::uint32_t>(crop_.left - crop_.left % cellWidth);
+  crop.y = static_cast<std::uint32_t>(crop_.top - crop_.top % cellHeight);
+  const std::int64_t alignedWidth = width + (crop_.left - crop.x);
+  const std::int64_t alignedHeight = height + (crop_.top - crop.y);
+  if (crop.x + alignedWidth > source.image_width || crop.y + alignedHeight > source.image_height) {
+    Raise(ArgumentOutOfRangeException(u"rectangle"));
+  }
+  crop.width = static_cast<std::uint32_t>(alignedWidth);
+  crop.height = static_cast<std::uint32_t>(alignedHeight);
+  return std::make_unique<JpegCoefficientTransform>(source, crop);
+}
+
+std::pair<std::uint32_t, std::uint32_t> LosslessJpegTransform::PlaceReplacement(
+    const jpeg_decompress_struct& source) const {
+  const std::int64_t width = replacement_->GetWidth();
+  const std::int64_t height = replacement_->GetHeight();
+  // Aligned as a crop is: the corner moves to the grid and the rectangle grows by as much,
+  // so it still ends where the bitmap ends, which must be inside the picture.
+  if (width > kMaxExtent || height > kMaxExtent ||
+      replacement_x_ > std::int64_t{source.image_width} - width ||
+      replacement_y_ > std::int64_t{source.image_height} - height) {
+    Raise(ArgumentOutOfRangeException(u"bitmap"));
+  }
+  if (replacement_->GetPixelFormat() !=
+      JpegFrameDecoder::DecodedPixelFormat(source.jpeg_color_space)) {
+    Raise(UnsupportedPixelFormatException());
+  }
+  const auto x = static_cast<std::uint32_t>(replacement_x_);
+  const auto y = static_cast<std::uint32_t>(replacement_y_);
+  return {x - x % JpegCoefficientTransform::CellWidth(source),
+          y - y % JpegCoefficientTransform::CellHeight(source)};
+}
+
 void LosslessJpegTransform::ApplyTransform(com::IStream* piDestJpeg) {
   if (piDestJpeg == nullptr) Raise(ArgumentNullPointerException(u"piDestJpeg"));
   if (!opened_) Raise(NotInitializedException(u"LosslessJpegTransform"));
-  if (mode_ == kModeReplace) Raise(NotInitializedException(u"ReplacementBitmap"));
+  if (mode_ == kModeReplace) {
+    if (!replacement_ || replacement_->IsEmpty()) {
+      Raise(NotInitializedException(u"ReplacementBitmap"));
+    }
+    if (replacement_x_ < 0 || replacement_y_ < 0) Raise(ArgumentOutOfRangeException(u"offset"));
+  }
   PassLibraryExceptions([&] {
     Decompressor decompressor(source_);
     jpeg_decompress_struct& source = decompressor.Get();
     jpeg_read_header(&source, TRUE);
 
     std::unique_ptr<JpegCoefficientTransform> transform;
+    std::pair<std::uint32_t, std::uint32_t> corner;
     if (mode_ == kModeCrop) {
-      const std::uint32_t cellWidth = JpegCoefficientTransform::CellWidth(source);
-      const std::uint32_t cellHeight = JpegCoefficientTransform::CellHeight(source);
-      constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-      const std::int64_t width = crop_.right - crop_.left + 1;
-      const std::int64_t height = crop_.bottom - crop_.top + 1;
-      if (crop_.left < 0 || crop_.top < 0 || width <= 0 || height <= 0 || width > kMax ||
-          height > kMax) {
-        Raise(ArgumentOutOfRangeException(u"rectangle"));
-      }
-      JpegCoefficientTransform::Crop crop{};
-      crop.x = static_cast<std::uint32_t>(crop_.left - crop_.left % cellWidth);
-      crop.y = static_cast<std::uint32_t>(crop_.top - crop_.top % cellHeight);
-      const std::int64_t alignedWidth = width + (crop_.left - crop.x);
-      const std::int64_t alignedHeight = height + (crop_.top - crop.y);
-      if (crop.x + alignedWidth > source.image_width ||
-          crop.y + alignedHeight > source.image_height) {
-        Raise(ArgumentOutOfRangeException(u"rectangle"));
-      }
-      crop.width = static_cast<std::uint32_t>(alignedWidth);
-      crop.height = static_cast<std::uint32_t>(alignedHeight);
-      transform = std::make_unique<JpegCoefficientTransform>(source, crop);
+      transform = MakeCrop(source);
+    } else if (mode_ == kModeReplace) {
+      corner = PlaceReplacement(source);
     } else {
       transform = std::make_unique<JpegCoefficientTransform>(
           source, mode_ == kModeFlipRotate ? flip_rotate_ : 0);
     }
-    transform->RequestWorkspace();
+    if (transform) transform->RequestWorkspace();
     jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
+
+    // The replacement is coded with the source's tables, so its blocks can take the place
+    // of the source's without requantising.
+    std::vector<std::uint8_t> patchJpeg;
+    std::unique_ptr<Decompressor> patch;
+    if (mode_ == kModeReplace) {
+      patchJpeg = EncodeReplacement(*replacement_, JpegCodingParameters::From(source));
+      patch = std::make_unique<Decompressor>(patchJpeg);
+      jpeg_read_header(&patch->Get(), TRUE);
+      jvirt_barray_ptr* patchCoefficients = jpeg_read_coefficients(&patch->Get());
+      transform = std::make_unique<JpegCoefficientTransform>(
+          source, JpegCoefficientTransform::Paste{&patch->Get(), patchCoefficients, corner.first,
+                                                  corner.second});
+    }
 
     Compressor compressor;
     jpeg_compress_struct& destination = compressor.Get();
