@@ -21,8 +21,8 @@ ImageSize EmbeddedThumbnailSize(Pixova::MetaData& decoder) {
   CatchLibraryFailure([&] {
     const auto exif = ReadExif(decoder);
     const Pixova::ExifThumbnail* embedded = exif ? exif->Data().GetThumbnail() : nullptr;
-    if (!embedded || embedded->jpeg.empty()) return;
-    const auto picture = DecodeJpegBytes(embedded->jpeg);
+    if (!embedded || embedded->data.empty()) return;
+    const auto picture = DecodeImageBytes(embedded->data);
     size = {static_cast<std::int32_t>(picture->GetWidth()),
             static_cast<std::int32_t>(picture->GetHeight())};
   });

@@ -68,8 +68,8 @@ std::unique_ptr<Pixova::ExifDataStorage> ReadExif(Pixova::MetaData& decoder) {
   return exif;
 }
 
-std::shared_ptr<Pixova::BitmapData> DecodeJpegBytes(const std::vector<std::uint8_t>& jpeg) {
-  const auto stream = com::MakeObject<com::MemoryStream>(jpeg);
+std::shared_ptr<Pixova::BitmapData> DecodeImageBytes(const std::vector<std::uint8_t>& data) {
+  const auto stream = com::MakeObject<com::MemoryStream>(data);
   const std::unique_ptr<Pixova::MetaData> decoder = Pixova::MetaData::CreateRead(stream.Get());
   Pixova::MetaDataItem frame(Pixova::ItemFrame, 0);
   decoder->GetItem(frame);

@@ -30,8 +30,8 @@ std::int32_t ReadFileFormat(Pixova::MetaData& decoder);
 // The file's EXIF block with its maker note kept for writing; null when there is none or
 // it cannot be read.
 std::unique_ptr<Pixova::ExifDataStorage> ReadExif(Pixova::MetaData& decoder);
-// Decodes a whole JPEG held in memory (an embedded thumbnail).
-std::shared_ptr<Pixova::BitmapData> DecodeJpegBytes(const std::vector<std::uint8_t>& jpeg);
+// Decodes a whole image file held in memory (an embedded thumbnail).
+std::shared_ptr<Pixova::BitmapData> DecodeImageBytes(const std::vector<std::uint8_t>& data);
 
 // Whether an embedded thumbnail has the shape of the image: aspect ratios within 0.1 and
 // the same orientation (or one of them square).

@@ -379,8 +379,8 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
       const ExifDataStorage& read = *storage;
       if (exif) *exif = std::move(storage);
       const Pixova::ExifThumbnail* embedded = read.Data().GetThumbnail();
-      if (!embedded || embedded->jpeg.empty()) Raise(UnexpectedException(u"Empty bitmap data."));
-      const std::shared_ptr<BitmapData> small = DecodeJpegBytes(embedded->jpeg);
+      if (!embedded || embedded->data.empty()) Raise(UnexpectedException(u"Empty bitmap data."));
+      const std::shared_ptr<BitmapData> small = DecodeImageBytes(embedded->data);
       const ImageSize smallSize{static_cast<std::int32_t>(small->GetWidth()),
                                 static_cast<std::int32_t>(small->GetHeight())};
       if (!ExifThumbnailHasShapeOf(smallSize, originalSize)) {

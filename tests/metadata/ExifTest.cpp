@@ -7,9 +7,11 @@
 #include "TestFiles.h"
 #include "pixova/Common/BitmapData.h"
 #include "pixova/Common/Library.h"
+#include "pixova/ErrorHandling/ExceptionManager.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
 #include "pixova/metadata/exif/TiffBlockWriter.h"
 #include "tests/pixova/support/ImageFiles.h"
+#include "tests/pixova/support/StripThumbnailBlock.h"
 
 namespace Pixova {
 namespace {
@@ -171,7 +173,7 @@ TEST_F(ExifTest, EmbeddedThumbnailIsReadAndWrittenBack) {
   ExifDataStorage storage;
   storage.Data().Initialize(test::ExifBlock(source));
   ASSERT_NE(storage.Data().GetThumbnail(), nullptr);
-  EXPECT_EQ(storage.Data().GetThumbnail()->jpeg, thumbBytes);
+  EXPECT_EQ(storage.Data().GetThumbnail()->data, thumbBytes);
   DataItem value;
   ASSERT_TRUE(storage.GetEntry(ExifDataStorage::kThumbnailKey, value));
   const auto decoded = value.Get<std::shared_ptr<BitmapData>>();
@@ -552,8 +554,155 @@ TEST_F(ExifTest, SampleFilesParse) {
   ExifData data;
   data.Initialize(test::ExifBlock(pixova_test::ReadFileBytes(*typeerror)));
   ASSERT_NE(data.GetThumbnail(), nullptr);
-  EXPECT_EQ(data.GetThumbnail()->jpeg.size(), 4380u);
+  EXPECT_EQ(data.GetThumbnail()->data.size(), 4380u);
   EXPECT_DOUBLE_EQ(data.GetThumbnail()->dpiX, 72.0);
+}
+
+// A picture whose every pixel differs from its neighbours: red runs along x, green along y.
+Bytes PatternPixels(std::uint32_t width, std::uint32_t height) {
+  Bytes pixels;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      pixels.push_back(static_cast<std::uint8_t>(x * 9));
+      pixels.push_back(static_cast<std::uint8_t>(y * 13));
+      pixels.push_back(static_cast<std::uint8_t>(255 - x * 5 - y * 3));
+    }
+  }
+  return pixels;
+}
+
+// The RGB bytes of a decoded thumbnail, rows packed.
+Bytes RgbOf(const BitmapData& bitmap) {
+  EXPECT_EQ(bitmap.GetPixelFormat(), Format24bppRgb);
+  Bytes rgb;
+  for (std::uint32_t y = 0; y < bitmap.GetHeight(); ++y) {
+    const std::uint8_t* row = bitmap.GetScanlineRef(y);
+    for (std::uint32_t x = 0; x < bitmap.GetWidth(); ++x) {
+      rgb.insert(rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+  }
+  return rgb;
+}
+
+TEST_F(ExifTest, UncompressedThumbnailStripsDecodeToTheirPixels) {
+  const struct {
+    const char* what;
+    bool bigEndian;
+    std::uint32_t width, height, rowsPerStrip;
+    bool shortStripEntries;
+  } cases[] = {
+      {"one strip, little-endian", false, 24, 16, 0, false},
+      {"one strip, big-endian, SHORT entries", true, 9, 4, 0, true},
+      {"three strips, big-endian, SHORT entries", true, 20, 15, 6, true},
+      {"a strip per row", false, 7, 5, 1, false},
+  };
+  const auto base = dir_.Path() / "base.jpg";
+  ASSERT_TRUE(test::Run("convert -size 40x30 xc:gray " + pixova_test::Quote(base)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pixova_test::StripThumbnail thumbnail;
+    thumbnail.bigEndian = c.bigEndian;
+    thumbnail.width = c.width;
+    thumbnail.height = c.height;
+    thumbnail.rowsPerStrip = c.rowsPerStrip;
+    thumbnail.shortStripEntries = c.shortStripEntries;
+    thumbnail.dpi = 150;
+    thumbnail.pixels = PatternPixels(c.width, c.height);
+    const Bytes block = pixova_test::StripThumbnailExifBlock(thumbnail);
+
+    // exiftool rebuilds single-strip thumbnails as TIFF files: the fixture holds the picture.
+    if (c.rowsPerStrip == 0) {
+      const auto photo = dir_.Path() / "photo.jpg";
+      pixova_test::WriteFileBytes(
+          photo, pixova_test::WithExifBlock(pixova_test::ReadFileBytes(base), block));
+      const auto extracted = dir_.Path() / "extracted.tif";
+      const auto ppm = dir_.Path() / "extracted.ppm";
+      ASSERT_TRUE(test::Run("exiftool -b -ThumbnailTIFF " + pixova_test::Quote(photo) + " > " +
+                            pixova_test::Quote(extracted)));
+      ASSERT_TRUE(
+          test::Run("convert " + pixova_test::Quote(extracted) + " " + pixova_test::Quote(ppm)));
+      EXPECT_EQ(pixova_test::ReadNetpbm(ppm.string()).pixels, thumbnail.pixels);
+    }
+
+    ExifDataStorage storage;
+    storage.Data().Initialize(block);
+    EXPECT_EQ(Text(storage, u"ExifMake"), u"StripCam");
+    EXPECT_EQ(Text(storage, u"ExifThumbnailCompression"), u"none");
+    DataItem value;
+    ASSERT_TRUE(storage.GetEntry(ExifDataStorage::kThumbnailKey, value));
+    const auto decoded = value.Get<std::shared_ptr<BitmapData>>();
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->GetWidth(), c.width);
+    EXPECT_EQ(decoded->GetHeight(), c.height);
+    EXPECT_EQ(RgbOf(*decoded), thumbnail.pixels);
+    EXPECT_DOUBLE_EQ(decoded->GetHorizontalResolution(), 150.0);
+
+    // Written back, the thumbnail becomes JPEG data of the same picture.
+    const Bytes written =
+        test::WithMarker(pixova_test::ReadFileBytes(base), 0xE1, storage.Data().SerializeForJpeg());
+    const auto values = ExiftoolValues(written);
+    EXPECT_EQ(values.at("IFD1:Compression"), "6");
+    EXPECT_EQ(values.at("IFD1:XResolution"), "150");
+    ExifData again;
+    again.Initialize(test::ExifBlock(written));
+    ASSERT_NE(again.GetThumbnail(), nullptr);
+    EXPECT_FALSE(again.GetThumbnail()->uncompressed);
+    const auto reread = again.DecodeThumbnail();
+    EXPECT_EQ(reread->GetWidth(), c.width);
+    EXPECT_EQ(reread->GetHeight(), c.height);
+  }
+}
+
+TEST_F(ExifTest, BadUncompressedThumbnailsAreLeftOutAndTheRestIsRead) {
+  const struct {
+    const char* what;
+    void (*spoil)(pixova_test::StripThumbnail&);
+    const char16_t* recorded;  // part of the recorded exception's message, or null
+  } cases[] = {
+      {"no byte counts", [](auto& t) { t.omitByteCounts = true; },
+       u"Error occured while decoding thumbnail (0x0)."},
+      {"zero byte counts", [](auto& t) { t.zeroByteCounts = true; },
+       u"Error occured while decoding thumbnail (0x3)."},
+      {"fewer counts than strips", [](auto& t) { t.dropLastByteCount = true; },
+       u"Error occured while decoding thumbnail (0x2)."},
+      {"strips beyond the block", [](auto& t) { t.offsetShift = 100000; },
+       u"Error occured while decoding thumbnail (0x1)."},
+      {"strips too short for the picture", [](auto& t) { t.halveByteCounts = true; }, u""},
+      {"wider than 400", [](auto& t) { t.width = 401; }, nullptr},
+      {"16-bit samples", [](auto& t) { t.bitsPerSample = 16; }, nullptr},
+      {"gray",
+       [](auto& t) {
+         t.samples = 1;
+         t.photometric = 1;
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pixova_test::StripThumbnail thumbnail;
+    thumbnail.width = 12;
+    thumbnail.height = 8;
+    thumbnail.rowsPerStrip = 3;
+    c.spoil(thumbnail);
+    thumbnail.pixels.assign(std::size_t{thumbnail.width} * thumbnail.height * thumbnail.samples *
+                                thumbnail.bitsPerSample / 8,
+                            0x80);
+    ExceptionManager::ClearException(CurrentThreadId());
+    ExifDataStorage storage;
+    ASSERT_NO_THROW(storage.Data().Initialize(pixova_test::StripThumbnailExifBlock(thumbnail)));
+    EXPECT_EQ(storage.Data().GetThumbnail(), nullptr);
+    EXPECT_FALSE(storage.HasEntry(ExifDataStorage::kThumbnailKey));
+    EXPECT_EQ(Text(storage, u"ExifMake"), u"StripCam");
+    EXPECT_EQ(Text(storage, u"ExifThumbnailWidth"),
+              com::Utf8ToUtf16(std::to_string(thumbnail.width)));
+    const auto recorded = ExceptionManager::RecordedException(CurrentThreadId());
+    if (c.recorded == nullptr) {
+      EXPECT_FALSE(recorded.has_value());
+    } else {
+      ASSERT_TRUE(recorded.has_value());
+      EXPECT_NE(recorded->Message().find(c.recorded), std::u16string::npos);
+    }
+  }
 }
 
 }  // namespace

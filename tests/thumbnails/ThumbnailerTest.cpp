@@ -18,6 +18,7 @@
 #include "platform/com/MemoryStream.h"
 #include "platform/com/Unicode.h"
 #include "tests/pixova/support/ImageFiles.h"
+#include "tests/pixova/support/StripThumbnailBlock.h"
 #include "thumbnails/SharedDecode.h"
 #include "thumbnails/Thumbnailer.h"
 
@@ -197,6 +198,25 @@ TEST_F(ThumbnailerTest, PreviewsTakeTheExifThumbnailUploadsOnlyWhenItIsLargeEnou
   auto smallUpload = Picture(photo, FitModeFit, {100, 100}, false);
   EXPECT_EQ(SizeOf(*smallUpload), (ImageSize{100, 75}));
   EXPECT_TRUE(IsNear(PixelAt(*smallUpload, 50, 37), kBlue));
+}
+
+TEST_F(ThumbnailerTest, AnUncompressedExifThumbnailIsUsedLikeAJpegOne) {
+  const fs::path photo = Jpeg("strips.jpg", 1600, 1200, "red");
+  pixova_test::StripThumbnail thumbnail;
+  thumbnail.width = 160;
+  thumbnail.height = 120;
+  thumbnail.rowsPerStrip = 16;
+  for (int i = 0; i < 160 * 120; ++i) thumbnail.pixels.insert(thumbnail.pixels.end(), {0, 0, 255});
+  pixova_test::WriteFileBytes(
+      photo.string(), pixova_test::WithExifBlock(pixova_test::ReadFileBytes(photo.string()),
+                                                 pixova_test::StripThumbnailExifBlock(thumbnail)));
+
+  auto preview = Picture(photo, FitModeFit, {96, 96}, true);
+  EXPECT_EQ(SizeOf(*preview), (ImageSize{96, 72}));
+  EXPECT_TRUE(IsNear(PixelAt(*preview, 48, 36), kBlue));
+  // Too small for this upload: the photo itself is decoded.
+  auto upload = Picture(photo, FitModeFit, {640, 480}, false);
+  EXPECT_TRUE(IsNear(PixelAt(*upload, 320, 240), kRed));
 }
 
 TEST_F(ThumbnailerTest, AnExifThumbnailOfTheWrongShapeIsNotUsed) {

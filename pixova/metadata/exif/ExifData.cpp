@@ -9,6 +9,7 @@
 #include "pixova/metadata/AdobeResourceBlockIterator.h"
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/exif/ExifTagTable.h"
+#include "pixova/metadata/exif/ExifThumbnailTiff.h"
 #include "pixova/metadata/exif/ExifValueFormatter.h"
 #include "pixova/metadata/exif/TiffBlockReader.h"
 #include "pixova/metadata/exif/TiffBlockWriter.h"
@@ -32,6 +33,7 @@ constexpr std::uint16_t kInteropPointer = 40965;
 constexpr std::uint16_t kPhotoshop = 34377;
 constexpr std::size_t kMaxTags = 65535;
 constexpr std::uint64_t kMaxSegment = 65535;
+constexpr std::uint32_t kMaxUncompressedThumbnailSide = 400;
 constexpr std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 
 std::size_t Index(ExifIfd ifd) {
@@ -95,6 +97,27 @@ void Tolerate(Body&& body) {
   }
 }
 
+// JPEG data at the thumbnail quality.
+std::vector<std::uint8_t> EncodeThumbnail(const BitmapData& bitmap) {
+  try {
+    auto stream = com::MakeObject<com::MemoryStream>();
+    {
+      const std::unique_ptr<MetaData> encoder = MetaData::CreateWrite(FileFormatJpeg, stream.Get());
+      MetaDataItem quality(ItemQuality);
+      quality.Set(ExifData::kThumbnailQuality);
+      encoder->SetItem(quality);
+      MetaDataItem frame(ItemFrame);
+      ColorSpaceManager colors;
+      frame.Set(std::shared_ptr<BitmapData>(colors.TransformBitmapData(bitmap, Format24bppRgb)));
+      encoder->SetItem(frame);
+      encoder->Detach();
+    }
+    return stream->Data();
+  } catch (const Exception&) {
+    Raise(UnexpectedException(u"Error during thumbnail encoding."));
+  }
+}
+
 }  // namespace
 
 void ExifData::Clear() {
@@ -141,7 +164,7 @@ void ExifData::SetThumbnail(ExifThumbnail thumbnail) {
 
 std::shared_ptr<BitmapData> ExifData::DecodeThumbnail() const {
   if (!has_thumbnail_) return nullptr;
-  auto stream = com::MakeObject<com::MemoryStream>(thumbnail_.jpeg);
+  auto stream = com::MakeObject<com::MemoryStream>(thumbnail_.data);
   const std::unique_ptr<MetaData> decoder = MetaData::CreateRead(stream.Get());
   MetaDataItem frame(ItemFrame);
   decoder->GetItem(frame);
@@ -155,24 +178,19 @@ void ExifData::SetThumbnailBitmap(const BitmapData& bitmap) {
   ExifThumbnail thumbnail;
   thumbnail.dpiX = bitmap.GetHorizontalResolution();
   thumbnail.dpiY = bitmap.GetVerticalResolution();
+  thumbnail.data = EncodeThumbnail(bitmap);
+  SetThumbnail(std::move(thumbnail));
+}
+
+std::vector<std::uint8_t> ExifData::ThumbnailJpeg() const {
+  if (!thumbnail_.uncompressed) return thumbnail_.data;
+  std::shared_ptr<BitmapData> bitmap;
   try {
-    auto stream = com::MakeObject<com::MemoryStream>();
-    {
-      const std::unique_ptr<MetaData> encoder = MetaData::CreateWrite(FileFormatJpeg, stream.Get());
-      MetaDataItem quality(ItemQuality);
-      quality.Set(kThumbnailQuality);
-      encoder->SetItem(quality);
-      MetaDataItem frame(ItemFrame);
-      ColorSpaceManager colors;
-      frame.Set(std::shared_ptr<BitmapData>(colors.TransformBitmapData(bitmap, Format24bppRgb)));
-      encoder->SetItem(frame);
-      encoder->Detach();
-    }
-    thumbnail.jpeg = stream->Data();
+    bitmap = DecodeThumbnail();
   } catch (const Exception&) {
     Raise(UnexpectedException(u"Error during thumbnail encoding."));
   }
-  SetThumbnail(std::move(thumbnail));
+  return EncodeThumbnail(*bitmap);
 }
 
 void ExifData::RemoveThumbnail() {
@@ -297,8 +315,7 @@ void ExifData::ParsePhotoshopTag(std::span<const std::uint8_t> data) {
 void ExifData::ParseThumbnail(const TiffBlockReader& reader) {
   const Table& ifd1 = tables_[Index(ExifIfd::Thumbnail)];
   if (ifd1.contains(kStripOffsets)) {
-    // Uncompressed thumbnails need the TIFF decoder; their tags are checked and kept.
-    Tolerate([&] { ValidateUncompressedThumbnail(); });
+    Tolerate([&] { ParseUncompressedThumbnail(reader); });
     return;
   }
   const ExifEntry* offset = FindEntry(ExifIfd::Thumbnail, kJpegOffset);
@@ -326,6 +343,28 @@ void ExifData::ValidateUncompressedThumbnail() const {
   if (sum == 0) Raise(UnexpectedException(u"Error occured while decoding thumbnail (0x3)."));
 }
 
+void ExifData::ParseUncompressedThumbnail(const TiffBlockReader& reader) {
+  ValidateUncompressedThumbnail();
+  ExifThumbnail thumbnail;
+  thumbnail.data = ExifThumbnailTiff::Build(tables_[Index(ExifIfd::Thumbnail)], reader);
+  thumbnail.uncompressed = true;
+  // Only a small RGB picture of 8-bit channels counts.
+  auto stream = com::MakeObject<com::MemoryStream>(thumbnail.data);
+  const std::unique_ptr<MetaData> decoder = MetaData::CreateRead(stream.Get());
+  const IFrameDecoderImpl* frame = decoder->GetDecoder();
+  const PixelFormat format = frame->GetPixelFormat();
+  if (frame->GetWidth() > kMaxUncompressedThumbnailSide ||
+      frame->GetHeight() > kMaxUncompressedThumbnailSide || (format & PixelFormatRgb8) == 0 ||
+      IsIndexedPixelFormat(format)) {
+    return;
+  }
+  // Damaged strips cost the thumbnail now rather than failing whoever asks for it.
+  MetaDataItem pixels(ItemFrame);
+  decoder->GetItem(pixels);
+  SetThumbnail(std::move(thumbnail));
+  ReadThumbnailResolution();
+}
+
 void ExifData::ParseJpegCompressedThumbnail(const TiffBlockReader& reader, std::uint32_t offset,
                                             std::uint32_t length) {
   std::span<const std::uint8_t> bytes;
@@ -336,7 +375,7 @@ void ExifData::ParseJpegCompressedThumbnail(const TiffBlockReader& reader, std::
   }
   if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) Raise(MediaCorruptedException());
   ExifThumbnail thumbnail;
-  thumbnail.jpeg.assign(bytes.begin(), bytes.end());
+  thumbnail.data.assign(bytes.begin(), bytes.end());
   SetThumbnail(std::move(thumbnail));
   ReadThumbnailResolution();
 }
@@ -406,12 +445,16 @@ bool ExifData::FitsInJpegSegment() const {
   std::uint64_t estimate = 0;
   // JPEG data runs at about a sixth of the 24-bit pixels; without the decoded size, the
   // stored data itself is the estimate.
-  if (has_thumbnail_) estimate = thumbnail_.jpeg.size();
+  if (has_thumbnail_) estimate = thumbnail_.data.size();
+  // Uncompressed pixels compress to about a sixth.
+  if (has_thumbnail_ && thumbnail_.uncompressed) estimate /= 6;
   return SerializedSizeBound(estimate) < kMaxSegment;
 }
 
 std::vector<std::uint8_t> ExifData::SerializeForJpeg() const {
-  const std::uint64_t thumbnailSize = has_thumbnail_ ? thumbnail_.jpeg.size() : 0;
+  const std::vector<std::uint8_t> thumbnailJpeg =
+      has_thumbnail_ ? ThumbnailJpeg() : std::vector<std::uint8_t>();
+  const std::uint64_t thumbnailSize = thumbnailJpeg.size();
   const std::uint64_t bound = SerializedSizeBound(thumbnailSize);
   if (bound > kMaxSegment) {
     Raise(JpegMarkerException(
@@ -444,7 +487,7 @@ std::vector<std::uint8_t> ExifData::SerializeForJpeg() const {
     thumb[kResolutionUnit] = MakeEntry(ExifDataType::Short, {2});
     thumb[kJpegOffset] = MakeEntry(ExifDataType::Long, {0});
     thumb[kJpegLength] =
-        MakeEntry(ExifDataType::Long, {static_cast<std::uint32_t>(thumbnail_.jpeg.size())});
+        MakeEntry(ExifDataType::Long, {static_cast<std::uint32_t>(thumbnailJpeg.size())});
   }
 
   // 2. The maker note keeps its parsed offset, so that offsets inside it stay valid.
@@ -544,7 +587,7 @@ std::vector<std::uint8_t> ExifData::SerializeForJpeg() const {
     if (writer.Size() != base + thumbnailAt) {
       Raise(UnexpectedException(u"Error during packing ExifData into binary buffer (0x5)."));
     }
-    writer.PutBytes(thumbnail_.jpeg);
+    writer.PutBytes(thumbnailJpeg);
   }
   return writer.Take();
 }

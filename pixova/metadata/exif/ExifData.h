@@ -16,10 +16,11 @@ class BitmapData;
 
 class TiffBlockReader;
 
-// An embedded thumbnail as the JPEG data it is stored as, with its resolution in dots per
-// inch.
+// An embedded thumbnail as the file data it is decoded from (its JPEG data, or a small TIFF
+// file holding an uncompressed thumbnail's strips), with its resolution in dots per inch.
 struct ExifThumbnail {
-  std::vector<std::uint8_t> jpeg;
+  std::vector<std::uint8_t> data;
+  bool uncompressed = false;
   double dpiX = 72.0;
   double dpiY = 72.0;
 };
@@ -78,11 +79,14 @@ class ExifData final {
   void ParseIfdField(const TiffBlockReader& reader, std::uint64_t entryOffset, ExifIfd ifd);
   void ParseSubIfd(const TiffBlockReader& reader, const ExifEntry& pointer, ExifIfd ifd);
   void ParseThumbnail(const TiffBlockReader& reader);
+  void ParseUncompressedThumbnail(const TiffBlockReader& reader);
   void ParseJpegCompressedThumbnail(const TiffBlockReader& reader, std::uint32_t offset,
                                     std::uint32_t length);
   void ValidateUncompressedThumbnail() const;
   void ParsePhotoshopTag(std::span<const std::uint8_t> data);
   void ReadThumbnailResolution();
+  // The thumbnail as the JPEG data an APP1 block carries.
+  std::vector<std::uint8_t> ThumbnailJpeg() const;
 
   // The bound of the serialised size, with `thumbnailSize` bytes of thumbnail data.
   std::uint64_t SerializedSizeBound(std::uint64_t thumbnailSize) const;
