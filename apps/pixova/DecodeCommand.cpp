@@ -4,11 +4,8 @@
 #include <memory>
 #include <string>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "apps/pixova/Commands.h"
+#include "pixova/Utils/PixelShuffle.h"
 #include "pixova/colorconversion/ColorSpaceManager.h"
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/stream/FileStream.h"
@@ -19,50 +16,6 @@ namespace {
 
 // Bytes gathered before each write: large enough that the file sees few, big writes.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
-
-// Blue, green, red rows (the JPEG and 24-bit frames) straight to red, green, blue, alpha in
-// one pass; every other format goes through the colour conversion to Format32bppArgb first.
-// Returns how many pixels it did; the rest are left to the portable loop.
-#if defined(__x86_64__)
-__attribute__((target("ssse3"))) std::uint32_t BgrToRgbaSsse3(const std::uint8_t* in,
-                                                              std::uint8_t* out,
-                                                              std::uint32_t width) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  std::uint32_t x = 0;
-  // Each 16-byte load spans five pixels and a third but uses four: stop while 16 bytes
-  // of the row are still ahead.
-  for (; x + 6 <= width; x += 4, in += 12, out += 16) {
-    const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_or_si128(_mm_shuffle_epi8(bgr, order), alpha));
-  }
-  return x;
-}
-#endif
-
-void BgrToRgba(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width) {
-  std::uint32_t x = 0;
-#if defined(__x86_64__)
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) x = BgrToRgbaSsse3(in, out, width);
-  in += std::size_t{x} * 3;
-  out += std::size_t{x} * 4;
-#endif
-  // A 4-byte load per pixel reads one byte of the next pixel, so the last one is done alone.
-  for (; x + 1 < width; ++x, in += 3, out += 4) {
-    std::uint32_t v;
-    std::memcpy(&v, in, 4);
-    v = (__builtin_bswap32(v) >> 8) | 0xFF000000u;
-    std::memcpy(out, &v, 4);
-  }
-  if (x < width) {
-    out[0] = in[2];
-    out[1] = in[1];
-    out[2] = in[0];
-    out[3] = 0xFF;
-  }
-}
 
 // Blue, green, red, alpha in memory to the red, green, blue, alpha PAM wants, in place.
 void BgraToRgba(std::uint8_t* pixels, std::uint32_t width) {
@@ -89,7 +42,8 @@ class PamRowWriter final : public Pixova::IScanlineSink {
     std::uint8_t* row = block_.get() + used_;
     used_ += row_bytes_;
     if (bgr_input_) {
-      BgrToRgba(bytes, row, width_);
+      // JPEG and 24-bit frames in one pass; the rest through the colour conversion.
+      Pixova::BgrToRgba(bytes, row, width_);
     } else {
       converter_.TransformScanline(bytes, row, width_);
       BgraToRgba(row, width_);

@@ -8,7 +8,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${1:-$root/build}"
+. "$root/bench/compare.sh"
+build="$(cd "${1:-$root/build}" && pwd)"
 pixova="$build/apps/pixova/pixova"
 work="$build/bench-decode"
 mkdir -p "$work"
@@ -32,26 +33,4 @@ declare -A commands=(
 )
 order=(djpeg pixova)
 
-args=()
-for name in "${order[@]}"; do args+=(--command-name "$name" "${commands[$name]}"); done
-hyperfine --warmup 1 --min-runs 8 --style basic --export-json "$work/times.json" "${args[@]}" >/dev/null
-
-for name in "${order[@]}"; do
-  /usr/bin/time -f "%M" -o "$work/$name.rss" ${commands[$name]} >/dev/null 2>&1
-done
-
-/usr/bin/python3 - "$work" "${order[@]}" <<'PY'
-import json, sys
-work, names = sys.argv[1], sys.argv[2:]
-results = {r["command"]: r for r in json.load(open(f"{work}/times.json"))["results"]}
-base = results["djpeg"]["mean"]
-# CPU time (user + system) is the fairer figure on a busy machine; wall time is shown too.
-def cpu(name):
-    return results[name]["user"] + results[name]["system"]
-print(f"{'tool':<8} {'wall ms':>9} {'x djpeg':>8} {'cpu ms':>9} {'x djpeg':>8} {'peak MB':>8}")
-for name in names:
-    mean = results[name]["mean"]
-    rss = int(open(f"{work}/{name}.rss").read().split()[-1]) / 1024
-    print(f"{name:<8} {mean * 1000:9.1f} {mean / base:8.2f} {cpu(name) * 1000:9.1f} "
-          f"{cpu(name) / cpu('djpeg'):8.2f} {rss:8.1f}")
-PY
+compare_commands "$work" djpeg "${order[@]}"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Makes a 160x160 thumbnail at quality 75 of a 24-megapixel photo-like JPEG with
 # `pixova thumbnail` and the tools a user would pick instead, in one run, and prints each
-# mean time as a ratio to `djpeg -scale 1/8` (the least decoding any thumbnailer must do)
-# and each peak resident size.
+# mean wall and CPU time as a ratio to `djpeg -scale 1/8` (the least decoding any
+# thumbnailer must do) and each peak resident size.
 #
 #   bench/thumbnail/thumbnail_bench.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${1:-$root/build}"
+. "$root/bench/compare.sh"
+build="$(cd "${1:-$root/build}" && pwd)"
 pixova="$build/apps/pixova/pixova"
 work="$build/bench-thumbnail"
 mkdir -p "$work"
@@ -36,22 +37,4 @@ declare -A commands=(
 )
 order=(floor pixova gm imagemagick vips)
 
-args=()
-for name in "${order[@]}"; do args+=(--command-name "$name" "${commands[$name]}"); done
-hyperfine --warmup 2 --min-runs 10 --style basic --export-json "$work/times.json" "${args[@]}" >/dev/null
-
-for name in "${order[@]}"; do
-  /usr/bin/time -f "%M" -o "$work/$name.rss" ${commands[$name]} >/dev/null 2>&1
-done
-
-/usr/bin/python3 - "$work" "${order[@]}" <<'PY'
-import json, sys
-work, names = sys.argv[1], sys.argv[2:]
-results = {r["command"]: r for r in json.load(open(f"{work}/times.json"))["results"]}
-floor = results["floor"]["mean"]
-print(f"{'tool':<12} {'mean ms':>9} {'x floor':>8} {'peak MB':>8}")
-for name in names:
-    mean = results[name]["mean"]
-    rss = int(open(f"{work}/{name}.rss").read().split()[-1]) / 1024
-    print(f"{name:<12} {mean * 1000:9.1f} {mean / floor:8.2f} {rss:8.1f}")
-PY
+compare_commands "$work" floor "${order[@]}"

@@ -6,6 +6,7 @@
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/Utils/PixelShuffle.h"
 #include "pixova/metadata/tiff/TiffLibReader.h"
 
 namespace Pixova {
@@ -256,7 +257,9 @@ void TiffFrameDecoder::DecodeFrameInternal() {
 void TiffFrameDecoder::ReadBand(std::uint32_t y, std::uint32_t rows,
                                 std::vector<std::uint8_t>& band) {
   TIFF* tif = tiff_->Get();
-  band.assign(file_row_bytes_ * rows, 0);
+  // Every path below fills each byte of the band, so a band of the right size is reused
+  // without clearing it again for every row.
+  if (band.size() != file_row_bytes_ * rows) band.assign(file_row_bytes_ * rows, 0);
   const bool separate = planar_ == PLANARCONFIG_SEPARATE && samples_ > 1;
   const std::size_t sampleBytes = bits_ / 8;
   const std::size_t pixelBytes = sampleBytes * samples_;
@@ -343,6 +346,10 @@ void TiffFrameDecoder::ConvertRow(const std::uint8_t* in, std::uint8_t* out) con
       }
       return;
     case PHOTOMETRIC_RGB: {
+      if (bits_ == 8 && samples_ == 3) {
+        SwapRedBlue24(in, out, w);
+        return;
+      }
       const std::size_t size = bits_ / 8;
       const std::size_t step = size * samples_;
       std::memcpy(out, in, step * w);

@@ -1,0 +1,29 @@
+# Shared by the benchmark scripts (sourced, not run). compare_commands WORK BASE NAME...
+# runs the commands of the associative array `commands` named NAME..., in one hyperfine
+# run, measures each peak resident size with /usr/bin/time, and prints each mean wall and
+# CPU (user + system) time with its ratio to the command BASE, and the peak size.
+compare_commands() {
+  local work=$1 base=$2
+  shift 2
+  local names=("$@") args=() name
+  for name in "${names[@]}"; do args+=(--command-name "$name" "${commands[$name]}"); done
+  hyperfine --warmup 1 --min-runs 8 --style basic --export-json "$work/times.json" "${args[@]}" \
+    >/dev/null
+  for name in "${names[@]}"; do
+    # shellcheck disable=SC2086  # each command is a word list
+    /usr/bin/time -f "%M" -o "$work/$name.rss" ${commands[$name]} >/dev/null 2>&1
+  done
+  /usr/bin/python3 - "$work" "$base" "${names[@]}" <<'PY'
+import json, sys
+work, base, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+results = {r["command"]: r for r in json.load(open(f"{work}/times.json"))["results"]}
+def wall(name): return results[name]["mean"]
+# CPU time is the fairer figure on a busy machine; wall time is shown too.
+def cpu(name): return results[name]["user"] + results[name]["system"]
+print(f"{'tool':<12} {'wall ms':>9} {'x ' + base:>9} {'cpu ms':>9} {'x ' + base:>9} {'peak MB':>8}")
+for name in names:
+    rss = int(open(f"{work}/{name}.rss").read().split()[-1]) / 1024
+    print(f"{name:<12} {wall(name) * 1000:9.1f} {wall(name) / wall(base):9.2f} "
+          f"{cpu(name) * 1000:9.1f} {cpu(name) / cpu(base):9.2f} {rss:8.1f}")
+PY
+}
