@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pixova_cli {
 
@@ -20,6 +23,10 @@ int RunDecode(std::span<const std::string_view> args);
 int RunThumbnail(std::span<const std::string_view> args);
 int RunRotate(std::span<const std::string_view> args);
 int RunExif(std::span<const std::string_view> args);
+int RunReplace(std::span<const std::string_view> args);
+
+// Writes a finished result in one go, so a failed command leaves no half-written file.
+void WriteOutputFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Runs `body`; a failure prints one line naming the exception's class and message on
 // standard error and gives status 1.

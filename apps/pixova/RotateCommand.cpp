@@ -36,12 +36,7 @@ int RunRotate(std::span<const std::string_view> args) {
   transform.ApplyTransform(result.Get());
   const std::vector<std::uint8_t> bytes = result->Data();
 
-  auto target = com::FileStream::Open(output, com::FileStream::Mode::Create);
-  if (!target) Pixova::Raise(Pixova::FileOpenException(com::Utf8ToUtf16(output)));
-  std::size_t done = 0;
-  if (com::Failed(target->Write(bytes.data(), bytes.size(), &done)) || done != bytes.size()) {
-    Pixova::Raise(Pixova::FileWriteException(com::Utf8ToUtf16(output)));
-  }
+  WriteOutputFile(output, bytes);
   return 0;
 }
 

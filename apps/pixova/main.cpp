@@ -23,6 +23,10 @@ constexpr Command kCommands[] = {
      "rotate IN.jpg OUT.jpg --code N  turn or flip a JPEG without re-encoding (codes 0-7)",
      pixova_cli::RunRotate},
     {"exif", "exif FILE [NAME]...  print EXIF fields as NAME=value", pixova_cli::RunExif},
+    {"replace",
+     "replace IN.jpg PATCH OUT.jpg --at X,Y  put a picture into a JPEG at X,Y (moved up and\n"
+     "                       left to the sampling grid) without re-encoding the rest",
+     pixova_cli::RunReplace},
 };
 
 int Usage(std::FILE* out) {

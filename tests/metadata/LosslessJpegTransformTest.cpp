@@ -7,6 +7,7 @@
 #include "pixova/Common/BitmapData.h"
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/jpeg/LosslessJpegTransform.h"
 #include "platform/com/FileStream.h"
 #include "platform/com/MemoryStream.h"
@@ -255,6 +256,7 @@ struct Sampling {
   int cell;  // pixels of one sampling-grid cell
 };
 constexpr Sampling kSamplings[] = {{"420", "-sample 2x2", false, 16},
+                                   {"422 progressive", "-sample 2x1 -progressive", false, 16},
                                    {"444", "-sample 1x1", false, 8},
                                    {"gray", "-grayscale", true, 8}};
 
@@ -332,6 +334,55 @@ TEST_F(LosslessJpegTransformTest, WholeCellReplacementMatchesJpegtranDrop) {
     // Smooth upsampling included: the whole picture decodes as jpegtran's.
     EXPECT_EQ(Pixels(out), Jpegtran(source, "-drop +16+32 " + Quote(patch)));
   }
+}
+
+TEST_F(LosslessJpegTransformTest, CmykReplacementKeepsTheInvertedConvention) {
+  // ImageMagick writes Adobe-style CMYK JPEG, which the decoder hands out inverted.
+  const auto cmykJpeg = [&](const std::string& name, const std::string& size,
+                            const std::string& colours) {
+    const auto path = dir_.Path() / (name + ".jpg");
+    EXPECT_TRUE(test::Run("convert -seed 11 -size " + size + " plasma:" + colours +
+                          " -colorspace CMYK -sampling-factor 1x1 -quality 85 " + Quote(path)));
+    return path;
+  };
+  // ImageMagick's decode as plain C, M, Y, K bytes.
+  const auto cmykBytes = [&](const std::filesystem::path& jpeg) {
+    const auto raw = dir_.Path() / "pixels.cmyk";
+    EXPECT_TRUE(test::Run("convert " + Quote(jpeg) + " -depth 8 cmyk:" + Quote(raw)));
+    return pixova_test::ReadFileBytes(raw);
+  };
+  const auto source = cmykJpeg("source", "64x48", "fuchsia-teal");
+  const auto patchJpeg = cmykJpeg("patch", "24x16", "gold-navy");
+  const auto decoder = MetaData::CreateRead(patchJpeg.string().c_str());
+  MetaDataItem frame(ItemFrame);
+  decoder->GetItem(frame);
+  const auto patch = frame.Get<std::shared_ptr<BitmapData>>();
+  ASSERT_EQ(patch->GetPixelFormat(), Format32bppCmyk);
+
+  const Bytes before = cmykBytes(source);
+  const Bytes after = cmykBytes(Replace(source, patch, 8, 16));
+  const Bytes expected = cmykBytes(patchJpeg);
+  ASSERT_EQ(after.size(), before.size());
+  int outsideDiffer = 0;
+  int largest = 0;
+  long total = 0;
+  for (std::size_t y = 0; y < 48; ++y) {
+    for (std::size_t x = 0; x < 64 * 4; ++x) {
+      const std::size_t at = y * 64 * 4 + x;
+      if (y >= 16 && y < 32 && x >= 8 * 4 && x < 32 * 4) {
+        const int wanted = expected[(y - 16) * 24 * 4 + x - 8 * 4];
+        largest = std::max(largest, std::abs(after[at] - wanted));
+        total += std::abs(after[at] - wanted);
+      } else {
+        outsideDiffer += after[at] != before[at];
+      }
+    }
+  }
+  EXPECT_EQ(outsideDiffer, 0);
+  // Decoded and coded again with the same tables: close, not identical (about 1 on average).
+  // A wrong inversion or channel order is off by about 150 on average.
+  EXPECT_LE(total, 3 * 24 * 16 * 4);
+  EXPECT_LE(largest, 32);
 }
 
 TEST_F(LosslessJpegTransformTest, ReplacementErrorsWriteNothing) {

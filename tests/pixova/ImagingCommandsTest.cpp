@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "tests/pixova/support/ImageFiles.h"
@@ -89,6 +90,43 @@ TEST_F(ImagingCommandsTest, RotateMatchesJpegtranAndKeepsMetadata) {
                    " --code 1")
                 .status,
             1);
+}
+
+TEST_F(ImagingCommandsTest, ReplacePutsAPictureInAsJpegtranDropDoes) {
+  const std::string patch = dir_.File("patch.bmp");
+  ASSERT_EQ(pixova_test::Run("convert -seed 5 -size 32x16 plasma:gold-green -type TrueColor BMP3:" +
+                             Quote(patch)),
+            0);
+  // The patch coded as the photo is (cjpeg's default quality, 4:2:0), dropped in by jpegtran.
+  const std::string patchJpeg = dir_.File("patch.jpg");
+  const std::string reference = dir_.File("reference.jpg");
+  ASSERT_EQ(pixova_test::Run("cjpeg -sample 2x2 -outfile " + Quote(patchJpeg) + " " + Quote(patch)),
+            0);
+  ASSERT_EQ(pixova_test::Run("jpegtran -drop +16+16 " + Quote(patchJpeg) + " -outfile " +
+                             Quote(reference) + " " + Quote(jpeg_)),
+            0);
+  const std::string out = dir_.File("replaced.jpg");
+  // (20, 20) moves to the 16 x 16 grid.
+  ASSERT_EQ(
+      Pixova("replace " + Quote(jpeg_) + " " + Quote(patch) + " " + Quote(out) + " --at 20,20")
+          .status,
+      0);
+  EXPECT_EQ(Pixels(out), Pixels(reference));
+  EXPECT_EQ(Exiftool("-Make " + Quote(out)), "Pixcam");
+
+  const struct {
+    const char* at;
+    int status;
+  } failures[] = {{"20", 2}, {"a,b", 2}, {"1,2,3", 2}, {"-16,0", 1}, {"33,0", 1}, {"0,33", 1}};
+  for (const auto& failure : failures) {
+    const std::string none = dir_.File("none.jpg");
+    EXPECT_EQ(Pixova("replace " + Quote(jpeg_) + " " + Quote(patch) + " " + Quote(none) + " --at " +
+                     failure.at)
+                  .status,
+              failure.status)
+        << failure.at;
+    EXPECT_FALSE(std::filesystem::exists(none)) << failure.at;
+  }
 }
 
 TEST_F(ImagingCommandsTest, ExifPrintsFieldsWithTheLibrarysNamesAndTexts) {
