@@ -495,13 +495,33 @@ TEST_F(ExifTest, HostileBlocksEndInLibraryExceptionsOrPartialData) {
   EXPECT_THROW(data.Initialize(BlockBuilder().Count(5000).Take()), Exception);
 }
 
+// A picture whose every pixel differs from its neighbours: red runs along x, green along y.
+Bytes PatternPixels(std::uint32_t width, std::uint32_t height) {
+  Bytes pixels;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      pixels.push_back(static_cast<std::uint8_t>(x * 9));
+      pixels.push_back(static_cast<std::uint8_t>(y * 13));
+      pixels.push_back(static_cast<std::uint8_t>(255 - x * 5 - y * 3));
+    }
+  }
+  return pixels;
+}
+
 TEST_F(ExifTest, DamagedCopiesOfRealBlocksNeverCrash) {
   const auto sample = test::TestData("jpeg/exif_gps.jpg");
   if (!sample) GTEST_SKIP() << "no sample images";
   Bytes base = test::ExifBlock(pixova_test::ReadFileBytes(*sample));
   Bytes mm = test::ExifBlock(MakeJpeg("MM", kTags));
+  pixova_test::StripThumbnail thumbnail;
+  thumbnail.bigEndian = true;
+  thumbnail.width = 12;
+  thumbnail.height = 8;
+  thumbnail.rowsPerStrip = 3;
+  thumbnail.pixels = PatternPixels(12, 8);
+  Bytes strips = pixova_test::StripThumbnailExifBlock(thumbnail);
   std::mt19937 random(7);
-  for (const Bytes& block : {base, mm}) {
+  for (const Bytes& block : {base, mm, strips}) {
     ASSERT_FALSE(block.empty());
     for (std::size_t cut = 0; cut < block.size(); cut += 7) {
       ExifData data;
@@ -556,19 +576,6 @@ TEST_F(ExifTest, SampleFilesParse) {
   ASSERT_NE(data.GetThumbnail(), nullptr);
   EXPECT_EQ(data.GetThumbnail()->data.size(), 4380u);
   EXPECT_DOUBLE_EQ(data.GetThumbnail()->dpiX, 72.0);
-}
-
-// A picture whose every pixel differs from its neighbours: red runs along x, green along y.
-Bytes PatternPixels(std::uint32_t width, std::uint32_t height) {
-  Bytes pixels;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      pixels.push_back(static_cast<std::uint8_t>(x * 9));
-      pixels.push_back(static_cast<std::uint8_t>(y * 13));
-      pixels.push_back(static_cast<std::uint8_t>(255 - x * 5 - y * 3));
-    }
-  }
-  return pixels;
 }
 
 // The RGB bytes of a decoded thumbnail, rows packed.

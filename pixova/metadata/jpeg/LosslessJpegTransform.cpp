@@ -45,7 +45,13 @@ class Decompressor final {
     errors_.error_exit = ErrorExitDecode;
     errors_.output_message = SilentMessage;
     jpeg_create_decompress(&info_);
-    jpeg_mem_src(&info_, data.data(), static_cast<unsigned long>(data.size()));
+    // Empty data fails here, before the destructor would run.
+    try {
+      jpeg_mem_src(&info_, data.data(), static_cast<unsigned long>(data.size()));
+    } catch (...) {
+      jpeg_destroy_decompress(&info_);
+      throw;
+    }
   }
   ~Decompressor() { jpeg_destroy_decompress(&info_); }
   Decompressor(const Decompressor&) = delete;
