@@ -24,6 +24,8 @@ template <class Decoder>
 int FuzzDecode(const std::uint8_t* data, std::size_t size) {
   static Pixova::LibraryScope library;
   Pixova::SetMaxFramePixels(kFuzzMaxFramePixels);
+  // LZW data (GIF, TIFF) is decoded only while the switch is on.
+  Pixova::SetLzwEnabled(true);
   Pixova::IInternalEventsHostImpl events;
   Pixova::MemoryReader reader(data, size);
   Decoder decoder(events);
