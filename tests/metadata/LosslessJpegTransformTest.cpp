@@ -253,12 +253,13 @@ struct Sampling {
   const char* name;
   const char* cjpegOptions;
   bool gray;
-  int cell;  // pixels of one sampling-grid cell
+  int cellWidth, cellHeight;  // pixels of one sampling-grid cell
 };
-constexpr Sampling kSamplings[] = {{"420", "-sample 2x2", false, 16},
-                                   {"422 progressive", "-sample 2x1 -progressive", false, 16},
-                                   {"444", "-sample 1x1", false, 8},
-                                   {"gray", "-grayscale", true, 8}};
+constexpr Sampling kSamplings[] = {{"420", "-sample 2x2", false, 16, 16},
+                                   {"422 progressive", "-sample 2x1 -progressive", false, 16, 8},
+                                   {"411", "-sample 4x1", false, 32, 8},
+                                   {"444", "-sample 1x1", false, 8, 8},
+                                   {"gray", "-grayscale", true, 8, 8}};
 
 TEST_F(LosslessJpegTransformTest, ReplacedRegionDecodesAsThePatchAndTheRestStaysBitForBit) {
   const struct {
@@ -269,6 +270,7 @@ TEST_F(LosslessJpegTransformTest, ReplacedRegionDecodesAsThePatchAndTheRestStays
       {96, 80, 40, 24, 27, 35},  // unaligned corner, partial cells at the patch's far edges
       {90, 70, 26, 22, 64, 48},  // ends on the picture's partial last cells
       {64, 48, 64, 48, 0, 0},    // the whole picture
+      {1, 1, 1, 1, 0, 0},        // one pixel, in a cell of padding
   };
   for (const Sampling& sampling : kSamplings) {
     for (const auto& place : placements) {
@@ -289,13 +291,11 @@ TEST_F(LosslessJpegTransformTest, ReplacedRegionDecodesAsThePatchAndTheRestStays
       ASSERT_EQ(after.width, before.width);
       ASSERT_EQ(after.height, before.height);
       ASSERT_EQ(after.depth, before.depth);
-      const int left = place.x - place.x % sampling.cell;
-      const int top = place.y - place.y % sampling.cell;
-      const auto roundUp = [&](int n) {
-        return (n + sampling.cell - 1) / sampling.cell * sampling.cell;
-      };
-      const int right = left + roundUp(place.patchWidth);
-      const int bottom = top + roundUp(place.patchHeight);
+      const auto roundUp = [](int n, int cell) { return (n + cell - 1) / cell * cell; };
+      const int left = place.x - place.x % sampling.cellWidth;
+      const int top = place.y - place.y % sampling.cellHeight;
+      const int right = left + roundUp(place.patchWidth, sampling.cellWidth);
+      const int bottom = top + roundUp(place.patchHeight, sampling.cellHeight);
       int outsideDiffer = 0, insideDiffer = 0, outside = 0, inside = 0;
       for (int y = 0; y < static_cast<int>(after.height); ++y) {
         for (int x = 0; x < static_cast<int>(after.width); ++x) {
@@ -329,10 +329,10 @@ TEST_F(LosslessJpegTransformTest, WholeCellReplacementMatchesJpegtranDrop) {
         Cjpeg(MakePicture("source", 80, 64, sampling.gray, "fuchsia-teal"), sampling.cjpegOptions);
     const auto patchPicture = MakePicture("patch", 32, 16, sampling.gray, "gold-navy");
     const auto out =
-        Replace(source, BitmapFromNetpbm(pixova_test::ReadNetpbm(patchPicture.string())), 16, 32);
+        Replace(source, BitmapFromNetpbm(pixova_test::ReadNetpbm(patchPicture.string())), 32, 32);
     const auto patch = Cjpeg(patchPicture, sampling.cjpegOptions);
     // Smooth upsampling included: the whole picture decodes as jpegtran's.
-    EXPECT_EQ(Pixels(out), Jpegtran(source, "-drop +16+32 " + Quote(patch)));
+    EXPECT_EQ(Pixels(out), Jpegtran(source, "-drop +32+32 " + Quote(patch)));
   }
 }
 
