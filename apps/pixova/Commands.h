@@ -24,6 +24,7 @@ int RunThumbnail(std::span<const std::string_view> args);
 int RunRotate(std::span<const std::string_view> args);
 int RunExif(std::span<const std::string_view> args);
 int RunReplace(std::span<const std::string_view> args);
+int RunConvert(std::span<const std::string_view> args);
 
 // Writes a finished result in one go, so a failed command leaves no half-written file.
 void WriteOutputFile(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -27,6 +27,11 @@ constexpr Command kCommands[] = {
      "replace IN.jpg PATCH OUT.jpg --at X,Y  put a picture into a JPEG at X,Y (moved up and\n"
      "                       left to the sampling grid) without re-encoding the rest",
      pixova_cli::RunReplace},
+    {"convert",
+     "convert IN OUT [--compression none|rle|packbits|deflate|lzw|jpeg] [--quality Q]\n"
+     "                       [--copy-exif] [--no-lzw]\n"
+     "                       write the first frame in the format of OUT's extension",
+     pixova_cli::RunConvert},
 };
 
 int Usage(std::FILE* out) {

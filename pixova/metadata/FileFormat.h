@@ -24,6 +24,9 @@ enum FileFormat : std::int32_t {
 // The short name of a format: "JPEG", "BMP", ... ("Unknown" for anything else).
 std::string_view FileFormatName(FileFormat format);
 
+// The format a file name's extension suggests (case as given), or FileFormatUnknown.
+FileFormat FileFormatFromExtension(std::u16string_view name);
+
 // Tells the format of the data at the stream's current position from its first bytes,
 // trying first the format its file name suggests. The position is unchanged afterwards.
 FileFormat RecognizeMediaFormat(com::IStream* stream);

@@ -3,6 +3,7 @@
 #include "pixova/Common/ColorProfile.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/colorconversion/ColorSpaceManager.h"
 #include "platform/com/MemoryStream.h"
 
 namespace Pixova {
@@ -55,6 +56,15 @@ void IFrameEncoderImpl::EncodeFrame(const BitmapData& bitmap) {
   if (frame_written_) Raise(MultiFrameException());
   events_.BeginEvents(bitmap.GetHeight());
   EncodeFrameInternal(bitmap);
+}
+
+const BitmapData& IFrameEncoderImpl::ConvertTo(const BitmapData& bitmap, PixelFormat format,
+                                               std::unique_ptr<BitmapData>& converted) {
+  if (bitmap.GetPixelFormat() == format) return bitmap;
+  ColorSpaceManager manager;
+  manager.SetColorManaged(false);
+  converted = manager.TransformBitmapData(bitmap, format);
+  return *converted;
 }
 
 std::vector<std::uint8_t> IFrameEncoderImpl::LoadColorProfile(const std::string& path) {

@@ -46,6 +46,11 @@ class IFrameEncoderImpl {
   Writer& GetWriter() const;
   IInternalEventsHostImpl& Events() const { return events_; }
 
+  // `bitmap` itself when it already has `format`, else a copy converted to it (kept in
+  // `converted`) through the colour conversion, without colour management.
+  static const BitmapData& ConvertTo(const BitmapData& bitmap, PixelFormat format,
+                                     std::unique_ptr<BitmapData>& converted);
+
   // Set by single-frame encoders when their frame is written; a second frame is refused.
   bool frame_written_ = false;
 

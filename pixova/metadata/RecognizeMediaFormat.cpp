@@ -93,9 +93,11 @@ bool Test(com::IStream* stream, FileFormat format) {
   }
 }
 
-FileFormat FormatFromExtension(const std::u16string& name) {
+}  // namespace
+
+FileFormat FileFormatFromExtension(std::u16string_view name) {
   const auto dot = name.rfind(u'.');
-  const std::u16string ext = dot == std::u16string::npos ? u"" : name.substr(dot + 1);
+  const std::u16string_view ext = dot == std::u16string_view::npos ? u"" : name.substr(dot + 1);
   if (ext == u"jpg" || ext == u"jpeg" || ext == u"jpe") return FileFormatJpeg;
   if (ext == u"bmp" || ext == u"dib") return FileFormatBmp;
   if (ext == u"png") return FileFormatPng;
@@ -108,8 +110,6 @@ FileFormat FormatFromExtension(const std::u16string& name) {
   if (ext == u"avi") return FileFormatAvi;
   return FileFormatUnknown;
 }
-
-}  // namespace
 
 std::string_view FileFormatName(FileFormat format) {
   switch (format) {
@@ -143,7 +143,7 @@ FileFormat RecognizeMediaFormat(com::IStream* stream) {
   FileFormat tried = FileFormatUnknown;
   com::StreamStat stat;
   if (com::Succeeded(stream->Stat(&stat, com::STATFLAG_DEFAULT)) && !stat.name.empty()) {
-    tried = FormatFromExtension(stat.name);
+    tried = FileFormatFromExtension(stat.name);
     if (tried != FileFormatUnknown && Test(stream, tried)) return tried;
   }
   for (FileFormat format :

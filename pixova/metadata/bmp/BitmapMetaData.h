@@ -2,17 +2,24 @@
 
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/bmp/BitmapFrameDecoder.h"
+#include "pixova/metadata/bmp/BitmapFrameEncoder.h"
 
 namespace Pixova {
 
-// BMP files: the common items, read through BitmapFrameDecoder.
+// BMP files: the common items, read through BitmapFrameDecoder; written through
+// BitmapFrameEncoder, run-length coded when item 10 asks for FrameCompressionRle.
 class BitmapMetaData final : public MetaData {
  public:
   BitmapMetaData() : MetaData(FileFormatBmp) {}
 
+  void SetItem(MetaDataItem& item) override;
+
  protected:
   std::unique_ptr<IFrameDecoderImpl> CreateDecoder() override {
     return std::make_unique<BitmapFrameDecoder>(*this);
+  }
+  std::unique_ptr<IFrameEncoderImpl> CreateEncoder() override {
+    return std::make_unique<BitmapFrameEncoder>(*this);
   }
 };
 

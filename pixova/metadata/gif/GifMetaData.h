@@ -2,11 +2,13 @@
 
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/gif/GifFrameDecoder.h"
+#include "pixova/metadata/gif/GifFrameEncoder.h"
 
 namespace Pixova {
 
 // GIF files: the common items plus each frame's position, delay, disposal and transparent
-// index, the background index, the loop count and the global palette.
+// index, the background index, the loop count and the global palette. Writes one frame
+// through GifFrameEncoder.
 class GifMetaData final : public MetaData {
  public:
   GifMetaData() : MetaData(FileFormatGif) {}
@@ -16,6 +18,9 @@ class GifMetaData final : public MetaData {
  protected:
   std::unique_ptr<IFrameDecoderImpl> CreateDecoder() override {
     return std::make_unique<GifFrameDecoder>(*this);
+  }
+  std::unique_ptr<IFrameEncoderImpl> CreateEncoder() override {
+    return std::make_unique<GifFrameEncoder>(*this);
   }
 };
 

@@ -2,10 +2,12 @@
 
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/png/PngFrameDecoder.h"
+#include "pixova/metadata/png/PngFrameEncoder.h"
 
 namespace Pixova {
 
-// PNG files: the common items, read through PngFrameDecoder.
+// PNG files: the common items, read through PngFrameDecoder and written through
+// PngFrameEncoder.
 class PngMetaData final : public MetaData {
  public:
   PngMetaData() : MetaData(FileFormatPng) {}
@@ -13,6 +15,9 @@ class PngMetaData final : public MetaData {
  protected:
   std::unique_ptr<IFrameDecoderImpl> CreateDecoder() override {
     return std::make_unique<PngFrameDecoder>(*this);
+  }
+  std::unique_ptr<IFrameEncoderImpl> CreateEncoder() override {
+    return std::make_unique<PngFrameEncoder>(*this);
   }
 };
 

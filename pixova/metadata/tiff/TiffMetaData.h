@@ -2,19 +2,26 @@
 
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/tiff/TiffFrameDecoder.h"
+#include "pixova/metadata/tiff/TiffFrameEncoder.h"
 
 namespace Pixova {
 
 // TIFF files: the common items per directory and the frame compression code (item 10).
+// Writes one frame with the compression of item 10, the JPEG quality of item 35 and the
+// EXIF data of item 38.
 class TiffMetaData final : public MetaData {
  public:
   TiffMetaData() : MetaData(FileFormatTiff) {}
 
   bool GetItem(MetaDataItem& item) override;
+  void SetItem(MetaDataItem& item) override;
 
  protected:
   std::unique_ptr<IFrameDecoderImpl> CreateDecoder() override {
     return std::make_unique<TiffFrameDecoder>(*this);
+  }
+  std::unique_ptr<IFrameEncoderImpl> CreateEncoder() override {
+    return std::make_unique<TiffFrameEncoder>(*this);
   }
 };
 

@@ -2,10 +2,12 @@
 
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/wbmp/WbmpFrameDecoder.h"
+#include "pixova/metadata/wbmp/WbmpFrameEncoder.h"
 
 namespace Pixova {
 
-// WBMP files: the common items, read through WbmpFrameDecoder.
+// WBMP files: the common items, read through WbmpFrameDecoder and written through
+// WbmpFrameEncoder.
 class WbmpMetaData final : public MetaData {
  public:
   WbmpMetaData() : MetaData(FileFormatWbmp) {}
@@ -13,6 +15,9 @@ class WbmpMetaData final : public MetaData {
  protected:
   std::unique_ptr<IFrameDecoderImpl> CreateDecoder() override {
     return std::make_unique<WbmpFrameDecoder>(*this);
+  }
+  std::unique_ptr<IFrameEncoderImpl> CreateEncoder() override {
+    return std::make_unique<WbmpFrameEncoder>(*this);
   }
 };
 
