@@ -109,6 +109,14 @@ void MetaData::Detach() {
   write_allowed_ = false;
   file_format_ = FileFormatUnknown;
   const com::ComPtr<FileStream> file = std::move(owned_file_);
+  const bool failed = encode_failed_;
+  encode_failed_ = false;
+  if (failed) {
+    // A frame that failed half-way must not replace the file with its first part.
+    encoder.reset();
+    if (file) file->Discard();
+    return;
+  }
   if (encoder) encoder->Detach();
   encoder.reset();
   // A file opened here is finished now, so that a failed save is reported.
@@ -214,7 +222,12 @@ void MetaData::SetItem(MetaDataItem& item) {
   CheckRuntimeWriteState(item);
   const auto bitmap = item.Get<std::shared_ptr<BitmapData>>();
   if (!bitmap) Raise(ArgumentNullPointerException(u"objBitmapData"));
-  encoder_->EncodeFrame(*bitmap);
+  try {
+    encoder_->EncodeFrame(*bitmap);
+  } catch (...) {
+    encode_failed_ = true;
+    throw;
+  }
 }
 
 }  // namespace Pixova

@@ -181,6 +181,10 @@ void BitmapFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
   std::vector<std::uint8_t> row(fileRowBytes, 0);
   for (std::uint32_t y = height; y-- > 0;) {
     std::copy_n(source.GetScanlineRef(y), dataBytes, row.begin());
+    // The fourth byte of 32-bit pixels is reserved; readers take anything else for alpha.
+    if (bits == 32) {
+      for (std::size_t x = 3; x < dataBytes; x += 4) row[x] = 0;
+    }
     writer.WriteBytes(row.data(), row.size());
     Events().UpdateEvents(1);
   }

@@ -26,6 +26,10 @@ PngLibWriter::PngLibWriter(Writer& writer) : writer_(writer) {
     Raise(MemoryException());
   }
   png_set_write_fn(png_, this, &WriteData, &FlushData);
+  // Profiles libpng finds fault with (the widespread early sRGB profiles among them) are
+  // still the picture's own: keep them, and let doubts about them be warnings.
+  png_set_option(png_, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+  png_set_benign_errors(png_, 1);
 }
 
 PngLibWriter::~PngLibWriter() {

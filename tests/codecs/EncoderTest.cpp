@@ -1,0 +1,476 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pixova/Common/Library.h"
+#include "pixova/ErrorHandling/ApplicationExceptions.h"
+#include "pixova/colorconversion/ColorSpaceManager.h"
+#include "pixova/metadata/FrameCompression.h"
+#include "pixova/metadata/MetaData.h"
+#include "pixova/metadata/bmp/BitmapFrameEncoder.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/wbmp/WbmpFrameEncoder.h"
+#include "tests/pixova/support/ImageFiles.h"
+
+namespace Pixova {
+namespace {
+
+using pixova_test::Capture;
+using pixova_test::Quote;
+using pixova_test::ReadFileBytes;
+using pixova_test::TempDir;
+
+constexpr double kDpi = 150.0;
+
+enum class Pattern {
+  Noise,
+  // At most 40 colours, so that quantising loses nothing.
+  FewColours,
+  // Gradients, which lossy coding keeps close.
+  Smooth,
+};
+
+// One encoding: a bitmap of `pixelFormat` written as `format`, read back by ImageMagick and
+// by the library's own decoder.
+struct EncodeCase {
+  const char* name;
+  FileFormat format;
+  const char* extension;
+  PixelFormat pixelFormat;
+  std::int32_t compression;  // -1: the encoder's default
+  std::uint32_t width;
+  std::uint32_t height;
+  // The largest channel difference against ImageMagick's reading; -1 compares no pixels.
+  int tolerance;
+  // What `identify -format %C` reports, or null.
+  const char* imCompression;
+  // The format the library's decoder yields, or 0 when the encoder converts.
+  PixelFormat decodedFormat;
+  // A palette entry (index 1) or pixels with alpha below opaque.
+  bool translucent = false;
+  Pattern pattern = Pattern::Noise;
+  bool keepsResolution = true;
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t i) {
+  std::uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ i * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  return h ^ (h >> 12);
+}
+
+BitmapData MakeBitmap(const EncodeCase& c) {
+  BitmapData bitmap(c.width, c.height, c.pixelFormat);
+  bitmap.SetHorizontalResolution(kDpi);
+  bitmap.SetVerticalResolution(kDpi);
+  const std::uint32_t bits = GetPixelFormatSize(c.pixelFormat);
+  if (IsIndexedPixelFormat(c.pixelFormat)) {
+    const std::uint32_t entries = bits == 8 ? 200 : 1u << bits;
+    ColorMap map(entries, Format32bppArgb);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const std::uint32_t alpha = c.translucent && i == 1 ? 0 : 255;
+      map.SetEntryArgb(i,
+                       alpha << 24 | (i * 37 % 256) << 16 | (i * 91 % 256) << 8 | (i * 53 % 256));
+    }
+    if (bits == 1) {
+      map.SetEntryArgb(0, 0xFF000000u);
+      map.SetEntryArgb(1, 0xFFFFFFFFu);
+    }
+    bitmap.SetColorMap(map);
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+      std::uint8_t* row = bitmap.GetScanlineRef(y);
+      for (std::uint32_t x = 0; x < c.width; ++x) {
+        // Runs of equal pixels and single ones, so that run-length coding has both.
+        const std::uint32_t index = (x / 3 + y * 5 + (x % 7 == 0 ? x : 0)) % entries;
+        const std::uint32_t bit = x * bits;
+        row[bit / 8] |= static_cast<std::uint8_t>(index << (8 - bits - bit % 8));
+      }
+    }
+    return bitmap;
+  }
+  const std::uint32_t bytes = bits / 8;
+  const bool alpha = IsAlphaPixelFormat(c.pixelFormat);
+  for (std::uint32_t y = 0; y < c.height; ++y) {
+    std::uint8_t* row = bitmap.GetScanlineRef(y);
+    for (std::uint32_t x = 0; x < c.width; ++x) {
+      const std::uint32_t colour = (x / 4 + y) % 40;
+      for (std::uint32_t i = 0; i < bytes; ++i) {
+        const bool alphaByte =
+            alpha && i >= bytes - bytes / PixelFormatChannelsCount(c.pixelFormat);
+        std::uint8_t value = static_cast<std::uint8_t>(Hash(x, y, i));
+        if (c.pattern == Pattern::FewColours) value = static_cast<std::uint8_t>(Hash(colour, 0, i));
+        if (c.pattern == Pattern::Smooth) value = static_cast<std::uint8_t>(x * 2 + y * (i + 1));
+        if (alphaByte && !c.translucent) value = 255;
+        row[std::size_t{x} * bytes + i] = value;
+      }
+    }
+  }
+  return bitmap;
+}
+
+// Top-down RGBA bytes of a bitmap, through the library's conversion.
+std::vector<std::uint8_t> ToRgba(const BitmapData& bitmap) {
+  ColorSpaceManager manager;
+  manager.SetColorManaged(false);
+  const auto argb = manager.TransformBitmapData(bitmap, Format32bppArgb);
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t y = 0; y < argb->GetHeight(); ++y) {
+    const std::uint8_t* p = argb->GetScanlineRef(y);
+    for (std::uint32_t x = 0; x < argb->GetWidth(); ++x, p += 4) {
+      rgba.insert(rgba.end(), {p[2], p[1], p[0], p[3]});
+    }
+  }
+  return rgba;
+}
+
+void ExpectClose(const std::vector<std::uint8_t>& actual, const std::vector<std::uint8_t>& expected,
+                 std::uint32_t width, int tolerance, const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  int worst = 0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    const int difference = std::abs(int{actual[i]} - int{expected[i]});
+    if (difference > worst) {
+      worst = difference;
+      at = i;
+    }
+  }
+  EXPECT_LE(worst, tolerance) << what << ": pixel " << at / 4 % width << "," << at / 4 / width
+                              << " channel " << at % 4 << " is " << int{actual[at]} << ", not "
+                              << int{expected[at]};
+}
+
+void Encode(const BitmapData& bitmap, FileFormat format, const std::string& path,
+            std::int32_t compression = -1, const ExifDataStorage* exif = nullptr,
+            std::int32_t quality = -1) {
+  const auto out = MetaData::CreateWrite(format, path.c_str());
+  if (compression >= 0) {
+    MetaDataItem item(ItemFrameCompression);
+    item.Set(std::int64_t{compression});
+    out->SetItem(item);
+  }
+  if (quality >= 0) {
+    MetaDataItem item(ItemQuality);
+    item.Set(std::int64_t{quality});
+    out->SetItem(item);
+  }
+  if (exif) {
+    MetaDataItem item(ItemExif);
+    item.Set(*exif);
+    out->SetItem(item);
+  }
+  MetaDataItem frame(ItemFrame);
+  frame.Set(std::make_shared<BitmapData>(bitmap));
+  out->SetItem(frame);
+  out->Detach();
+}
+
+std::shared_ptr<BitmapData> Decode(const std::string& path) {
+  const auto in = MetaData::CreateRead(path.c_str());
+  MetaDataItem frame(ItemFrame);
+  in->GetItem(frame);
+  return frame.Get<std::shared_ptr<BitmapData>>();
+}
+
+std::vector<std::uint8_t> ImageMagickRgba(const std::string& path, const TempDir& dir) {
+  const std::string pam = dir.File("reference.pam");
+  int status = 0;
+  const std::string errors = Capture(
+      "convert " + Quote(path) + " -depth 8 -type TrueColorAlpha " + Quote("pam:" + pam) + " 2>&1",
+      &status);
+  EXPECT_EQ(status, 0) << errors;
+  if (status != 0) return {};
+  return pixova_test::ReadNetpbm(pam).pixels;
+}
+
+class EncoderTest : public ::testing::TestWithParam<EncodeCase> {
+ protected:
+  LibraryScope library_;
+};
+
+TEST_P(EncoderTest, ImageMagickAndTheDecoderReadWhatWasWritten) {
+  const EncodeCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File(std::string("out.") + c.extension);
+  const BitmapData source = MakeBitmap(c);
+  Encode(source, c.format, path, c.compression);
+
+  // A format that cannot hold the source's colours is compared with the library's own
+  // conversion to it.
+  std::vector<std::uint8_t> expected;
+  if (c.format == FileFormatWbmp && c.pixelFormat != Format1bppIndexed) {
+    ColorSpaceManager manager;
+    manager.SetColorManaged(false);
+    expected = ToRgba(*manager.TransformBitmapData(source, Format1bppIndexed));
+  } else {
+    expected = ToRgba(source);
+  }
+  if (c.format == FileFormatBmp || c.format == FileFormatWbmp || c.format == FileFormatGif) {
+    // Formats without alpha (GIF keeps only the transparent index, checked below).
+    for (std::size_t i = 3; i < expected.size(); i += 4) {
+      if (c.format != FileFormatGif || expected[i] >= 128) expected[i] = 255;
+    }
+  }
+
+  if (c.tolerance >= 0) {
+    ExpectClose(ImageMagickRgba(path, dir), expected, c.width, c.tolerance, "ImageMagick");
+  }
+  if (c.imCompression) {
+    EXPECT_EQ(Capture("identify -format %C " + Quote(path)), c.imCompression);
+  }
+
+  const auto decoded = Decode(path);
+  ASSERT_EQ(decoded->GetWidth(), c.width);
+  ASSERT_EQ(decoded->GetHeight(), c.height);
+  if (c.decodedFormat) {
+    EXPECT_EQ(PixelFormatName(decoded->GetPixelFormat()), PixelFormatName(c.decodedFormat));
+  }
+  const int ownTolerance = c.compression == FrameCompressionJpeg ? c.tolerance : 0;
+  ExpectClose(ToRgba(*decoded), expected, c.width, ownTolerance, "decoder");
+  if (c.keepsResolution) {
+    EXPECT_NEAR(decoded->GetHorizontalResolution(), kDpi, 0.05);
+    EXPECT_NEAR(decoded->GetVerticalResolution(), kDpi, 0.05);
+  }
+}
+
+constexpr std::int32_t kDefault = -1;
+
+const EncodeCase kEncodeCases[] = {
+    {"Bmp1", FileFormatBmp, "bmp", Format1bppIndexed, kDefault, 37, 9, 0, "None",
+     Format1bppIndexed},
+    {"Bmp4", FileFormatBmp, "bmp", Format4bppIndexed, kDefault, 37, 9, 0, "None",
+     Format4bppIndexed},
+    {"Bmp8", FileFormatBmp, "bmp", Format8bppIndexed, kDefault, 37, 9, 0, "None",
+     Format8bppIndexed},
+    {"BmpRle4", FileFormatBmp, "bmp", Format4bppIndexed, FrameCompressionRle, 61, 13, 0, "RLE",
+     Format4bppIndexed},
+    {"BmpRle8", FileFormatBmp, "bmp", Format8bppIndexed, FrameCompressionRle, 61, 13, 0, "RLE",
+     Format8bppIndexed},
+    {"BmpRle8Wide", FileFormatBmp, "bmp", Format8bppIndexed, FrameCompressionRle, 600, 3, 0, "RLE",
+     Format8bppIndexed},
+    // The library widens 5 bits by shifting, ImageMagick by scaling.
+    {"Bmp555", FileFormatBmp, "bmp", Format16bppRgb555, kDefault, 37, 9, 7, nullptr,
+     Format16bppRgb555},
+    {"Bmp565", FileFormatBmp, "bmp", Format16bppRgb565, kDefault, 37, 9, 7, nullptr,
+     Format16bppRgb565},
+    {"Bmp24", FileFormatBmp, "bmp", Format24bppRgb, kDefault, 37, 9, 0, "None", Format24bppRgb},
+    {"Bmp32", FileFormatBmp, "bmp", Format32bppRgb, kDefault, 37, 9, 0, nullptr, Format32bppRgb},
+    {"BmpFromGray", FileFormatBmp, "bmp", Format8bppGrayscale, kDefault, 37, 9, 0, nullptr,
+     Format8bppIndexed},
+    {"Png1", FileFormatPng, "png", Format1bppIndexed, kDefault, 37, 9, 0, nullptr,
+     Format1bppIndexed},
+    {"Png4Transparent", FileFormatPng, "png", Format4bppIndexed, kDefault, 37, 9, 0, nullptr,
+     Format4bppIndexed, true},
+    {"Png8", FileFormatPng, "png", Format8bppIndexed, kDefault, 37, 9, 0, nullptr,
+     Format8bppIndexed},
+    {"PngGray8", FileFormatPng, "png", Format8bppGrayscale, kDefault, 37, 9, 0, nullptr,
+     Format8bppGrayscale},
+    {"PngGray16", FileFormatPng, "png", Format16bppGrayscale, kDefault, 37, 9, 1, nullptr,
+     Format16bppGrayscale},
+    {"PngGrayAlpha8", FileFormatPng, "png", Format16bppAGrayscale, kDefault, 37, 9, 0, nullptr,
+     Format16bppAGrayscale, true},
+    {"PngGrayAlpha16", FileFormatPng, "png", Format32bppAGrayscale, kDefault, 37, 9, 1, nullptr,
+     Format32bppAGrayscale, true},
+    {"PngRgb", FileFormatPng, "png", Format24bppRgb, kDefault, 37, 9, 0, nullptr, Format24bppRgb},
+    {"PngRgb48", FileFormatPng, "png", Format48bppRgb, kDefault, 37, 9, 1, nullptr, Format48bppRgb},
+    {"PngArgb", FileFormatPng, "png", Format32bppArgb, kDefault, 37, 9, 0, nullptr, Format32bppArgb,
+     true},
+    {"PngArgb64", FileFormatPng, "png", Format64bppArgb, kDefault, 37, 9, 1, nullptr,
+     Format64bppArgb, true},
+    {"PngFrom565", FileFormatPng, "png", Format16bppRgb565, kDefault, 37, 9, 0, nullptr,
+     Format24bppRgb},
+    {"Gif8Transparent", FileFormatGif, "gif", Format8bppIndexed, kDefault, 37, 9, 0, nullptr,
+     Format8bppIndexed, true, Pattern::Noise, false},
+    {"Gif4", FileFormatGif, "gif", Format4bppIndexed, kDefault, 37, 9, 0, nullptr,
+     Format4bppIndexed, false, Pattern::Noise, false},
+    {"Gif1", FileFormatGif, "gif", Format1bppIndexed, kDefault, 37, 9, 0, nullptr,
+     Format1bppIndexed, false, Pattern::Noise, false},
+    {"GifFromRgb", FileFormatGif, "gif", Format24bppRgb, kDefault, 37, 9, 0, nullptr, 0, false,
+     Pattern::FewColours, false},
+    {"TiffBilevel", FileFormatTiff, "tif", Format1bppIndexed, kDefault, 37, 9, 0, "None",
+     Format1bppIndexed},
+    {"TiffPalette4PackBits", FileFormatTiff, "tif", Format4bppIndexed, FrameCompressionPackBits, 37,
+     9, 0, "RLE", Format4bppIndexed},
+    {"TiffPalette8Deflate", FileFormatTiff, "tif", Format8bppIndexed, FrameCompressionDeflate, 37,
+     9, 0, "Zip", Format8bppIndexed},
+    {"TiffGray16Lzw", FileFormatTiff, "tif", Format16bppGrayscale, FrameCompressionLzw, 37, 9, 1,
+     "LZW", Format16bppGrayscale},
+    {"TiffGrayAlpha", FileFormatTiff, "tif", Format16bppAGrayscale, kDefault, 37, 9, 0, nullptr,
+     Format16bppAGrayscale, true},
+    {"TiffRgb", FileFormatTiff, "tif", Format24bppRgb, kDefault, 37, 9, 0, "None", Format24bppRgb},
+    {"TiffRgb48", FileFormatTiff, "tif", Format48bppRgb, FrameCompressionDeflate, 37, 9, 1, "Zip",
+     Format48bppRgb},
+    {"TiffArgbLzw", FileFormatTiff, "tif", Format32bppArgb, FrameCompressionLzw, 37, 9, 0, "LZW",
+     Format32bppArgb, true},
+    {"TiffArgb64", FileFormatTiff, "tif", Format64bppArgb, kDefault, 37, 9, 1, nullptr,
+     Format64bppArgb, true},
+    {"TiffCmyk", FileFormatTiff, "tif", Format32bppCmyk, kDefault, 37, 9, -1, nullptr,
+     Format32bppCmyk},
+    {"TiffJpeg", FileFormatTiff, "tif", Format24bppRgb, FrameCompressionJpeg, 64, 32, 12, "JPEG",
+     Format24bppRgb, false, Pattern::Smooth},
+    {"TiffJpegGray", FileFormatTiff, "tif", Format8bppGrayscale, FrameCompressionJpeg, 64, 32, 12,
+     "JPEG", Format8bppGrayscale, false, Pattern::Smooth},
+    {"Wbmp", FileFormatWbmp, "wbmp", Format1bppIndexed, kDefault, 37, 9, 0, nullptr,
+     Format1bppIndexed, false, Pattern::Noise, false},
+    {"WbmpLarge", FileFormatWbmp, "wbmp", Format1bppIndexed, kDefault, 200, 130, 0, nullptr,
+     Format1bppIndexed, false, Pattern::Noise, false},
+    {"WbmpFromRgb", FileFormatWbmp, "wbmp", Format24bppRgb, kDefault, 130, 9, 0, nullptr,
+     Format1bppIndexed, false, Pattern::Noise, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, EncoderTest, ::testing::ValuesIn(kEncodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class EncoderBehaviourTest : public ::testing::Test {
+ protected:
+  LibraryScope library_;
+  TempDir dir_;
+};
+
+TEST_F(EncoderBehaviourTest, LzwSwitchOffRefusesGifAndTiffLzwAndWritesNothing) {
+  struct LzwCase {
+    FileFormat format;
+    const char* file;
+    std::int32_t compression;
+  };
+  const LzwCase cases[] = {{FileFormatGif, "off.gif", kDefault},
+                           {FileFormatTiff, "off.tif", FrameCompressionLzw}};
+  const BitmapData bitmap = MakeBitmap(kEncodeCases[2]);
+  SetLzwEnabled(false);
+  for (const LzwCase& c : cases) {
+    const std::string path = dir_.File(c.file);
+    EXPECT_THROW(Encode(bitmap, c.format, path, c.compression), LzwException) << c.file;
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.file;
+  }
+  SetLzwEnabled(true);
+  // Other TIFF compressions do not need the switch.
+  SetLzwEnabled(false);
+  EXPECT_NO_THROW(
+      Encode(bitmap, FileFormatTiff, dir_.File("deflate.tif"), FrameCompressionDeflate));
+  SetLzwEnabled(true);
+}
+
+TEST_F(EncoderBehaviourTest, TiffJpegQualityChangesTheSize) {
+  EncodeCase photo = kEncodeCases[0];
+  photo.pixelFormat = Format24bppRgb;
+  photo.width = 128;
+  photo.height = 96;
+  const BitmapData bitmap = MakeBitmap(photo);
+  const std::string low = dir_.File("low.tif");
+  const std::string high = dir_.File("high.tif");
+  Encode(bitmap, FileFormatTiff, low, FrameCompressionJpeg, nullptr, 20);
+  Encode(bitmap, FileFormatTiff, high, FrameCompressionJpeg, nullptr, 95);
+  EXPECT_LT(ReadFileBytes(low).size() * 3 / 2, ReadFileBytes(high).size());
+}
+
+TEST_F(EncoderBehaviourTest, UnknownCompressionsAreRefused) {
+  struct Refusal {
+    FileFormat format;
+    std::int32_t compression;
+  };
+  for (const Refusal& r : {Refusal{FileFormatTiff, FrameCompressionCcittGroup4},
+                           Refusal{FileFormatTiff, 99}, Refusal{FileFormatBmp, FrameCompressionLzw},
+                           Refusal{FileFormatBmp, FrameCompressionJpeg}}) {
+    const auto out = MetaData::CreateWrite(r.format, dir_.File("refused").c_str());
+    MetaDataItem item(ItemFrameCompression);
+    item.Set(std::int64_t{r.compression});
+    EXPECT_THROW(out->SetItem(item), CompressionTypeException) << r.compression;
+  }
+}
+
+TEST_F(EncoderBehaviourTest, ExifWrittenIntoTiffIsReadByExiftool) {
+  const std::string jpeg = dir_.File("tagged.jpg");
+  ASSERT_EQ(pixova_test::Run("convert -size 16x16 xc:gray " + Quote(jpeg) +
+                             " && exiftool -q -overwrite_original -Make=Acme -Model=Cam9 "
+                             "-Artist='Jo Q' -ExposureTime=1/250 -FNumber=2.8 -ISO=200 "
+                             "-DateTimeOriginal='2020:01:02 03:04:05' -GPSLatitude=10.5 "
+                             "-GPSLatitudeRef=N " +
+                             Quote(jpeg)),
+            0);
+  const auto in = MetaData::CreateRead(jpeg.c_str());
+  MetaDataItem exif(ItemExif);
+  ASSERT_TRUE(in->GetItem(exif));
+  const auto storage = exif.Get<ExifDataStorage>();
+
+  for (std::int32_t compression : {kDefault, std::int32_t{FrameCompressionJpeg}}) {
+    const std::string tiff = dir_.File("tagged.tif");
+    Encode(*Decode(jpeg), FileFormatTiff, tiff, compression, &storage);
+    EXPECT_EQ(Capture("exiftool -s -s -s -Make -Model -Artist -ExposureTime -FNumber -ISO "
+                      "-DateTimeOriginal -GPSLatitude# -GPSLatitudeRef " +
+                      Quote(tiff)),
+              "Acme\nCam9\nJo Q\n1/250\n2.8\n200\n2020:01:02 03:04:05\n10.5\nNorth\n")
+        << compression;
+  }
+}
+
+TEST_F(EncoderBehaviourTest, ColourProfileGoesIntoPngAndTiff) {
+  const std::string sample = pixova_test::TestDataDir("misc");
+  if (sample.empty()) GTEST_SKIP() << "no sample images";
+  const std::string profile = dir_.File("profile.icc");
+  ASSERT_EQ(pixova_test::Run("exiftool -b -icc_profile " +
+                             Quote(sample + "/tiff_tiled_planar_16bit_RGBa.tiff") + " > " +
+                             Quote(profile)),
+            0);
+  EncodeCase c = kEncodeCases[0];
+  c.pixelFormat = Format24bppRgb;
+  BitmapData bitmap = MakeBitmap(c);
+  bitmap.SetProfileName(profile.c_str());
+  for (const auto& [format, name] :
+       {std::pair{FileFormatPng, "p.png"}, {FileFormatTiff, "p.tif"}}) {
+    const std::string path = dir_.File(name);
+    Encode(bitmap, format, path);
+    EXPECT_EQ(Capture("exiftool -s -s -s -ProfileDescription " + Quote(path)),
+              "sRGB IEC61966-2.1\n")
+        << name;
+  }
+}
+
+TEST(WbmpMultiByteInteger, SevenBitsAByteMostSignificantFirst) {
+  struct Case {
+    std::uint32_t value;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {{0, {0x00}},
+                        {127, {0x7F}},
+                        {128, {0x81, 0x00}},
+                        {200, {0x81, 0x48}},
+                        {16384, {0x81, 0x80, 0x00}},
+                        {0xFFFFFFFFu, {0x8F, 0xFF, 0xFF, 0xFF, 0x7F}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(WbmpFrameEncoder::MultiByteInteger(c.value), c.bytes) << c.value;
+  }
+}
+
+TEST(BmpRunLength, RowsCodeRunsLiteralsAndShortStretches) {
+  struct Case {
+    const char* name;
+    std::uint32_t bits;
+    std::vector<std::uint8_t> row;
+    std::uint32_t width;
+    std::vector<std::uint8_t> coded;
+  };
+  const Case cases[] = {
+      {"run", 8, {5, 5, 5, 5}, 4, {4, 5, 0, 0}},
+      {"literal padded", 8, {1, 2, 3}, 3, {0, 3, 1, 2, 3, 0, 0, 0}},
+      {"two singles", 8, {1, 2}, 2, {1, 1, 1, 2, 0, 0}},
+      {"literal then run", 8, {1, 2, 3, 4, 4}, 5, {0, 3, 1, 2, 3, 0, 2, 4, 0, 0}},
+      {"nibble run", 4, {0x77, 0x77, 0x70}, 5, {5, 0x77, 0, 0}},
+      {"nibble literal", 4, {0x12, 0x30}, 3, {0, 3, 0x12, 0x30, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> out;
+    BitmapFrameEncoder::EncodeRleRow(c.row.data(), c.width, c.bits, out);
+    EXPECT_EQ(out, c.coded) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace Pixova
