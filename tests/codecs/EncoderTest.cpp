@@ -213,7 +213,9 @@ TEST_P(EncoderTest, ImageMagickAndTheDecoderReadWhatWasWritten) {
   } else {
     expected = ToRgba(source);
   }
-  if (c.format == FileFormatBmp || c.format == FileFormatWbmp || c.format == FileFormatGif) {
+  const bool keepsAlpha = c.decodedFormat && IsAlphaPixelFormat(c.decodedFormat);
+  if ((c.format == FileFormatBmp || c.format == FileFormatWbmp || c.format == FileFormatGif) &&
+      !keepsAlpha) {
     // Formats without alpha (GIF keeps only the transparent index, checked below).
     for (std::size_t i = 3; i < expected.size(); i += 4) {
       if (c.format != FileFormatGif || expected[i] >= 128) expected[i] = 255;
@@ -261,6 +263,8 @@ const EncodeCase kEncodeCases[] = {
      Format16bppRgb555},
     {"Bmp565", FileFormatBmp, "bmp", Format16bppRgb565, kDefault, 37, 9, 7, nullptr,
      Format16bppRgb565},
+    {"Bmp1555", FileFormatBmp, "bmp", Format16bppArgb1555, kDefault, 37, 9, -1, nullptr,
+     Format16bppArgb1555},
     {"Bmp24", FileFormatBmp, "bmp", Format24bppRgb, kDefault, 37, 9, 0, "None", Format24bppRgb},
     {"Bmp32", FileFormatBmp, "bmp", Format32bppRgb, kDefault, 37, 9, 0, nullptr, Format32bppRgb},
     {"BmpFromGray", FileFormatBmp, "bmp", Format8bppGrayscale, kDefault, 37, 9, 0, nullptr,
@@ -431,6 +435,28 @@ TEST_F(EncoderBehaviourTest, ColourProfileGoesIntoPngAndTiff) {
               "sRGB IEC61966-2.1\n")
         << name;
   }
+}
+
+TEST_F(EncoderBehaviourTest, BitmapArrayDecodesItsFirstBitmap) {
+  EncodeCase c = kEncodeCases[0];
+  c.pixelFormat = Format24bppRgb;
+  const BitmapData bitmap = MakeBitmap(c);
+  const std::string plain = dir_.File("plain.bmp");
+  Encode(bitmap, FileFormatBmp, plain);
+  std::vector<std::uint8_t> bmp = ReadFileBytes(plain);
+  ASSERT_GE(bmp.size(), 14u);
+  // Offsets inside an array count from the start of the file.
+  std::uint32_t offset = 0;
+  std::memcpy(&offset, &bmp[10], 4);
+  offset += 14;
+  std::memcpy(&bmp[10], &offset, 4);
+  std::vector<std::uint8_t> array = {'B', 'A', 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  array.insert(array.end(), bmp.begin(), bmp.end());
+  const std::string path = dir_.File("array.bmp");
+  pixova_test::WriteFileBytes(path, array);
+  const auto decoded = Decode(path);
+  ASSERT_EQ(decoded->GetWidth(), c.width);
+  ExpectClose(ToRgba(*decoded), ToRgba(bitmap), c.width, 0, "decoder");
 }
 
 TEST(WbmpMultiByteInteger, SevenBitsAByteMostSignificantFirst) {

@@ -79,6 +79,51 @@ TEST_F(RecognizeMediaFormatTest, WbmpIsRecognisedByItsExactSize) {
   EXPECT_EQ(Recognize(wide), FileFormatWbmp);
 }
 
+TEST_F(RecognizeMediaFormatTest, Os2BitmapTypesNeedAnInfoHeader) {
+  // A 14-byte file header of `type` and an info header size.
+  const auto header = [](char a, char b, std::uint8_t infoSize) {
+    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)};
+    bytes.resize(14, 0);
+    bytes.insert(bytes.end(), {infoSize, 0, 0, 0});
+    return bytes;
+  };
+  const auto array = [](std::vector<std::uint8_t> inner) {
+    std::vector<std::uint8_t> bytes = {'B', 'A'};
+    bytes.resize(14, 0);
+    bytes.insert(bytes.end(), inner.begin(), inner.end());
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> head;
+    FileFormat format;
+  };
+  const Case cases[] = {
+      {"CI", header('C', 'I', 12), FileFormatBmp},
+      {"CP", header('C', 'P', 40), FileFormatBmp},
+      {"IC", header('I', 'C', 64), FileFormatBmp},
+      {"BA of BM", array(header('B', 'M', 40)), FileFormatBmp},
+      {"BA of CI", array(header('C', 'I', 12)), FileFormatBmp},
+      {"IC with an odd header size", header('I', 'C', 41), FileFormatUnknown},
+      {"CI as text", {'C', 'I', 'T', 'Y', ' ', 'o', 'f'}, FileFormatUnknown},
+      {"BA of nothing", array({'x', 'y'}), FileFormatUnknown},
+      {"BA of an odd header", array(header('B', 'M', 7)), FileFormatUnknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Recognize(Padded(c.head)), c.format) << c.name;
+  }
+}
+
+TEST_F(RecognizeMediaFormatTest, TruncatedWbmpIsNotWbmp) {
+  // 20 x 3 pixels: three rows of 3 bytes.
+  std::vector<std::uint8_t> wbmp = {0, 0, 20, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  EXPECT_EQ(Recognize(wbmp), FileFormatWbmp);
+  for (std::size_t size : {12u, 5u, 3u}) {
+    wbmp.resize(size);
+    EXPECT_EQ(Recognize(wbmp), FileFormatUnknown) << size;
+  }
+}
+
 TEST_F(RecognizeMediaFormatTest, TheNameIsAHintNotTheAnswer) {
   const std::vector<std::uint8_t> jpeg = Padded({0xFF, 0xD8, 0xFF, 0xE0});
   EXPECT_EQ(RecognizeFile("photo.png", jpeg), FileFormatJpeg);
