@@ -26,6 +26,7 @@ void IFrameEncoderImpl::Attach(com::IStream* stream) {
     writer_ = std::make_unique<StreamWriter>(memory_.Get());
   }
   frame_written_ = false;
+  failed_ = false;
 }
 
 void IFrameEncoderImpl::Detach() {
@@ -55,7 +56,12 @@ void IFrameEncoderImpl::EncodeFrame(const BitmapData& bitmap) {
   }
   if (frame_written_) Raise(MultiFrameException());
   events_.BeginEvents(bitmap.GetHeight());
-  EncodeFrameInternal(bitmap);
+  try {
+    EncodeFrameInternal(bitmap);
+  } catch (...) {
+    failed_ = true;
+    throw;
+  }
 }
 
 const BitmapData& IFrameEncoderImpl::ConvertTo(const BitmapData& bitmap, PixelFormat format,

@@ -30,6 +30,8 @@ class IFrameEncoderImpl {
   // Hands everything written to the stream; raises when that fails.
   void Detach();
   bool IsAttached() const { return writer_ != nullptr; }
+  // Whether encoding a frame failed after it began, leaving partial output behind.
+  bool HasFailed() const { return failed_; }
 
   // Checks the bitmap, starts a progress span of one step per row and encodes it.
   void EncodeFrame(const BitmapData& bitmap);
@@ -55,6 +57,7 @@ class IFrameEncoderImpl {
   bool frame_written_ = false;
 
  private:
+  bool failed_ = false;
   IInternalEventsHostImpl& events_;
   com::ComPtr<com::IStream> target_;
   com::ComPtr<com::IStream> memory_;

@@ -109,9 +109,7 @@ void MetaData::Detach() {
   write_allowed_ = false;
   file_format_ = FileFormatUnknown;
   const com::ComPtr<FileStream> file = std::move(owned_file_);
-  const bool failed = encode_failed_;
-  encode_failed_ = false;
-  if (failed) {
+  if (encoder && encoder->HasFailed()) {
     // A frame that failed half-way must not replace the file with its first part.
     encoder.reset();
     if (file) file->Discard();
@@ -222,12 +220,7 @@ void MetaData::SetItem(MetaDataItem& item) {
   CheckRuntimeWriteState(item);
   const auto bitmap = item.Get<std::shared_ptr<BitmapData>>();
   if (!bitmap) Raise(ArgumentNullPointerException(u"objBitmapData"));
-  try {
-    encoder_->EncodeFrame(*bitmap);
-  } catch (...) {
-    encode_failed_ = true;
-    throw;
-  }
+  encoder_->EncodeFrame(*bitmap);
 }
 
 }  // namespace Pixova

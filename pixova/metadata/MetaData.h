@@ -78,8 +78,6 @@ class MetaData : public IInternalEventsHostImpl {
   double vertical_resolution_ = 72.0;
   bool read_allowed_ = false;
   bool write_allowed_ = false;
-  // Set when encoding a frame failed: detaching then discards a file opened for writing.
-  bool encode_failed_ = false;
 
  private:
   const FileFormat format_;

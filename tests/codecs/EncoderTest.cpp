@@ -339,7 +339,7 @@ class EncoderBehaviourTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(EncoderBehaviourTest, LzwSwitchOffRefusesGifAndTiffLzwAndWritesNothing) {
+TEST_F(EncoderBehaviourTest, LzwSwitchOffRefusesGifAndTiffLzwAndKeepsTheFile) {
   struct LzwCase {
     FileFormat format;
     const char* file;
@@ -350,9 +350,11 @@ TEST_F(EncoderBehaviourTest, LzwSwitchOffRefusesGifAndTiffLzwAndWritesNothing) {
   const BitmapData bitmap = MakeBitmap(kEncodeCases[2]);
   SetLzwEnabled(false);
   for (const LzwCase& c : cases) {
+    // The file there before stays as it was.
     const std::string path = dir_.File(c.file);
+    pixova_test::WriteFileBytes(path, {1, 2, 3});
     EXPECT_THROW(Encode(bitmap, c.format, path, c.compression), LzwException) << c.file;
-    EXPECT_FALSE(std::filesystem::exists(path)) << c.file;
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3})) << c.file;
   }
   SetLzwEnabled(true);
   // Other TIFF compressions do not need the switch.
