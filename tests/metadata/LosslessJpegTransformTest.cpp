@@ -440,6 +440,23 @@ TEST_F(LosslessJpegTransformTest, ReplacementErrorsWriteNothing) {
   }
   // The last pixel still fits.
   EXPECT_NO_THROW(Replace(colour, rgb16, 74, 54));
+
+  // A failed application leaves the transform usable: the next ones write the same file.
+  auto input = com::FileStream::Open(colour.string(), com::FileStream::Mode::Read);
+  LosslessJpegTransform transform;
+  transform.Open(input.Get());
+  transform.SetMode(LosslessJpegTransform::kModeReplace);
+  transform.SetReplacementBitmap(rgb16);
+  transform.SetReplacementOffset(80, 0);
+  auto refused = com::MakeObject<com::MemoryStream>();
+  EXPECT_THROW(transform.ApplyTransform(refused.Get()), ArgumentOutOfRangeException);
+  transform.SetReplacementOffset(16, 16);
+  auto first = com::MakeObject<com::MemoryStream>();
+  auto second = com::MakeObject<com::MemoryStream>();
+  transform.ApplyTransform(first.Get());
+  transform.ApplyTransform(second.Get());
+  EXPECT_FALSE(first->Data().empty());
+  EXPECT_EQ(first->Data(), second->Data());
 }
 
 }  // namespace
