@@ -115,6 +115,9 @@ enum ResolutionUnit : std::int32_t {
   ResolutionUnitMicrometer = 10,
 };
 
+// Pixels per metre in image files convert to dots per inch by this.
+inline constexpr double kInchesPerMetre = 39.37;
+
 // The unit's size in inches; unknown units count as inches.
 double ResolutionUnitSize(std::int32_t unit);
 

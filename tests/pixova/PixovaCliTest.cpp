@@ -149,3 +149,48 @@ TEST(PixovaCli, OrientationSamplesCarryExif) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PixovaCli, ConvertChoosesTheEncoderByExtension) {
+  TempDir dir;
+  const std::string source = dir.File("rose.png");
+  ASSERT_EQ(pixova_test::Run("convert rose: " + Quote(source)), 0);
+  struct Case {
+    std::string output, options;
+    int status;
+    // ImageMagick's format name for the file made, or the start of the error line.
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a.bmp", "", 0, "BMP3"},
+      {"a.BMP", "", 0, "BMP3"},
+      {"b.png", "", 0, "PNG"},
+      {"c.gif", "", 0, "GIF"},
+      {"d.tif", "--compression deflate", 0, "TIFF"},
+      {"e.tiff", "--compression jpeg --quality 40", 0, "TIFF"},
+      {"f.wbmp", "", 0, "WBMP"},
+      {"g.jpg", "--quality 90", 0, "JPEG"},
+      {"h.gif", "--no-lzw", 1, "LzwException: "},
+      {"i.tif", "--compression lzw --no-lzw", 1, "LzwException: "},
+      {"j.bmp", "--compression packbits", 1, "CompressionTypeException: "},
+      {"k.pcx", "", 1, "MediaUnsupportedException: "},
+      {"l.xyz", "", 2, "pixova: no format"},
+      {"m.png", "--quality 101", 2, "usage: pixova convert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + " " + c.options);
+    const std::string output = dir.File(c.output);
+    const Result r =
+        Pixova("convert " + Quote(source) + " " + Quote(output) + " " + c.options, dir);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(Capture("identify -format %m " + Quote(output)), c.expected);
+    } else {
+      EXPECT_EQ(r.err.rfind(c.expected, 0), 0u) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(output));
+    }
+  }
+}
+
+}  // namespace

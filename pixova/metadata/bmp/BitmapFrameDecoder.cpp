@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/metadata/bmp/BitmapHeader.h"
 
 namespace Pixova {
 namespace {
@@ -14,17 +15,8 @@ constexpr std::uint16_t Type(char a, char b) {
                                                                        << 8);
 }
 
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kRle8 = 1;
-constexpr std::uint32_t kRle4 = 2;
-constexpr std::uint32_t kBitFields = 3;
-constexpr std::uint32_t kAlphaBitFields = 6;
+using namespace BitmapHeader;
 
-constexpr std::uint32_t kCoreHeader = 12;
-constexpr std::uint32_t kInfoHeader = 40;
-constexpr std::uint32_t kV3Header = 56;
-
-constexpr double kInchesPerMetre = 39.37;
 // About 25400 dpi: no device reaches it, and a hostile value stays far from overflow.
 constexpr std::int32_t kMaxPixelsPerMetre = 1000000;
 

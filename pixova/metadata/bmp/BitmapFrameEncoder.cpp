@@ -4,18 +4,13 @@
 #include <cmath>
 
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/metadata/bmp/BitmapHeader.h"
 
 namespace Pixova {
 namespace {
 
-constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kV3HeaderSize = 56;
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kRle8 = 1;
-constexpr std::uint32_t kRle4 = 2;
-constexpr std::uint32_t kBitFields = 3;
-constexpr double kInchesPerMetre = 39.37;
+using namespace BitmapHeader;
+
 // A run or literal holds at most 255 pixels.
 constexpr std::uint32_t kMaxRun = 255;
 
@@ -121,14 +116,14 @@ void BitmapFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
   const std::uint32_t colors = indexed ? std::min(map->GetEntriesCount(), 1u << bits) : 0;
   const bool rle = rle_ && (bits == 4 || bits == 8);
   std::uint32_t compression = rle ? (bits == 8 ? kRle8 : kRle4) : kRgb;
-  std::uint32_t headerSize = kInfoHeaderSize;
+  std::uint32_t headerSize = kInfoHeader;
   std::vector<std::uint32_t> masks;
   if (format == Format16bppRgb565) {
     compression = kBitFields;
     masks = {0xF800, 0x07E0, 0x001F};
   } else if (format == Format16bppArgb1555) {
     compression = kBitFields;
-    headerSize = kV3HeaderSize;
+    headerSize = kV3Header;
     masks = {0x7C00, 0x03E0, 0x001F, 0x8000};
   }
 
@@ -143,9 +138,9 @@ void BitmapFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
     rleData.push_back(1);
   }
   // Masks after a 40-byte header are extra; a larger header holds them.
-  const std::uint64_t masksAfterHeader = headerSize == kInfoHeaderSize ? masks.size() * 4 : 0;
+  const std::uint64_t masksAfterHeader = headerSize == kInfoHeader ? masks.size() * 4 : 0;
   const std::uint64_t pixelOffset =
-      kFileHeaderSize + std::uint64_t{headerSize} + masksAfterHeader + std::uint64_t{colors} * 4;
+      kFileHeader + std::uint64_t{headerSize} + masksAfterHeader + std::uint64_t{colors} * 4;
   const std::uint64_t imageSize = rle ? rleData.size() : std::uint64_t{fileRowBytes} * height;
   const std::uint64_t fileSize = pixelOffset + imageSize;
   if (fileSize > 0xFFFFFFFFu) Raise(ArgumentOutOfRangeException(u"bitmap"));

@@ -9,8 +9,6 @@
 namespace Pixova {
 namespace {
 
-constexpr double kInchesPerMetre = 39.37;
-
 // Keeps the exception's own type: a pointer made from a base reference would slice it.
 template <class E>
 std::exception_ptr Recorded(const E& exception) {

@@ -10,8 +10,6 @@
 namespace Pixova {
 namespace {
 
-constexpr double kInchesPerMetre = 39.37;
-
 struct PngLayout {
   int colorType;
   int bitDepth;
