@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -93,21 +94,31 @@ class PamRowWriter final : public Pixova::IScanlineSink {
 }  // namespace
 
 int RunDecode(std::span<const std::string_view> args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: pixova decode FILE OUT.pam\n");
+  std::uint32_t frame = 0;
+  if (args.size() == 3) {
+    const auto [end, error] =
+        std::from_chars(args[2].data(), args[2].data() + args[2].size(), frame);
+    if (error != std::errc() || end != args[2].data() + args[2].size()) frame = ~0u;
+  }
+  if (args.size() < 2 || args.size() > 3 || frame == ~0u) {
+    std::fprintf(stderr, "usage: pixova decode FILE OUT.pam [FRAME]\n");
     return 2;
   }
   const std::string input(args[0]);
   const std::string output(args[1]);
   const std::unique_ptr<Pixova::MetaData> metaData = Pixova::MetaData::CreateRead(input.c_str());
   Pixova::IFrameDecoderImpl* decoder = metaData->GetDecoder();
+  if (frame >= decoder->GetFrameCount()) {
+    std::fprintf(stderr, "pixova: %s has %u frames\n", input.c_str(), decoder->GetFrameCount());
+    return 2;
+  }
   const auto file = Pixova::FileStream::Create(output.c_str(), Pixova::FileStream::kWriteFlags);
   try {
     // A small buffer for the header; the row blocks are larger and go straight to the file.
     Pixova::StreamWriter out(file.Get(), 4096);
     Pixova::BitmapData header;
     PamRowWriter rows(out, *decoder, header);
-    decoder->DecodeFrameToSink(rows, header, 0);
+    decoder->DecodeFrameToSink(rows, header, frame);
     rows.Finish();
     out.Flush();
   } catch (...) {

@@ -33,9 +33,15 @@ int RunExif(std::span<const std::string_view> args) {
   const std::string input(args[0]);
   const std::unique_ptr<Pixova::MetaData> metaData = Pixova::MetaData::CreateRead(input.c_str());
   Pixova::ExifDataStorage storage;
-  const std::vector<std::uint8_t>* raw =
-      metaData->GetDecoder() ? metaData->GetDecoder()->GetRawExifData() : nullptr;
-  if (raw != nullptr && !raw->empty()) storage.Data().Initialize(*raw);
+  Pixova::MetaDataItem item(Pixova::ItemExif, -1);
+  if (metaData->GetItem(item) && !item.IsEmpty()) {
+    storage = item.Get<Pixova::ExifDataStorage>();
+  } else if (const std::vector<std::uint8_t>* raw =
+                 metaData->GetDecoder() ? metaData->GetDecoder()->GetRawExifData() : nullptr;
+             raw != nullptr && !raw->empty()) {
+    // A block the item found damaged shows why.
+    storage.Data().Initialize(*raw);
+  }
 
   if (args.size() == 1) {
     for (const Pixova::ExifTagInfo& info : Pixova::ExifTagTable::All()) {

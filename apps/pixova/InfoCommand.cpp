@@ -15,6 +15,12 @@ T Item(Pixova::MetaData& metaData, std::int32_t id, std::int32_t parameter = 1) 
   return item.Get<T>();
 }
 
+// Whether the file has the EXIF or IPTC item, or at least the raw block for it.
+bool HasMetadata(Pixova::MetaData& metaData, std::int32_t id, bool rawBlock) {
+  Pixova::MetaDataItem item(id, -1);
+  return rawBlock || (metaData.GetItem(item) && !item.IsEmpty());
+}
+
 }  // namespace
 
 int RunInfo(std::span<const std::string_view> args) {
@@ -37,9 +43,12 @@ int RunInfo(std::span<const std::string_view> args) {
   std::printf("pixel_format: %.*s\n", static_cast<int>(pixelFormat.size()), pixelFormat.data());
   std::printf("horizontal_dpi: %.2f\n", Item<double>(*metaData, Pixova::ItemHorizontalResolution));
   std::printf("vertical_dpi: %.2f\n", Item<double>(*metaData, Pixova::ItemVerticalResolution));
-  std::printf("exif: %s\n", decoder && decoder->GetRawExifData() ? "yes" : "no");
-  std::printf("iptc: %s\n", decoder && decoder->GetRawIptcData() ? "yes" : "no");
+  const bool exif = HasMetadata(*metaData, Pixova::ItemExif, decoder && decoder->GetRawExifData());
+  const bool iptc = HasMetadata(*metaData, Pixova::ItemIptc, decoder && decoder->GetRawIptcData());
+  std::printf("exif: %s\n", exif ? "yes" : "no");
+  std::printf("iptc: %s\n", iptc ? "yes" : "no");
   std::printf("icc_profile: %zu\n", profile ? profile->size() : std::size_t{0});
+  std::printf("frames: %d\n", Item<std::int32_t>(*metaData, Pixova::ItemFrameCount));
   return 0;
 }
 

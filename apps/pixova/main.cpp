@@ -12,7 +12,10 @@ using pixova_cli::Command;
 constexpr Command kCommands[] = {
     {"info", "info FILE            print the image's format, size and metadata",
      pixova_cli::RunInfo},
-    {"decode", "decode FILE OUT.pam  decode the first frame to a PAM file (RGB_ALPHA)",
+    {"decode",
+     "decode FILE OUT.pam [FRAME]\n"
+     "                       decode a frame (the first unless given; PSD layers are frames 1\n"
+     "                       and up) to a PAM file (RGB_ALPHA)",
      pixova_cli::RunDecode},
     {"thumbnail",
      "thumbnail FILE OUT.jpg [--box WxH] [--fit Fit|Width|Height|Icon|ActualSize] [--quality Q]\n"

@@ -7,6 +7,8 @@
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/iptc/IptcDataStorage.h"
 #include "pixova/transforms/IThumbnailCreator.h"
 
 namespace Pixova {
@@ -90,6 +92,7 @@ void IFrameDecoderImpl::Run(std::shared_ptr<BitmapData>& bitmap, std::uint32_t f
       target_ = bitmap ? bitmap : std::make_shared<BitmapData>();
       Reset();
       frame_index_ = frameIndex;
+      SelectFrameHeader();
       events_.BeginEvents(height_);
       try {
         DecodeFrameInternal();
@@ -104,6 +107,26 @@ void IFrameDecoderImpl::Run(std::shared_ptr<BitmapData>& bitmap, std::uint32_t f
     throw;
   }
   finish();
+}
+
+bool IFrameDecoderImpl::GetExifData(ExifDataStorage* pData) const {
+  if (!pData) Raise(ArgumentNullPointerException(u"pData"));
+  pData->Data().Clear();
+  const std::vector<std::uint8_t>* block = GetRawExifData();
+  if (!block) return false;
+  const bool parsed = CatchAll([&] { pData->Data().Initialize(*block); });
+  if (!parsed) pData->Data().Clear();
+  return parsed;
+}
+
+bool IFrameDecoderImpl::GetIptcData(IptcDataStorage* pData) const {
+  if (!pData) Raise(ArgumentNullPointerException(u"pData"));
+  pData->Clear();
+  const std::vector<std::uint8_t>* block = GetRawIptcData();
+  if (!block) return false;
+  const bool parsed = CatchAll([&] { pData->Initialize(*block); });
+  if (!parsed) pData->Clear();
+  return parsed;
 }
 
 void IFrameDecoderImpl::CheckFrameSize(std::uint32_t width, std::uint32_t height) {

@@ -28,6 +28,8 @@
 
 namespace Pixova {
 
+class ExifDataStorage;
+class IptcDataStorage;
 class IThumbnailCreator;
 
 // Receives decoded rows one at a time, top-down, in the frame's pixel format.
@@ -87,12 +89,20 @@ class IFrameDecoderImpl {
   virtual const std::vector<std::uint8_t>* GetRawExifData() const { return nullptr; }
   virtual const std::vector<std::uint8_t>* GetRawIptcData() const { return nullptr; }
   virtual const std::vector<std::uint8_t>* GetColorProfileData() const { return nullptr; }
+  // Fill the storage from the file's EXIF or IPTC data and tell whether there was any that
+  // parsed; data that does not parse leaves the storage empty and is recorded, not raised.
+  // By default they parse the raw blocks above.
+  virtual bool GetExifData(ExifDataStorage* pData) const;
+  virtual bool GetIptcData(IptcDataStorage* pData) const;
 
  protected:
   virtual void ReadHeader() = 0;
   virtual void DecodeFrameInternal() = 0;
   // Forgets per-decode state after a decode or a failure.
   virtual void Reset() {}
+  // Makes width_, height_ and pixel_format_ those of frame_index_, before the decode's
+  // progress span starts; formats whose frames differ in size override it.
+  virtual void SelectFrameHeader() {}
 
   // Creates the target: the frame's size and format, the thumbnail in thumbnail mode, or a
   // bitmap without pixels when rows go to a sink.

@@ -3,6 +3,8 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/metadata/CodecRegistry.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/iptc/IptcDataStorage.h"
 #include "pixova/metadata/stream/FileStream.h"
 
 namespace Pixova {
@@ -159,6 +161,22 @@ void MetaData::CheckRuntimeReadState(const MetaDataItem& item) const {
 void MetaData::CheckRuntimeWriteState(const MetaDataItem&) const {
   if (!IsAttachedForWriting()) Raise(NotInitializedException(u"MetaData"));
   if (!write_allowed_) Raise(MetaDataWritingNotAllowedException());
+}
+
+bool MetaData::GetMetadataBlockItem(MetaDataItem& item) {
+  if (item.id != ItemRawIptc && item.id != ItemExif && item.id != ItemIptc) return false;
+  CheckRuntimeReadState(item);
+  item.Clear();
+  if (item.id == ItemRawIptc) {
+    if (const std::vector<std::uint8_t>* iptc = decoder_->GetRawIptcData()) item.Set(*iptc);
+  } else if (item.id == ItemExif) {
+    ExifDataStorage exif;
+    if (decoder_->GetExifData(&exif)) item.Set(std::move(exif));
+  } else {
+    IptcDataStorage iptc;
+    if (decoder_->GetIptcData(&iptc)) item.Set(std::move(iptc));
+  }
+  return true;
 }
 
 bool MetaData::GetItem(MetaDataItem& item) {

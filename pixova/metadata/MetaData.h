@@ -63,6 +63,10 @@ class MetaData : public IInternalEventsHostImpl {
   virtual void RefreshWrite();
 
   void CheckRuntimeReadState(const MetaDataItem& item) const;
+  // Answers the raw IPTC block (14), the EXIF data (38) and the IPTC data (39) from the
+  // decoder, empty when the file has none; false for other items. For the formats that
+  // carry them.
+  bool GetMetadataBlockItem(MetaDataItem& item);
   void CheckRuntimeWriteState(const MetaDataItem& item) const;
 
   IFrameEncoderImpl* GetEncoder() const { return encoder_.get(); }

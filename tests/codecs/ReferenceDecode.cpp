@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "tests/pixova/support/ImageFiles.h"
 
@@ -34,11 +35,14 @@ void ExpectSameAsReference(const std::string& path, const ReferenceCase& c) {
   const std::string ours = dir.File("ours.pam");
   const std::string theirs = dir.File("theirs.pam");
   int status = 0;
-  const std::string errors = Capture(
-      PixovaProgram() + " decode " + Quote(path) + " " + Quote(ours) + " 2>&1 >/dev/null", &status);
+  const std::string errors =
+      Capture(PixovaProgram() + " decode " + Quote(path) + " " + Quote(ours) + " " +
+                  std::to_string(c.frame) + " 2>&1 >/dev/null",
+              &status);
   ASSERT_EQ(status, 0) << path << ": " << errors;
-  const std::string source = c.netpbmReference ? "pcxtoppm " + Quote(path) + " | convert ppm:-"
-                                               : "convert " + Quote(path + "[0]");
+  const std::string source = c.netpbmReference
+                                 ? "pcxtoppm " + Quote(path) + " | convert ppm:-"
+                                 : "convert " + Quote(path + "[" + std::to_string(c.frame) + "]");
   const std::string reference = source + (c.referenceToRgb ? " -colorspace sRGB" : "") +
                                 " -depth 8 -alpha on " + Quote("pam:" + theirs);
   ASSERT_EQ(Run("bash -c " + Quote("set -o pipefail; " + reference)), 0) << reference;

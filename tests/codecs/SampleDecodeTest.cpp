@@ -20,6 +20,8 @@ struct FailureCase {
   const char* folder;
   const char* file;
   const char* exception;
+  // The frame decoded (a PSD's layers are frames 1 and up).
+  int frame = 0;
 };
 
 // Sample files that decode, with the tolerance against the reference decode and whether
@@ -343,6 +345,17 @@ const ReferenceCase kSampleCases[] = {
     {"misc", "transparent.gif", 1, true, false},
     {"misc", "transparent_dispose.gif", 1, true, false},
     {"misc", "uint16_1_4660.tif", 1, true, false},
+    // Photoshop layers.
+    {"misc", "five_channels.psd", 0, true, true, false, 1},
+    {"misc", "five_channels.psd", 0, true, true, false, 2},
+    {"misc", "hopper.psd", 0, true, false, false, 1},
+    {"misc", "hopper.psd", 0, true, false, false, 2},
+    {"misc", "hopper_merged.psd", 0, true, false, false, 1},
+    {"misc", "negative_layer_count.psd", 0, true, false, false, 1},
+    {"misc", "negative_layer_count.psd", 0, true, false, false, 2},
+    {"misc", "negative_top_left_layer.psd", 0, true, false, false, 1},
+    {"misc", "psd-oob-write.psd", 0, true, false, false, 1},
+    {"misc", "psd-oob-write.psd", 0, true, false, false, 2},
 };
 
 // Sample files that must end with status 1 and the named exception.
@@ -410,10 +423,15 @@ const FailureCase kFailureCases[] = {
     {"misc", "ossfuzz-4836216264589312.pcx", "UnexpectedException"},
     {"misc", "seek_too_large.tif", "MediaCorruptedException"},
     {"misc", "separate_planar_extra_samples.tiff", "UnsupportedPixelFormatException"},
-    {"misc", "timeout-1ee28a249896e05b83840ae8140622de8e648ba9.psd", "CompressionTypeException"},
-    {"misc", "timeout-598843abc37fc080ec36a2699ebbd44f795d3a6f.psd", "CompressionTypeException"},
+    {"misc", "timeout-1ee28a249896e05b83840ae8140622de8e648ba9.psd", "MediaCorruptedException"},
+    {"misc", "timeout-598843abc37fc080ec36a2699ebbd44f795d3a6f.psd", "MediaCorruptedException"},
     {"misc", "timeout-c8efc3fded6426986ba867a399791bae544f59bc.psd", "MediaCorruptedException"},
     {"misc", "zero_width.gif", "MediaCorruptedException"},
+    // Photoshop layers: Deflate-compressed channels, channels beyond the layer data.
+    {"misc", "rgba.psd", "CompressionTypeException", 1},
+    {"misc", "psd-oob-write-overflow.psd", "MediaCorruptedException", 2},
+    {"misc", "psd-oob-write-x.psd", "MediaCorruptedException", 2},
+    {"misc", "psd-oob-write-y.psd", "MediaCorruptedException", 2},
 };
 
 // Damaged sample files the reference cannot read but this decoder gets a picture from:
@@ -425,8 +443,9 @@ const char* const kHostileDecodable[] = {
     "tiff_tiled_cmyk_jpeg.tif",
 };
 
-std::string CaseName(const char* folder, const char* file) {
+std::string CaseName(const char* folder, const char* file, int frame) {
   std::string name = std::string(folder) + "_" + file;
+  if (frame != 0) name += "_frame" + std::to_string(frame);
   std::replace_if(
       name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
   return name;
@@ -450,7 +469,7 @@ TEST_P(SampleDecodeTest, EqualsTheReferenceDecode) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleDecodeTest, ::testing::ValuesIn(kSampleCases),
                          [](const auto& info) {
-                           return CaseName(info.param.folder, info.param.file);
+                           return CaseName(info.param.folder, info.param.file, info.param.frame);
                          });
 
 class SampleFailureTest : public ::testing::TestWithParam<FailureCase> {};
@@ -461,9 +480,10 @@ TEST_P(SampleFailureTest, EndsWithStatusOneAndTheException) {
   if (path.empty()) GTEST_SKIP() << "sample files absent";
   pixova_test::TempDir dir;
   int status = 0;
-  const std::string errors = Capture(PixovaProgram() + " decode " + Quote(path) + " " +
-                                         Quote(dir.File("out.pam")) + " 2>&1 >/dev/null",
-                                     &status);
+  const std::string errors =
+      Capture(PixovaProgram() + " decode " + Quote(path) + " " + Quote(dir.File("out.pam")) + " " +
+                  std::to_string(c.frame) + " 2>&1 >/dev/null",
+              &status);
   EXPECT_EQ(status, 1) << errors;
   EXPECT_NE(errors.find(c.exception), std::string::npos) << errors;
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.pam")));
@@ -471,7 +491,7 @@ TEST_P(SampleFailureTest, EndsWithStatusOneAndTheException) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) {
-                           return CaseName(info.param.folder, info.param.file);
+                           return CaseName(info.param.folder, info.param.file, info.param.frame);
                          });
 
 TEST(HostileSamples, EndCleanlyEvenWhereAPictureRemains) {

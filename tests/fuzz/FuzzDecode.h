@@ -7,6 +7,8 @@
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/Exception.h"
 #include "pixova/metadata/IFrameDecoderImpl.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/iptc/IptcDataStorage.h"
 #include "pixova/metadata/stream/StreamReader.h"
 
 namespace pixova_fuzz {
@@ -17,9 +19,9 @@ inline constexpr unsigned long long kFuzzMaxFramePixels = 1ull << 22;
 // Frames decoded per input: enough to reach the per-frame code of multi-frame formats.
 inline constexpr std::uint32_t kFuzzFrames = 3;
 
-// Runs one input through a decoder the way the library uses it: attach, decode each of the
-// first frames in full, and once into a thumbnail. Library exceptions are the expected
-// outcome of bad input; anything else escapes and is a finding.
+// Runs one input through a decoder the way the library uses it: attach, read its EXIF and
+// IPTC data, decode each of the first frames in full, and once into a thumbnail. Library exceptions
+// are the expected outcome of bad input; anything else escapes and is a finding.
 template <class Decoder>
 int FuzzDecode(const std::uint8_t* data, std::size_t size) {
   static Pixova::LibraryScope library;
@@ -33,6 +35,13 @@ int FuzzDecode(const std::uint8_t* data, std::size_t size) {
     decoder.Attach(reader);
   } catch (const Pixova::Exception&) {
     return 0;
+  }
+  try {
+    Pixova::ExifDataStorage exif;
+    decoder.GetExifData(&exif);
+    Pixova::IptcDataStorage iptc;
+    decoder.GetIptcData(&iptc);
+  } catch (const Pixova::Exception&) {
   }
   const std::uint32_t frames = std::min(decoder.GetFrameCount(), kFuzzFrames);
   for (std::uint32_t frame = 0; frame < frames; ++frame) {

@@ -48,7 +48,8 @@ TEST(PixovaCli, InfoPrintsOneLinePerFact) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "format: 1 JPEG\nwidth: 70\nheight: 46\npixel_format: Format24bppRgb\n"
-            "horizontal_dpi: 150.00\nvertical_dpi: 150.00\nexif: no\niptc: no\nicc_profile: 0\n");
+            "horizontal_dpi: 150.00\nvertical_dpi: 150.00\nexif: no\niptc: no\nicc_profile: 0\n"
+            "frames: 1\n");
 }
 
 TEST(PixovaCli, UnreadableFilesExitWithOneLineNamingTheException) {
@@ -87,7 +88,7 @@ TEST(PixovaCli, SampleJpegsAllAnswer) {
     SCOPED_TRACE(entry.path().filename().string());
     const Result r = Pixova("info " + Quote(entry.path().string()), dir);
     if (r.status == 0) {
-      EXPECT_EQ(Fields(r.out).size(), 9u) << r.out;
+      EXPECT_EQ(Fields(r.out).size(), 10u) << r.out;
       ++read;
     } else {
       EXPECT_EQ(r.status, 1);

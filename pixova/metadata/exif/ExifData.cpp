@@ -199,15 +199,21 @@ void ExifData::RemoveThumbnail() {
 }
 
 void ExifData::Initialize(std::span<const std::uint8_t> block) {
+  const TiffBlockReader reader(block);
+  Initialize(reader);
+}
+
+void ExifData::Initialize(const TiffBlockReader& blockReader) {
   PassLibraryExceptions([&] {
-    TiffBlockReader reader(block);
+    TiffBlockReader reader = blockReader;
     auto wrongHeader = [] {
       Raise(ArgumentException(u"pReader", u"Wrong or corrupted TIFF-header has been specified."));
     };
-    if (block.size() < 8) wrongHeader();
-    if (block[0] == 'M' && block[1] == 'M') {
+    if (reader.Size() < 8) wrongHeader();
+    const auto header = reader.Bytes(0, 2);
+    if (header[0] == 'M' && header[1] == 'M') {
       reader.SetOrder(ExifByteOrder::BigEndian);
-    } else if (block[0] == 'I' && block[1] == 'I') {
+    } else if (header[0] == 'I' && header[1] == 'I') {
       reader.SetOrder(ExifByteOrder::LittleEndian);
     } else {
       wrongHeader();

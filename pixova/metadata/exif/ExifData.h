@@ -37,6 +37,8 @@ class ExifData final {
   // Parses a block that starts with the TIFF header. Raises ArgumentException for a block
   // that is not TIFF-structured; bad single entries and bad sub-directories are skipped.
   void Initialize(std::span<const std::uint8_t> block);
+  // The same over a block read through `reader`, such as a whole TIFF file.
+  void Initialize(const TiffBlockReader& reader);
   void Clear();
   bool IsEmpty() const;
 

@@ -1,15 +1,48 @@
 #include "pixova/metadata/exif/TiffBlockReader.h"
 
+#include <algorithm>
+
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/metadata/stream/Reader.h"
 
 namespace Pixova {
+namespace {
+
+// Reads from a file come in windows of at least this size, so that a directory and its
+// small values take few reads.
+constexpr std::uint64_t kWindowBytes = 4096;
+
+}  // namespace
+
+TiffBlockReader::TiffBlockReader(Reader& file, std::uint64_t budget)
+    : file_(&file), budget_(budget) {}
+
+std::uint64_t TiffBlockReader::Size() const {
+  return file_ ? file_->GetSize() : block_.size();
+}
 
 std::span<const std::uint8_t> TiffBlockReader::Bytes(std::uint64_t offset,
                                                      std::uint64_t length) const {
-  if (offset > block_.size() || length > block_.size() - offset) {
+  const std::uint64_t size = Size();
+  if (offset > size || length > size - offset) {
     Raise(ArgumentOutOfRangeException(u"pReader", u"Data lies beyond the end of the block."));
   }
-  return block_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+  if (!file_) {
+    return block_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+  }
+  if (offset < window_start_ || offset - window_start_ + length > window_.size()) {
+    const std::uint64_t wanted = std::min(std::max(length, kWindowBytes), size - offset);
+    if (wanted > budget_) {
+      Raise(ArgumentOutOfRangeException(u"pReader", u"Data exceeds the metadata read limit."));
+    }
+    budget_ -= wanted;
+    window_.resize(static_cast<std::size_t>(wanted));
+    window_start_ = offset;
+    file_->Seek(static_cast<std::int64_t>(offset));
+    file_->ReadBytes(window_.data(), window_.size());
+  }
+  return std::span<const std::uint8_t>(window_).subspan(
+      static_cast<std::size_t>(offset - window_start_), static_cast<std::size_t>(length));
 }
 
 std::uint16_t TiffBlockReader::Read16(std::uint64_t offset) const {

@@ -55,24 +55,6 @@ const std::vector<std::uint8_t>* JpegFrameDecoder::GetColorProfileData() const {
   return profile_.empty() ? nullptr : &profile_;
 }
 
-bool JpegFrameDecoder::GetExifData(ExifDataStorage* pData) const {
-  if (!pData) Raise(ArgumentNullPointerException(u"pData"));
-  pData->Data().Clear();
-  if (!has_exif_) return false;
-  const bool parsed = CatchAll([&] { pData->Data().Initialize(exif_); });
-  if (!parsed) pData->Data().Clear();
-  return parsed;
-}
-
-bool JpegFrameDecoder::GetIptcData(IptcDataStorage* pData) const {
-  if (!pData) Raise(ArgumentNullPointerException(u"pData"));
-  pData->Clear();
-  if (!has_iptc_) return false;
-  const bool parsed = CatchAll([&] { pData->Initialize(iptc_); });
-  if (!parsed) pData->Clear();
-  return parsed;
-}
-
 void JpegFrameDecoder::CreateDecompressStruct(bool start) {
   decompressor_.reset();
   GetReader().Seek(0);

@@ -25,11 +25,6 @@ class JpegFrameDecoder final : public IFrameDecoderImpl {
   const std::vector<std::uint8_t>* GetRawIptcData() const override;
   const std::vector<std::uint8_t>* GetColorProfileData() const override;
 
-  // Fill the storage from the raw block and tell whether there was one that parsed; a
-  // block that does not parse leaves the storage empty and is recorded, not raised.
-  bool GetExifData(ExifDataStorage* pData) const;
-  bool GetIptcData(IptcDataStorage* pData) const;
-
   // With strict on, libjpeg's warnings (a truncated file among them) fail the decode.
   void SetStrict(bool strict) { strict_ = strict; }
   bool IsStrict() const { return strict_; }

@@ -21,31 +21,7 @@ JpegFrameEncoder* JpegMetaData::GetJpegEncoder() const {
 }
 
 bool JpegMetaData::GetItem(MetaDataItem& item) {
-  if (item.id == ItemRawIptc) {
-    CheckRuntimeReadState(item);
-    const std::vector<std::uint8_t>* iptc = GetJpegDecoder()->GetRawIptcData();
-    if (iptc) {
-      item.Set(*iptc);
-    } else {
-      item.Clear();
-    }
-    return true;
-  }
-  if (item.id == ItemExif || item.id == ItemIptc) {
-    CheckRuntimeReadState(item);
-    bool found = false;
-    if (item.id == ItemExif) {
-      ExifDataStorage exif;
-      found = GetJpegDecoder()->GetExifData(&exif);
-      if (found) item.Set(std::move(exif));
-    } else {
-      IptcDataStorage iptc;
-      found = GetJpegDecoder()->GetIptcData(&iptc);
-      if (found) item.Set(std::move(iptc));
-    }
-    if (!found) item.Clear();
-    return true;
-  }
+  if (GetMetadataBlockItem(item)) return true;
   return MetaData::GetItem(item);
 }
 

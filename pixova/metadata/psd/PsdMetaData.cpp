@@ -5,12 +5,15 @@
 namespace Pixova {
 
 bool PsdMetaData::GetItem(MetaDataItem& item) {
-  if (item.id != ItemRawIptc) return MetaData::GetItem(item);
+  if (GetMetadataBlockItem(item)) return true;
+  if (item.id != ItemPsdLayer) return MetaData::GetItem(item);
   CheckRuntimeReadState(item);
-  if (const std::vector<std::uint8_t>* iptc = GetDecoder()->GetRawIptcData()) {
-    item.Set(*iptc);
-  } else {
+  const auto& decoder = static_cast<const PsdFrameDecoder&>(*GetDecoder());
+  // Frame 0 is the merged image, which is no layer.
+  if (item.frameIndex <= 0) {
     item.Clear();
+  } else {
+    item.Set(decoder.GetLayerData(static_cast<std::uint32_t>(item.frameIndex)));
   }
   return true;
 }

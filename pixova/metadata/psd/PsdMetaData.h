@@ -5,7 +5,9 @@
 
 namespace Pixova {
 
-// Photoshop files: read only; the common items and the raw IPTC block (item 14).
+// Photoshop files: read only; the common items, the frame count with one frame per layer
+// after the merged image, each layer's record (item 37), and the raw IPTC block, EXIF and
+// IPTC data (items 14, 38 and 39).
 class PsdMetaData final : public MetaData {
  public:
   PsdMetaData() : MetaData(FileFormatPsd) {}

@@ -7,10 +7,26 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/Utils/PixelShuffle.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/exif/ExifTagTable.h"
+#include "pixova/metadata/exif/TiffBlockReader.h"
 #include "pixova/metadata/tiff/TiffLibReader.h"
 
 namespace Pixova {
 namespace {
+
+constexpr std::uint16_t kIptcTag = 33723;
+// The most the metadata readers take from a file: a hostile file that points many tags at
+// its bulk costs those tags, not the memory or the time to copy it again and again.
+constexpr std::uint64_t kMaxMetadataBytes = std::uint64_t{16} << 20;
+
+// The file as a TIFF block in its own byte order.
+TiffBlockReader FileBlock(Reader& reader) {
+  TiffBlockReader block(reader, kMaxMetadataBytes);
+  const auto order = block.Bytes(0, 2);
+  block.SetOrder(order[0] == 'M' ? ExifByteOrder::BigEndian : ExifByteOrder::LittleEndian);
+  return block;
+}
 
 std::int32_t FrameCompression(std::uint16_t compression) {
   switch (compression) {
@@ -61,12 +77,49 @@ const std::vector<std::uint8_t>* TiffFrameDecoder::GetColorProfileData() const {
   return profile_.empty() ? nullptr : &profile_;
 }
 
+const std::vector<std::uint8_t>* TiffFrameDecoder::GetRawIptcData() const {
+  return iptc_.empty() ? nullptr : &iptc_;
+}
+
+bool TiffFrameDecoder::GetExifData(ExifDataStorage* pData) const {
+  if (!pData) Raise(ArgumentNullPointerException(u"pData"));
+  pData->Data().Clear();
+  // Read where the directories point, never whole: the file may be large.
+  const bool parsed = CatchAll([&] { pData->Data().Initialize(FileBlock(GetReader())); });
+  if (!parsed) pData->Data().Clear();
+  return parsed && !pData->IsEmpty();
+}
+
 void TiffFrameDecoder::ReadHeader() {
   tiff_ = std::make_unique<TiffLibReader>(GetReader());
   const tdir_t count = TIFFNumberOfDirectories(tiff_->Get());
   if (count == 0) Raise(MediaCorruptedException());
   frame_count_ = count;
   SelectFrame(0);
+  ReadIptcTag();
+}
+
+void TiffFrameDecoder::ReadIptcTag() {
+  iptc_.clear();
+  // The value's bytes as stored, whatever type the writer declared (often LONG), so that
+  // no byte order is applied to the IIM data. A damaged tag costs the IPTC data only.
+  CatchAll([&] {
+    const TiffBlockReader block = FileBlock(GetReader());
+    if (block.Read16(2) != 42) return;  // BigTIFF's wider directories are not followed
+    const std::uint32_t ifd = block.Read32(4);
+    const std::uint16_t entries = block.Read16(ifd);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const std::uint64_t entry = std::uint64_t{ifd} + 2 + 12 * std::uint64_t{i};
+      if (block.Read16(entry) != kIptcTag) continue;
+      const auto type = static_cast<ExifDataType>(block.Read16(entry + 2));
+      const std::uint64_t length =
+          std::uint64_t{block.Read32(entry + 4)} * ExifTagTable::TypeSize(type);
+      const std::uint64_t at = length <= 4 ? entry + 8 : block.Read32(entry + 8);
+      const auto bytes = block.Bytes(at, length);
+      iptc_.assign(bytes.begin(), bytes.end());
+      return;
+    }
+  });
 }
 
 void TiffFrameDecoder::SelectFrame(std::uint32_t frameIndex) {

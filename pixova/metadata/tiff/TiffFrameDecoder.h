@@ -12,7 +12,8 @@ class TiffLibReader;
 
 // Decodes TIFF through libtiff: every directory is a frame. Strips are read a row at a
 // time and tiles a band of tile rows at a time, so the picture is never held whole;
-// YCbCr data goes through libtiff's RGBA interface in bands as well.
+// YCbCr data goes through libtiff's RGBA interface in bands as well. The EXIF data is the
+// file's own structure and the IPTC data its IPTC tag.
 class TiffFrameDecoder final : public IFrameDecoderImpl {
  public:
   explicit TiffFrameDecoder(IInternalEventsHostImpl& events);
@@ -20,6 +21,11 @@ class TiffFrameDecoder final : public IFrameDecoderImpl {
 
   FileFormat GetFormat() const override { return FileFormatTiff; }
   const std::vector<std::uint8_t>* GetColorProfileData() const override;
+  // The IPTC tag of the first directory.
+  const std::vector<std::uint8_t>* GetRawIptcData() const override;
+  // The file's own directories: the first as IFD0, the next as IFD1, with the EXIF, GPS
+  // and interoperability directories they point to.
+  bool GetExifData(ExifDataStorage* pData) const override;
 
   // The frame compression code of the current directory (0 other, 1 none, 2 PackBits,
   // 3 JPEG, 4 Deflate, 5 CCITT RLE, 6 CCITT Group 3, 7 CCITT Group 4, 8 LZW).
@@ -33,6 +39,7 @@ class TiffFrameDecoder final : public IFrameDecoderImpl {
 
  private:
   void ReadDirectory();
+  void ReadIptcTag();
   PixelFormat GetTiffPixelFormat() const;
   void ReadPalette();
   void DecodeRgba();
@@ -44,6 +51,7 @@ class TiffFrameDecoder final : public IFrameDecoderImpl {
 
   std::unique_ptr<TiffLibReader> tiff_;
   std::vector<std::uint8_t> profile_;
+  std::vector<std::uint8_t> iptc_;
   std::int32_t frame_compression_ = 0;
   std::uint16_t compression_ = 1;
   std::uint16_t photometric_ = 0;

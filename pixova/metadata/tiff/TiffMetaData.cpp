@@ -5,6 +5,7 @@
 namespace Pixova {
 
 bool TiffMetaData::GetItem(MetaDataItem& item) {
+  if (GetMetadataBlockItem(item)) return true;
   if (item.id != ItemFrameCompression) return MetaData::GetItem(item);
   CheckRuntimeReadState(item);
   auto& decoder = static_cast<TiffFrameDecoder&>(*GetDecoder());

@@ -6,9 +6,9 @@
 
 namespace Pixova {
 
-// TIFF files: the common items per directory and the frame compression code (item 10).
-// Writes one frame with the compression of item 10, the JPEG quality of item 35 and the
-// EXIF data of item 38.
+// TIFF files: the common items per directory, the frame compression code (item 10), and
+// the raw IPTC block, EXIF and IPTC data (items 14, 38 and 39). Writes one frame with the
+// compression of item 10, the JPEG quality of item 35 and the EXIF data of item 38.
 class TiffMetaData final : public MetaData {
  public:
   TiffMetaData() : MetaData(FileFormatTiff) {}
