@@ -269,6 +269,11 @@ void TiffFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
     writer.Check(TIFFSetField(tif, TIFFTAG_JPEGQUALITY, quality_));
     if (ycbcr) writer.Check(TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB));
   }
+  // Differences between neighbours compress far better than the samples of photographs.
+  if ((compression_ == FrameCompressionDeflate || compression_ == FrameCompressionLzw) &&
+      layout.bits >= 8 && layout.photometric != PHOTOMETRIC_PALETTE) {
+    writer.Check(TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL));
+  }
   if (layout.photometric == PHOTOMETRIC_SEPARATED) {
     writer.Check(TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK));
   }
