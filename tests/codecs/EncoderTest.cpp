@@ -414,6 +414,19 @@ TEST_F(EncoderBehaviourTest, ExifWrittenIntoTiffIsReadByExiftool) {
                       Quote(tiff)),
               "Acme\nCam9\nJo Q\n1/250\n2.8\n200\n2020:01:02 03:04:05\n10.5\nNorth\n")
         << compression;
+    // The library reads its own directories back.
+    const auto written = MetaData::CreateRead(tiff.c_str());
+    MetaDataItem readBack(ItemExif);
+    ASSERT_TRUE(written->GetItem(readBack));
+    ASSERT_FALSE(readBack.IsEmpty());
+    const auto read = readBack.Get<ExifDataStorage>();
+    for (const auto& [tag, text] : {std::pair<std::uint32_t, std::u16string>{271, u"Acme"},
+                                    {272, u"Cam9"},
+                                    {ExifDataStorage::MakeKey(ExifIfd::Exif, 34855), u"200"}}) {
+      std::u16string value;
+      EXPECT_TRUE(read.GetEntryAsString(tag, value)) << tag;
+      EXPECT_EQ(value, text) << tag;
+    }
   }
 }
 

@@ -32,6 +32,7 @@ constexpr std::uint16_t kGpsPointer = 34853;
 constexpr std::uint16_t kInteropPointer = 40965;
 constexpr std::uint16_t kPhotoshop = 34377;
 constexpr std::size_t kMaxTags = 65535;
+constexpr std::uint16_t kIfdType = 13;
 constexpr std::uint64_t kMaxSegment = 65535;
 constexpr std::uint32_t kMaxUncompressedThumbnailSide = 400;
 constexpr std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
@@ -256,7 +257,8 @@ void ExifData::ParseIfdField(const TiffBlockReader& reader, std::uint64_t entryO
     tag = reader.Read16(entryOffset);
     const std::uint16_t type = reader.Read16(entryOffset + 2);
     entry.count = reader.Read32(entryOffset + 4);
-    entry.type = static_cast<ExifDataType>(type);
+    // An IFD-typed value (libtiff writes sub-directory pointers so) is a 32-bit offset.
+    entry.type = type == kIfdType ? ExifDataType::Long : static_cast<ExifDataType>(type);
     const std::uint32_t size = ExifTagTable::TypeSize(entry.type);
     const std::uint64_t length = std::uint64_t{entry.count} * size;
     if (length == 0) return;
