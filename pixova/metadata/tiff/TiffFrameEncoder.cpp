@@ -170,6 +170,8 @@ bool SetEntry(TIFF* tif, std::uint16_t tag, const ExifEntry& entry) {
 std::uint64_t WriteSubDirectory(TiffLibWriter& writer, const ExifData::Table& table,
                                 bool exifDirectory, bool withMakerNote) {
   TIFF* tif = writer.Get();
+  // Creating a custom directory drops the values of the one before without freeing them.
+  TIFFFreeDirectory(tif);
   // These two answer 0 on success.
   writer.Check((exifDirectory ? TIFFCreateEXIFDirectory(tif) : TIFFCreateGPSDirectory(tif)) == 0);
   for (const auto& [tag, entry] : table) {
