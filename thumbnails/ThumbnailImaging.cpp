@@ -168,4 +168,25 @@ void CatchLibraryFailure(const std::function<void()>& body) {
   }
 }
 
+void EncodeJpeg(com::IStream* stream, const char* fileName, const Pixova::BitmapData& picture,
+                std::int32_t quality, const Pixova::ExifDataStorage* exif,
+                Pixova::IProgressHost* host) {
+  std::unique_ptr<Pixova::MetaData> encoder =
+      stream ? Pixova::MetaData::CreateWrite(Pixova::FileFormatJpeg, stream)
+             : Pixova::MetaData::CreateWrite(Pixova::FileFormatJpeg, fileName);
+  Pixova::MetaDataItem qualityItem(Pixova::ItemQuality);
+  qualityItem.Set(std::int64_t{quality});
+  encoder->SetItem(qualityItem);
+  if (exif) {
+    Pixova::MetaDataItem exifItem(Pixova::ItemExif);
+    exifItem.Set(*exif);
+    encoder->SetItem(exifItem);
+  }
+  encoder->SetEvents(host);
+  Pixova::MetaDataItem frame(Pixova::ItemFrame);
+  frame.Set(std::make_shared<Pixova::BitmapData>(picture));
+  encoder->SetItem(frame);
+  encoder->Detach();
+}
+
 }  // namespace thumbnails

@@ -52,6 +52,12 @@ std::unique_ptr<Pixova::BitmapData> RotateBitmap(const Pixova::BitmapData& sourc
                                                  std::int32_t rotation,
                                                  Pixova::IProgressHost* host);
 
+// Encodes a Format24bppRgb picture as JPEG into `stream`, or into the file `fileName` when
+// `stream` is null, with the EXIF block when given.
+void EncodeJpeg(com::IStream* stream, const char* fileName, const Pixova::BitmapData& picture,
+                std::int32_t quality, const Pixova::ExifDataStorage* exif,
+                Pixova::IProgressHost* host);
+
 // 0 -> 0, 90 -> 1, 180 -> 2, 270 -> 3; any other angle turns nothing.
 std::int32_t RotationCode(std::int32_t angle);
 

@@ -1,10 +1,9 @@
 #include "thumbnails/Thumbnailer.h"
 
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "pixova/Common/BitmapData.h"
@@ -96,38 +95,21 @@ void DescribeThumbnail(ExifDataStorage& exif, const BitmapData& picture) {
   SetEntryIfPresent(exif, kTagSamplesPerPixel, Pixova::DataItem(channels));
 }
 
-// Encodes a Format24bppRgb picture as JPEG into `stream`, with the EXIF block when given.
-void EncodeJpeg(com::IStream* stream, const char* fileName, const BitmapData& picture,
-                std::int32_t quality, const ExifDataStorage* exif, IProgressHost* host) {
-  std::unique_ptr<MetaData> encoder = stream
-                                          ? MetaData::CreateWrite(Pixova::FileFormatJpeg, stream)
-                                          : MetaData::CreateWrite(Pixova::FileFormatJpeg, fileName);
-  Pixova::MetaDataItem qualityItem(Pixova::ItemQuality);
-  qualityItem.Set(std::int64_t{quality});
-  encoder->SetItem(qualityItem);
-  if (exif) {
-    Pixova::MetaDataItem exifItem(Pixova::ItemExif);
-    exifItem.Set(*exif);
-    encoder->SetItem(exifItem);
-  }
-  encoder->SetEvents(host);
+// The icon file decoded, made `size` pixels square and laid over the background colour.
+std::unique_ptr<BitmapData> LoadIconPicture(const std::filesystem::path& file, int size,
+                                            std::uint32_t background) {
+  const std::unique_ptr<MetaData> decoder = MetaData::CreateRead(file.c_str());
   Pixova::MetaDataItem frame(Pixova::ItemFrame);
-  frame.Set(std::make_shared<BitmapData>(picture));
-  encoder->SetItem(frame);
-  encoder->Detach();
-}
-
-std::unique_ptr<BitmapData> BitmapFromImage(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  auto bitmap = std::make_unique<BitmapData>(static_cast<std::uint32_t>(rgb.width()),
-                                             static_cast<std::uint32_t>(rgb.height()),
-                                             Pixova::Format32bppRgb);
-  const std::size_t rowBytes = static_cast<std::size_t>(rgb.width()) * 4;
-  for (int y = 0; y < rgb.height(); ++y) {
-    std::memcpy(bitmap->GetScanlineRef(static_cast<std::uint32_t>(y)), rgb.constScanLine(y),
-                rowBytes);
+  if (!decoder->GetItem(frame)) Raise(UnexpectedException(u"Error retrieving object's icon."));
+  std::unique_ptr<BitmapData> icon =
+      ConvertBitmap(*frame.Get<std::shared_ptr<BitmapData>>(), Pixova::Format32bppArgb);
+  if (icon->GetWidth() != static_cast<std::uint32_t>(size) ||
+      icon->GetHeight() != static_cast<std::uint32_t>(size)) {
+    icon = ResizeBitmap(*icon, {size, size}, 2, nullptr);
   }
-  return bitmap;
+  const std::unique_ptr<BitmapData> drawn =
+      Thumbnailer::GetBitmapDataCopyFilledWithBackgroundColor(*icon, background);
+  return ConvertBitmap(*drawn, Pixova::Format32bppRgb);
 }
 
 bool IsSwappingAngle(std::int32_t angle) {
@@ -423,22 +405,13 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveIconAsBitmapData(const shell::P
     ProgressStages stages(host, 1);
     stages.Set(0, 1);
     int size = shell::kLargeIconSize;
-    QImage icon = shell::ShellIcon::GetIcon(item, size);
-    if (icon.isNull()) {
+    std::filesystem::path file = shell::ShellIcon::FindIconFile(item, size);
+    if (file.empty()) {
       size = shell::kSmallIconSize;
-      icon = shell::ShellIcon::GetIcon(item, size);
+      file = shell::ShellIcon::FindIconFile(item, size);
     }
-    if (icon.isNull()) Raise(UnexpectedException(u"Error retrieving object's icon."));
-    QImage canvas(size, size, QImage::Format_RGB32);
-    if (canvas.isNull()) Raise(UnexpectedException(u"Error creating bitmap."));
-    canvas.fill(QColor(static_cast<int>(background & 0xFF),
-                       static_cast<int>((background >> 8) & 0xFF),
-                       static_cast<int>((background >> 16) & 0xFF)));
-    {
-      QPainter painter(&canvas);
-      painter.drawImage(0, 0, icon);
-    }
-    std::unique_ptr<BitmapData> bitmap = BitmapFromImage(canvas);
+    if (file.empty()) Raise(UnexpectedException(u"Error retrieving object's icon."));
+    std::unique_ptr<BitmapData> bitmap = LoadIconPicture(file, size, background);
     iconSize = {size, size};
     if (box.width < size || box.height < size) {
       const ImageSize target = ComputeTargetSize(box, iconSize, FitModeFit, false);
@@ -529,36 +502,6 @@ void Thumbnailer::RetrieveExifData(com::IStream* piStream, std::span<const std::
       if (!exif->GetEntryAsString(key, text)) text.clear();
       values.emplace_back(std::move(name), std::move(text));
     }
-  });
-}
-
-std::unique_ptr<BitmapData> Thumbnailer::MakeBitmapDataFromHbitmap(IProgressHost* host,
-                                                                   const QImage* hBitmap) {
-  return Pixova::PassLibraryExceptions([&] {
-    CheckAbort(host);
-    ProgressStages stages(host, 1);
-    stages.Set(0, 1);
-    if (!hBitmap || hBitmap->width() < 1 || hBitmap->height() < 1) {
-      Raise(UnexpectedException(u"Error retrieving bitmap size."));
-    }
-    std::unique_ptr<BitmapData> bitmap = BitmapFromImage(*hBitmap);
-    stages.Complete();
-    return bitmap;
-  });
-}
-
-void Thumbnailer::SaveHBitmapAsJpegToFile(IProgressHost* host, const QImage* hBitmap,
-                                          const char* strFileName, std::int32_t jpegQuality) {
-  Pixova::PassLibraryExceptions([&] {
-    if (!hBitmap) Raise(Pixova::ArgumentException(u"hBitmap"));
-    if (!strFileName) Raise(Pixova::ArgumentException(u"strFileName"));
-    CheckAbort(host);
-    ProgressStages stages(host, 2);
-    stages.Set(0, 1);
-    const std::unique_ptr<BitmapData> picture = MakeBitmapDataFromHbitmap(host, hBitmap);
-    const std::unique_ptr<BitmapData> rgb = ConvertBitmap(*picture, Pixova::Format24bppRgb);
-    stages.Set(1, 2);
-    EncodeJpeg(nullptr, strFileName, *rgb, jpegQuality, nullptr, host);
   });
 }
 

@@ -1,7 +1,6 @@
 #include "platform/shell/ShellIcon.h"
 
 #include <QDir>
-#include <QIcon>
 #include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QStringList>
@@ -15,13 +14,7 @@ namespace shell {
 namespace {
 
 QStringList ThemeNames() {
-  QStringList themes;
-  // QIcon knows the desktop's theme only when a GUI application runs.
-  const QString current = QIcon::themeName();
-  if (!current.isEmpty()) themes << current;
-  themes << QStringLiteral("Adwaita") << QStringLiteral("hicolor");
-  themes.removeDuplicates();
-  return themes;
+  return {QStringLiteral("Adwaita"), QStringLiteral("hicolor")};
 }
 
 QStringList IconRoots() {
@@ -34,7 +27,7 @@ QStringList IconRoots() {
 }
 
 // The PNG of `name` in `themeDir` whose size is nearest above `size` (or the largest).
-QString FindIconFile(const QDir& themeDir, const QString& name, int size) {
+QString FindIconInTheme(const QDir& themeDir, const QString& name, int size) {
   static const char* const kContexts[] = {"mimetypes", "places", "devices", "apps", "legacy"};
   QString best;
   int bestSize = 0;
@@ -59,27 +52,21 @@ QString FindIconFile(const QDir& themeDir, const QString& name, int size) {
 
 }  // namespace
 
-QImage ShellIcon::LoadThemeIcon(const std::string& name, int size) {
+std::filesystem::path ShellIcon::FindThemeIcon(const std::string& name, int size) {
   if (size <= 0 || name.empty()) return {};
   const QString iconName = QString::fromStdString(name);
   for (const QString& theme : ThemeNames()) {
     for (const QString& root : IconRoots()) {
       const QDir themeDir(root + QLatin1Char('/') + theme);
       if (!themeDir.exists()) continue;
-      const QString file = FindIconFile(themeDir, iconName, size);
-      if (file.isEmpty()) continue;
-      QImage image(file);
-      if (image.isNull()) continue;
-      if (image.width() != size || image.height() != size) {
-        image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-      }
-      return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      const QString file = FindIconInTheme(themeDir, iconName, size);
+      if (!file.isEmpty()) return file.toStdString();
     }
   }
   return {};
 }
 
-QImage ShellIcon::GetIcon(const Pidl& item, int size) {
+std::filesystem::path ShellIcon::FindIconFile(const Pidl& item, int size) {
   const auto path = ShellFolder::GetPath(item);
   if (!path) return {};
   std::error_code error;
@@ -98,8 +85,8 @@ QImage ShellIcon::GetIcon(const Pidl& item, int size) {
     names.push_back("application-x-generic");
   }
   for (const std::string& name : names) {
-    QImage image = LoadThemeIcon(name, size);
-    if (!image.isNull()) return image;
+    std::filesystem::path file = FindThemeIcon(name, size);
+    if (!file.empty()) return file;
   }
   return {};
 }

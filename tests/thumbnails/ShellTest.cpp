@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <filesystem>
 #include <fstream>
 
@@ -86,12 +88,14 @@ TEST_F(ShellFolderTest, TypeNamesAndIconsComeFromTheDesktopDatabases) {
   EXPECT_EQ(ShellFolder::GetMimeTypeName(text), "text/plain");
   EXPECT_FALSE(ShellFolder::GetTypeName(text).empty());
   EXPECT_TRUE(ShellFolder::GetTypeName(Pidl::FromPath(dir_.Path() / "missing")).empty());
-  const QImage icon = ShellIcon::GetIcon(text, kLargeIconSize);
-  ASSERT_FALSE(icon.isNull());
-  EXPECT_EQ(icon.width(), kLargeIconSize);
-  EXPECT_EQ(icon.height(), kLargeIconSize);
-  EXPECT_TRUE(ShellIcon::GetIcon(Pidl::FromPath(dir_.Path() / "missing"), 32).isNull());
-  EXPECT_FALSE(ShellIcon::GetIcon(Pidl::FromPath(dir_.Path()), 16).isNull());
+  const std::filesystem::path file = ShellIcon::FindIconFile(text, kLargeIconSize);
+  ASSERT_FALSE(file.empty());
+  const QImage icon(QString::fromStdString(file.string()));
+  ASSERT_FALSE(icon.isNull()) << file;
+  EXPECT_GE(icon.width(), kLargeIconSize);
+  EXPECT_TRUE(ShellIcon::FindIconFile(Pidl::FromPath(dir_.Path() / "missing"), 32).empty());
+  const std::filesystem::path folder = ShellIcon::FindIconFile(Pidl::FromPath(dir_.Path()), 16);
+  EXPECT_NE(folder.filename().string().find("folder"), std::string::npos) << folder;
 }
 
 }  // namespace
