@@ -51,7 +51,8 @@ int DecodePng(const char* path) {
 
 // Row by row, as a decoder that holds one row reads it (a whole strip can be the picture).
 int DecodeTiff(const char* path) {
-  const std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(path, "r"));
+  // "m": read, not map, the file, as a decoder reading from a stream does.
+  const std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(path, "rm"));
   if (!tiff || TIFFIsTiled(tiff.get())) return 1;
   std::uint32_t height = 0;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
