@@ -10,8 +10,8 @@ compare_commands() {
   hyperfine --warmup 1 --min-runs 8 --style basic --export-json "$work/times.json" "${args[@]}" \
     >/dev/null
   for name in "${names[@]}"; do
-    # shellcheck disable=SC2086  # each command is a word list
-    /usr/bin/time -f "%M" -o "$work/$name.rss" ${commands[$name]} >/dev/null 2>&1
+    # Read as a shell would, as hyperfine does: a command may quote its own arguments.
+    eval /usr/bin/time -f "%M" -o "$work/$name.rss" "${commands[$name]}" >/dev/null 2>&1
   done
   /usr/bin/python3 - "$work" "$base" "${names[@]}" <<'PY'
 import json, sys

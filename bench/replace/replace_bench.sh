@@ -11,7 +11,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${1:-$root/build}"
+. "$root/bench/compare.sh"
+build="$(cd "${1:-$root/build}" && pwd)"
 pixova="$build/apps/pixova/pixova"
 work="$build/bench-replace"
 mkdir -p "$work"
@@ -40,30 +41,10 @@ declare -A commands=(
 )
 order=(jpegtran pixova convert)
 
-args=()
-for name in "${order[@]}"; do args+=(--command-name "$name" "${commands[$name]}"); done
-hyperfine --warmup 1 --min-runs 5 --style basic --export-json "$work/times.json" "${args[@]}" >/dev/null
+compare_commands "$work" jpegtran "${order[@]}"
 
-for name in "${order[@]}"; do
-  eval /usr/bin/time -f "%M" -o "$work/$name.rss" "${commands[$name]}" >/dev/null 2>&1
-done
 # The pixova and jpegtran results are the same picture.
 djpeg -outfile "$work/a.ppm" "$work/pixova.jpg"
 djpeg -outfile "$work/b.ppm" "$work/jpegtran.jpg"
 cmp -s "$work/a.ppm" "$work/b.ppm" && echo "pixova and jpegtran decode the same" ||
   echo "pixova and jpegtran DIFFER"
-
-/usr/bin/python3 - "$work" "${order[@]}" <<'PY'
-import json, sys
-work, names = sys.argv[1], sys.argv[2:]
-results = {r["command"]: r for r in json.load(open(f"{work}/times.json"))["results"]}
-base = results["jpegtran"]
-def cpu(name):
-    return results[name]["user"] + results[name]["system"]
-print(f"{'tool':<9} {'wall ms':>9} {'x jpegtran':>10} {'cpu ms':>9} {'x jpegtran':>10} {'peak MB':>8}")
-for name in names:
-    mean = results[name]["mean"]
-    rss = int(open(f"{work}/{name}.rss").read().split()[-1]) / 1024
-    print(f"{name:<9} {mean * 1000:9.1f} {mean / base['mean']:10.2f} {cpu(name) * 1000:9.1f} "
-          f"{cpu(name) / cpu('jpegtran'):10.2f} {rss:8.1f}")
-PY
