@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "pixova/Common/BitmapData.h"
 #include "pixova/Common/ProgressHost.h"
@@ -91,7 +92,11 @@ void DescribeThumbnail(ExifDataStorage& exif, const BitmapData& picture) {
   SetEntryIfPresent(exif, kTagXResolution,
                     Pixova::DataItem(dpi(picture.GetHorizontalResolution())));
   SetEntryIfPresent(exif, kTagYResolution, Pixova::DataItem(dpi(picture.GetVerticalResolution())));
-  SetEntryIfPresent(exif, kTagBitsPerSample, Pixova::DataItem(bits));
+  // One value per channel: a TIFF's own directory carries this tag as the source has it.
+  if (exif.HasEntry(kTagBitsPerSample)) {
+    const std::vector<Pixova::DataItem> perChannel(channels, Pixova::DataItem(bits));
+    exif.SetEntry(kTagBitsPerSample, perChannel);
+  }
   SetEntryIfPresent(exif, kTagSamplesPerPixel, Pixova::DataItem(channels));
 }
 

@@ -149,6 +149,24 @@ TEST_P(TaggedFileTest, PixovaCommandsShowTheValues) {
   EXPECT_NE(info.find("iptc: yes\n"), std::string::npos) << info;
 }
 
+TEST_P(TaggedFileTest, ThumbnailCarriesTheCopiedExif) {
+  const std::string thumbnail = dir_.File("thumbnail.jpg");
+  int status = 0;
+  const std::string errors = Capture(pixova_test::PixovaProgram() + " thumbnail " + Quote(file_) +
+                                         " " + Quote(thumbnail) + " --box 40x40 --copy-exif 2>&1",
+                                     &status);
+  ASSERT_EQ(status, 0) << errors;
+  std::istringstream values(
+      Capture("exiftool -s3 -f -Make -Artist -ImageWidth " + Quote(thumbnail)));
+  std::string make, artist, width;
+  std::getline(values, make);
+  std::getline(values, artist);
+  std::getline(values, width);
+  EXPECT_EQ(make, "Acme");
+  EXPECT_EQ(artist, "Ann");
+  EXPECT_EQ(width, "40");
+}
+
 INSTANTIATE_TEST_SUITE_P(ExifTool, TaggedFileTest, ::testing::ValuesIn(kTaggedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
