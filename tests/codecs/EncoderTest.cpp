@@ -13,6 +13,7 @@
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/bmp/BitmapFrameEncoder.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/iptc/IptcDataStorage.h"
 #include "pixova/metadata/wbmp/WbmpFrameEncoder.h"
 #include "tests/pixova/support/ImageFiles.h"
 
@@ -428,6 +429,30 @@ TEST_F(EncoderBehaviourTest, ExifWrittenIntoTiffIsReadByExiftool) {
       EXPECT_EQ(value, text) << tag;
     }
   }
+}
+
+TEST_F(EncoderBehaviourTest, IptcWrittenIntoTiffIsReadByExiftoolAndTheLibrary) {
+  const std::string jpeg = dir_.File("iptc.jpg");
+  ASSERT_EQ(pixova_test::Run("convert -size 16x16 xc:gray " + Quote(jpeg) +
+                             " && exiftool -q -overwrite_original -IPTC:Keywords=harbour "
+                             "-IPTC:City=Bergen " +
+                             Quote(jpeg)),
+            0);
+  MetaDataItem iptc(ItemIptc);
+  ASSERT_TRUE(MetaData::CreateRead(jpeg.c_str())->GetItem(iptc));
+  const std::string tiff = dir_.File("iptc.tif");
+  {
+    const auto out = MetaData::CreateWrite(FileFormatTiff, tiff.c_str());
+    out->SetItem(iptc);
+    MetaDataItem frame(ItemFrame);
+    frame.Set(Decode(jpeg));
+    out->SetItem(frame);
+  }
+  EXPECT_EQ(Capture("exiftool -s -s -s -IPTC:Keywords -IPTC:City " + Quote(tiff)),
+            "harbour\nBergen\n");
+  MetaDataItem raw(ItemRawIptc);
+  ASSERT_TRUE(MetaData::CreateRead(tiff.c_str())->GetItem(raw));
+  EXPECT_EQ(raw.Get<std::vector<std::uint8_t>>(), iptc.Get<IptcDataStorage>().Serialize());
 }
 
 TEST_F(EncoderBehaviourTest, ColourProfileGoesIntoPngAndTiff) {

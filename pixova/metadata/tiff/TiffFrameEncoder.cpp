@@ -303,6 +303,21 @@ void TiffFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
                               profile.data()));
   }
 
+  const std::vector<std::uint8_t> iptc = iptc_.Serialize();
+  if (!iptc.empty()) {
+    // Older libtiff declares the tag as 32-bit words, newer as bytes.
+    const TIFFField* field = TIFFFindField(tif, TIFFTAG_RICHTIFFIPTC, TIFF_ANY);
+    if (field && TIFFFieldDataType(field) == TIFF_LONG) {
+      std::vector<std::uint32_t> words((iptc.size() + 3) / 4, 0);
+      std::memcpy(words.data(), iptc.data(), iptc.size());
+      writer.Check(TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(words.size()),
+                                words.data()));
+    } else {
+      writer.Check(TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(iptc.size()),
+                                iptc.data()));
+    }
+  }
+
   const ExifData& exif = exif_.Data();
   const bool writeExif = !exif_.IsEmpty() && !exif.GetTable(ExifIfd::Exif).empty();
   const bool writeGps = !exif_.IsEmpty() && !exif.GetTable(ExifIfd::Gps).empty();

@@ -5,6 +5,7 @@
 #include "pixova/metadata/FrameCompression.h"
 #include "pixova/metadata/IFrameEncoderImpl.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/iptc/IptcDataStorage.h"
 
 namespace Pixova {
 
@@ -12,7 +13,8 @@ namespace Pixova {
 // and CMYK(A) at 8 and 16 bits, uncompressed or with PackBits, Deflate, LZW or JPEG (at a
 // quality; 8-bit gray, RGB as YCbCr, or CMYK). The resolution, the colour profile and the
 // EXIF data go into the file: descriptive tags of the primary directory into the image's
-// own directory, the EXIF and GPS directories as sub-directories. LZW raises LzwException
+// own directory, the EXIF and GPS directories as sub-directories; the IPTC record into the
+// IPTC tag. LZW raises LzwException
 // while the library's LZW switch is off.
 class TiffFrameEncoder final : public IFrameEncoderImpl {
  public:
@@ -26,6 +28,8 @@ class TiffFrameEncoder final : public IFrameEncoderImpl {
   std::int32_t GetQuality() const { return quality_; }
   // A copy of the EXIF data to write (an empty storage writes nothing).
   void SetExifData(const ExifDataStorage& exif) { exif_ = exif; }
+  // A copy of the IPTC record to write into the IPTC tag (an empty one writes nothing).
+  void SetIptcData(const IptcDataStorage& iptc) { iptc_ = iptc; }
 
   PixelFormat GetAppropriatePixelFormat(PixelFormat format) const override;
 
@@ -36,6 +40,7 @@ class TiffFrameEncoder final : public IFrameEncoderImpl {
   std::int32_t compression_ = FrameCompressionNone;
   std::int32_t quality_ = 75;
   ExifDataStorage exif_;
+  IptcDataStorage iptc_;
 };
 
 }  // namespace Pixova

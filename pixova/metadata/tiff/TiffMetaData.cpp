@@ -15,7 +15,8 @@ bool TiffMetaData::GetItem(MetaDataItem& item) {
 }
 
 void TiffMetaData::SetItem(MetaDataItem& item) {
-  if (item.id != ItemFrameCompression && item.id != ItemQuality && item.id != ItemExif) {
+  if (item.id != ItemFrameCompression && item.id != ItemQuality && item.id != ItemExif &&
+      item.id != ItemIptc) {
     MetaData::SetItem(item);
     return;
   }
@@ -23,6 +24,10 @@ void TiffMetaData::SetItem(MetaDataItem& item) {
   auto& encoder = static_cast<TiffFrameEncoder&>(*GetEncoder());
   if (item.id == ItemExif) {
     encoder.SetExifData(item.IsEmpty() ? ExifDataStorage() : item.Get<ExifDataStorage>());
+    return;
+  }
+  if (item.id == ItemIptc) {
+    encoder.SetIptcData(item.IsEmpty() ? IptcDataStorage() : item.Get<IptcDataStorage>());
     return;
   }
   const auto value = item.Get<std::int64_t>();
