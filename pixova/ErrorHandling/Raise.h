@@ -19,6 +19,16 @@ template <class E>
   throw exception;
 }
 
+// Records `exception` for the calling thread as Raise does, but hands it back instead of
+// throwing, for code that must carry it across C frames (libpng's callbacks) first. Keeps
+// the exception's own type: a pointer made from a base reference would slice it.
+template <class E>
+std::exception_ptr Recorded(const E& exception) {
+  static_assert(std::is_base_of_v<Exception, E>);
+  ExceptionManager::PushException(CurrentThreadId(), exception);
+  return std::make_exception_ptr(exception);
+}
+
 // Runs `body` and lets library exceptions pass unchanged, keeping them as the thread's
 // record even when clean-up on the way out recorded something else. Anything foreign
 // becomes an UnexpectedException raised at `where`.

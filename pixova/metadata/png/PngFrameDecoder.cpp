@@ -7,17 +7,6 @@
 #include "pixova/metadata/png/PngLibReader.h"
 
 namespace Pixova {
-namespace {
-
-// Keeps the exception's own type: a pointer made from a base reference would slice it.
-template <class E>
-std::exception_ptr Recorded(const E& exception) {
-  ExceptionManager::PushException(CurrentThreadId(), exception);
-  return std::make_exception_ptr(exception);
-}
-
-}  // namespace
-
 PngFrameDecoder::PngFrameDecoder(IInternalEventsHostImpl& events) : IFrameDecoderImpl(events) {}
 
 PngFrameDecoder::~PngFrameDecoder() = default;

@@ -6,17 +6,6 @@
 #include "pixova/ErrorHandling/SystemExceptions.h"
 
 namespace Pixova {
-namespace {
-
-// Keeps the exception's own type: a pointer made from a base reference would slice it.
-template <class E>
-std::exception_ptr Recorded(const E& exception) {
-  ExceptionManager::PushException(CurrentThreadId(), exception);
-  return std::make_exception_ptr(exception);
-}
-
-}  // namespace
-
 PngLibWriter::PngLibWriter(Writer& writer) : writer_(writer) {
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, &ErrorCallback, &WarningCallback);
   if (!png_) Raise(MemoryException());
