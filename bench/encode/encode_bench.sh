@@ -42,9 +42,9 @@ formats=("$@")
 [ ${#formats[@]} -eq 0 ] && formats=(png tif-deflate tif-lzw tif-jpeg bmp gif wbmp)
 
 for format in "${formats[@]}"; do
-  spec="${cases[$format]}"
-  ours="${spec%%|*}"
-  theirs="${spec#*|}"
+  pair="${cases[$format]}"
+  ours="${pair%%|*}"
+  theirs="${pair#*|}"
   extension="${format%%-*}"
   prefix=""
   [ "$theirs" = "bmp3:" ] && { prefix="bmp3:"; theirs=""; }
