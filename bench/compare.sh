@@ -1,4 +1,32 @@
-# Shared by the benchmark scripts (sourced, not run). compare_commands WORK BASE NAME...
+# Shared by the benchmark scripts (sourced, not run).
+
+# ImageMagick itself, not a wrapper that may sit earlier on the PATH.
+magick="$(command -v convert-im6.q16 || command -v convert || true)"
+
+# require_tools COMMAND...: stops with a message unless each is on the PATH or is an
+# executable path (our own programs: build the tree first).
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || {
+      echo "missing $tool (scripts/install-deps, or build the tree)"
+      exit 1
+    }
+  done
+}
+
+# make_photo OUT WIDTH HEIGHT [OPTION...]: unless OUT exists, a photo-like picture written
+# with the given ImageMagick options: smooth shapes plus sensor-like noise, the entropy of a
+# real photograph.
+make_photo() {
+  local out=$1 width=$2 height=$3
+  shift 3
+  [ -s "$out" ] && return 0
+  "$magick" -seed 7 -size "$((width / 4))x$((height / 4))" plasma:fuchsia-teal \
+    -resize "${width}x${height}!" -attenuate 0.4 +noise Gaussian "$@" "$out"
+}
+
+# compare_commands WORK BASE NAME...
 # runs the commands of the associative array `commands` named NAME..., in one hyperfine
 # run, measures each peak resident size with /usr/bin/time, and prints each mean wall and
 # CPU (user + system) time with its ratio to the command BASE, and the peak size.

@@ -15,17 +15,8 @@ work="$build/bench-decode"
 mkdir -p "$work"
 photo="$work/photo-6000x4000.jpg"
 
-for tool in hyperfine djpeg /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)"; exit 1; }
-done
-[ -x "$pixova" ] || { echo "build pixova first: $pixova"; exit 1; }
-magick="$(command -v convert-im6.q16 || command -v convert)"
-
-if [ ! -s "$photo" ]; then
-  # Smooth shapes plus sensor-like noise: the entropy of a real photograph.
-  "$magick" -seed 7 -size 1500x1000 plasma:fuchsia-teal -resize 6000x4000\! \
-    -attenuate 0.4 +noise Gaussian -quality 90 -sampling-factor 2x2 "$photo"
-fi
+require_tools hyperfine djpeg /usr/bin/time "$magick" "$pixova"
+make_photo "$photo" 6000 4000 -quality 90 -sampling-factor 2x2
 
 declare -A commands=(
   [djpeg]="djpeg -pnm -outfile $work/djpeg.ppm $photo"

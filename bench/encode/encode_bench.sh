@@ -16,17 +16,8 @@ work="$build/bench-encode"
 mkdir -p "$work"
 photo="$work/photo-4000x3000.png"
 
-for tool in hyperfine /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)"; exit 1; }
-done
-[ -x "$pixova" ] || { echo "build pixova first: $pixova"; exit 1; }
-magick="$(command -v convert-im6.q16 || command -v convert)"
-
-if [ ! -s "$photo" ]; then
-  # Smooth shapes plus sensor-like noise: the entropy of a real photograph.
-  "$magick" -seed 7 -size 1000x750 plasma:fuchsia-teal -resize 4000x3000\! \
-    -attenuate 0.4 +noise Gaussian -depth 8 "$photo"
-fi
+require_tools hyperfine /usr/bin/time "$magick" "$pixova"
+make_photo "$photo" 4000 3000 -depth 8
 
 # name: pixova options | ImageMagick output prefix and options
 declare -A cases=(

@@ -19,16 +19,9 @@ mkdir -p "$work"
 photo="$work/photo-6000x4000.jpg"
 patch="$work/patch.bmp"
 
-for tool in hyperfine cjpeg jpegtran /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)"; exit 1; }
-done
-[ -x "$pixova" ] || { echo "build pixova first: $pixova"; exit 1; }
-magick="$(command -v convert-im6.q16 || command -v convert)"
-
+require_tools hyperfine cjpeg jpegtran /usr/bin/time "$magick" "$pixova"
 if [ ! -s "$photo" ]; then
-  # Smooth shapes plus sensor-like noise: the entropy of a real photograph.
-  "$magick" -seed 7 -size 1500x1000 plasma:fuchsia-teal -resize 6000x4000\! \
-    -attenuate 0.4 +noise Gaussian "$work/photo.ppm"
+  make_photo "$work/photo.ppm" 6000 4000
   cjpeg -quality 90 -sample 2x2 -outfile "$photo" "$work/photo.ppm"
   rm -f "$work/photo.ppm"
 fi

@@ -16,18 +16,13 @@ bare="$build/bench/bare_decode"
 work="$build/bench-png-tiff"
 mkdir -p "$work"
 
-for tool in hyperfine gm vipsthumbnail /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps)"; exit 1; }
-done
-[ -x "$pixova" ] && [ -x "$bare" ] || { echo "build pixova and bare_decode first"; exit 1; }
-magick="$(command -v convert-im6.q16 || command -v convert)"
+require_tools hyperfine gm vipsthumbnail /usr/bin/time "$magick" "$pixova" "$bare"
 
 png="$work/photo-6000x4000.png"
 tiff="$work/photo-6000x4000-lzw.tif"
 if [ ! -s "$png" ] || [ ! -s "$tiff" ]; then
-  # Smooth shapes plus sensor-like noise, 8 bits per sample, no alpha.
-  "$magick" -seed 7 -size 1500x1000 plasma:fuchsia-teal -resize 6000x4000\! \
-    -attenuate 0.4 +noise Gaussian -depth 8 -type TrueColor "$work/photo.ppm"
+  # 8 bits per sample, no alpha.
+  make_photo "$work/photo.ppm" 6000 4000 -depth 8 -type TrueColor
   "$magick" "$work/photo.ppm" -define png:color-type=2 "$png"
   "$magick" "$work/photo.ppm" -compress LZW "$tiff"
   rm -f "$work/photo.ppm"
