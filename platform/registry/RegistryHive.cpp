@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/com/Unicode.h"
+#include "platform/file/FileReplacement.h"
 
 namespace registry {
 namespace {
@@ -238,28 +239,11 @@ void RegistryHive::Commit() {
     }
   }
   const std::string text = out.str();
-  std::string temp = fs::path(file).concat(".XXXXXX").string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) ThrowErrno("registry: cannot write beside " + file.string());
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      errno = error;
-      ThrowErrno("registry: cannot write " + temp);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    ThrowErrno("registry: cannot write " + temp);
-  }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  // The hive may hold what one user set up: private, like the files it replaces.
+  constexpr mode_t kHiveFileMode = 0600;
+  if (const int error =
+          file::ReplaceFileContent(file.string(), text.data(), text.size(), kHiveFileMode)) {
+    errno = error;
     ThrowErrno("registry: cannot replace " + file.string());
   }
 }

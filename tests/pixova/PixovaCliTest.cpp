@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -20,11 +23,14 @@ struct Result {
   std::string err;
 };
 
-Result Pixova(const std::string& arguments, const TempDir& dir) {
+// `shellPrefix` runs first in the same shell (limits for the program).
+Result Pixova(const std::string& arguments, const TempDir& dir,
+              const std::string& shellPrefix = "") {
   Result result;
   const std::string err = dir.File("stderr.txt");
-  result.out = Capture(Quote(pixova_test::PixovaProgram()) + " " + arguments + " 2>" + Quote(err),
-                       &result.status);
+  result.out = Capture(
+      shellPrefix + Quote(pixova_test::PixovaProgram()) + " " + arguments + " 2>" + Quote(err),
+      &result.status);
   const auto bytes = pixova_test::ReadFileBytes(err);
   result.err.assign(bytes.begin(), bytes.end());
   return result;
@@ -192,6 +198,78 @@ TEST(PixovaCli, ConvertChoosesTheEncoderByExtension) {
       EXPECT_FALSE(std::filesystem::exists(output));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every command that writes a file replaces it only once the new content is complete: a
+// file size limit smaller than the result (the same failure as a full disk) leaves the
+// original bit for bit and no temporary file beside it; a replacement that succeeds keeps
+// the file's permissions.
+TEST(PixovaCli, ReplacingAFileKeepsItWholeUntilTheNewOneIsWritten) {
+  TempDir dir;
+  const std::filesystem::path work = dir.Path() / "work";
+  std::filesystem::create_directory(work);
+  const std::string photo = (work / "photo.jpg").string();
+  const std::string patch = (work / "patch.png").string();
+  ASSERT_EQ(pixova_test::Run("convert rose: -resize 320x208! -quality 95 " + Quote(photo)), 0);
+  ASSERT_EQ(pixova_test::Run("convert rose: -resize 16x16! " + Quote(patch)), 0);
+  const std::vector<std::uint8_t> original = pixova_test::ReadFileBytes(photo);
+  ASSERT_GT(original.size(), 8192u);
+  ASSERT_EQ(::chmod(photo.c_str(), 0600), 0);
+  const std::vector<std::string> entries = FolderEntries(work);
+  const auto mode = [&] {
+    struct stat info {};
+    return ::stat(photo.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+
+  const std::string commands[] = {
+      "rotate " + Quote(photo) + " " + Quote(photo) + " --code 3",
+      "replace " + Quote(photo) + " " + Quote(patch) + " " + Quote(photo) + " --at 16,16",
+      "convert " + Quote(photo) + " " + Quote(photo) + " --quality 100",
+      "thumbnail " + Quote(photo) + " " + Quote(photo) + " --box 300x200 --quality 100",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    // At most 8 blocks of 512 bytes per file; with SIGXFSZ ignored the write fails (EFBIG).
+    const Result r = Pixova(command, dir, "ulimit -f 8; trap '' XFSZ; ");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Exception: "), std::string::npos) << r.err;
+    EXPECT_EQ(pixova_test::ReadFileBytes(photo), original);
+    EXPECT_EQ(FolderEntries(work), entries);
+    EXPECT_EQ(mode(), 0600u);
+  }
+
+  // Without the limit the same command replaces the file and keeps it private.
+  const Result rotated = Pixova(commands[0], dir);
+  EXPECT_EQ(rotated.status, 0) << rotated.err;
+  EXPECT_NE(pixova_test::ReadFileBytes(photo), original);
+  EXPECT_EQ(Capture("identify -format %wx%h " + Quote(photo)), "208x320");  // turned
+  EXPECT_EQ(FolderEntries(work), entries);
+  EXPECT_EQ(mode(), 0600u);
+
+  // A new file gets what the umask allows; a device is written in place, its failure told.
+  const std::string fresh = (work / "fresh.jpg").string();
+  const Result created =
+      Pixova("rotate " + Quote(photo) + " " + Quote(fresh) + " --code 1", dir, "umask 027; ");
+  EXPECT_EQ(created.status, 0) << created.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  const Result full = Pixova("rotate " + Quote(photo) + " /dev/full --code 1", dir);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err.rfind("FileWriteException: ", 0), 0u) << full.err;
 }
 
 }  // namespace

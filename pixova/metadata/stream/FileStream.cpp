@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
@@ -13,6 +15,7 @@
 #include "platform/com/FileStream.h"
 #include "platform/com/HResult.h"
 #include "platform/com/Unicode.h"
+#include "platform/file/FileReplacement.h"
 
 namespace Pixova {
 namespace {
@@ -31,37 +34,30 @@ std::u16string Text(std::u16string_view pattern, const std::string& path) {
 
 com::ComPtr<FileStream> FileStream::Create(const char* path, std::uint32_t flags) {
   if (!path) Raise(ArgumentNullPointerException(u"strFileName"));
-  std::string target = path;
-  std::string temporary;
-  int fd = -1;
-  struct stat existing {};
-  if ((flags & kWrite) && ::stat(target.c_str(), &existing) == 0) {
-    if (!S_ISREG(existing.st_mode)) {
-      // A device or pipe is written in place: a rename would replace it with a file.
-      flags &= ~(kTemporaryFile | kDeleteIfEmpty | kCopyPermissions | kCreate);
-    } else if (char* resolved = ::realpath(target.c_str(), nullptr)) {
-      // Through a symbolic link the file it names is replaced, not the link.
-      target = resolved;
-      std::free(resolved);
-    }
-  }
   if ((flags & kTemporaryFile) && (flags & kWrite)) {
-    // Beside the target, so that the final move is a rename on the same file system.
-    temporary = FolderOf(target) + "/IMGXXXXXX.TMP";
-    fd = ::mkostemps(temporary.data(), 4, O_CLOEXEC);
-    if (fd < 0) Raise(CreateTempFileException(com::Utf8ToUtf16(FolderOf(target))));
-  } else {
-    int mode = (flags & kWrite) ? ((flags & kRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
-    if (flags & kWrite) mode |= (flags & kCreate) ? (O_CREAT | O_TRUNC) : 0;
-    fd = ::open(target.c_str(), mode | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowErrnoException(errno, Text(u"Unable to open file '%s'.", target));
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-      ::close(fd);
-      ThrowErrnoException(EACCES, Text(u"Unable to open file '%s'.", target));
+    auto replacement = std::make_unique<file::FileReplacement>();
+    if (const int error = replacement->Open(path)) {
+      if (error == EISDIR || error == ENOENT || error == ENOTDIR || error == EACCES) {
+        ThrowErrnoException(error, Text(u"Unable to open file '%s'.", path));
+      }
+      Raise(CreateTempFileException(com::Utf8ToUtf16(FolderOf(path))));
     }
+    // A pipe or a device stays what it is: nothing to delete when nothing was written.
+    if (replacement->InPlace()) flags &= ~kDeleteIfEmpty;
+    const int fd = replacement->Descriptor();
+    std::string target = replacement->Target();
+    return com::MakeObject<FileStream>(fd, std::move(target), std::move(replacement), flags);
   }
-  return com::MakeObject<FileStream>(fd, target, temporary, flags);
+  int mode = (flags & kWrite) ? ((flags & kRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
+  if (flags & kWrite) mode |= (flags & kCreate) ? (O_CREAT | O_TRUNC) : 0;
+  const int fd = ::open(path, mode | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowErrnoException(errno, Text(u"Unable to open file '%s'.", path));
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    ThrowErrnoException(EACCES, Text(u"Unable to open file '%s'.", path));
+  }
+  return com::MakeObject<FileStream>(fd, path, nullptr, flags);
 }
 
 com::HRESULT FileStream::CreateFileStream(const char* path, std::uint32_t flags,
@@ -78,8 +74,9 @@ com::HRESULT FileStream::CreateFileStream(const char* path, std::uint32_t flags,
   return result;
 }
 
-FileStream::FileStream(int fd, std::string path, std::string temporaryPath, std::uint32_t flags)
-    : fd_(fd), path_(std::move(path)), temporary_path_(std::move(temporaryPath)), flags_(flags) {}
+FileStream::FileStream(int fd, std::string path, std::unique_ptr<file::FileReplacement> replacement,
+                       std::uint32_t flags)
+    : fd_(fd), path_(std::move(path)), replacement_(std::move(replacement)), flags_(flags) {}
 
 FileStream::~FileStream() {
   CatchAll([this] { Close(); });
@@ -89,33 +86,23 @@ void FileStream::Close() {
   if (fd_ < 0) return;
   struct stat info {};
   const bool empty = ::fstat(fd_, &info) == 0 && info.st_size == 0;
-  ::close(fd_);
-  fd_ = -1;
-  const bool writing = (flags_ & kWrite) != 0;
-  if (writing && (flags_ & kDeleteIfEmpty) && empty) {
-    ::unlink(temporary_path_.empty() ? path_.c_str() : temporary_path_.c_str());
+  const int fd = std::exchange(fd_, -1);
+  if (!replacement_) {
+    ::close(fd);
+    if ((flags_ & kWrite) && (flags_ & kDeleteIfEmpty) && empty) ::unlink(path_.c_str());
     return;
   }
-  if (!temporary_path_.empty()) {
-    if ((flags_ & kCopyPermissions)) {
-      // A temporary file is private; give the result what a file created in place gets.
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      ::chmod(temporary_path_.c_str(), 0666 & ~mask);
-    }
-    if (::rename(temporary_path_.c_str(), path_.c_str()) != 0) {
-      const int error = errno;
-      ::unlink(temporary_path_.c_str());
-      ThrowErrnoException(error, Text(u"Unable to save data to file '%s'.", path_));
-    }
+  const std::unique_ptr<file::FileReplacement> replacement = std::move(replacement_);
+  if ((flags_ & kDeleteIfEmpty) && empty) return;  // abandoned: the target stays as it was
+  if (const int error = replacement->Commit()) {
+    ThrowErrnoException(error, Text(u"Unable to save data to file '%s'.", path_));
   }
 }
 
 void FileStream::Discard() {
-  if (fd_ < 0 || temporary_path_.empty()) return;
-  ::close(fd_);
+  if (fd_ < 0 || !replacement_ || replacement_->InPlace()) return;
   fd_ = -1;
-  ::unlink(temporary_path_.c_str());
+  replacement_.reset();
 }
 
 com::HRESULT FileStream::Read(void* buffer, std::size_t count, std::size_t* done) {

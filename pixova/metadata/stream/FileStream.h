@@ -1,15 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/com/Stream.h"
 
+namespace file {
+class FileReplacement;
+}
+
 namespace Pixova {
 
-// The library's file stream. Opened for writing with kWriteFlags it is a safe save: the data
-// go to a temporary file beside the target, which replaces the target only when the stream
-// is closed, and an empty result leaves no file at all.
+// The library's file stream. Opened for writing with kWriteFlags it is a safe save (a
+// file::FileReplacement): the data go to a temporary file beside the target, which replaces
+// the target only when the stream is closed, keeping its permissions; an empty result
+// leaves the target as it was.
 class FileStream final : public com::Object<com::IStream> {
  public:
   enum Flags : std::uint32_t {
@@ -47,13 +53,14 @@ class FileStream final : public com::Object<com::IStream> {
 
   const std::string& GetPath() const { return path_; }
 
-  FileStream(int fd, std::string path, std::string temporaryPath, std::uint32_t flags);
+  FileStream(int fd, std::string path, std::unique_ptr<file::FileReplacement> replacement,
+             std::uint32_t flags);
   ~FileStream() override;
 
  private:
   int fd_;
   std::string path_;
-  std::string temporary_path_;
+  std::unique_ptr<file::FileReplacement> replacement_;  // owns fd_ while saving
   std::uint32_t flags_;
 };
 
