@@ -95,6 +95,10 @@ class IFrameDecoderImpl {
   virtual bool GetExifData(ExifDataStorage* pData) const;
   virtual bool GetIptcData(IptcDataStorage* pData) const;
 
+  // Refuses a frame of no pixels (MediaCorruptedException) or of more pixels than the
+  // library's limit (OverflowException). Call it before allocating anything per frame.
+  static void CheckFrameSize(std::uint32_t width, std::uint32_t height);
+
  protected:
   virtual void ReadHeader() = 0;
   virtual void DecodeFrameInternal() = 0;
@@ -109,10 +113,6 @@ class IFrameDecoderImpl {
   BitmapData& CreateBitmapData();
   // Hands one decoded row (in the frame's pixel format) on; returns the bytes consumed.
   std::uint32_t SetScanline(std::uint32_t row, const std::uint8_t* bytes);
-
-  // Refuses a frame of no pixels (MediaCorruptedException) or of more pixels than the
-  // library's limit (OverflowException). Call it before allocating anything per frame.
-  static void CheckFrameSize(std::uint32_t width, std::uint32_t height);
 
   Reader& GetReader() const;
   IInternalEventsHostImpl& Events() const { return events_; }

@@ -273,3 +273,51 @@ TEST(PixovaCli, ReplacingAFileKeepsItWholeUntilTheNewOneIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small JPEG whose frame header claims 65500 x 65500: its coefficients would take some
+// 24 GB. Every path that reads them refuses it as decoding does, before allocating.
+TEST(PixovaCli, AFrameAboveThePixelLimitIsRefusedBeforeItsCoefficientsAreRead) {
+  TempDir dir;
+  const std::string bomb = dir.File("bomb.jpg");
+  ASSERT_EQ(pixova_test::Run("convert rose: -resize 64x64! -quality 80 " + Quote(bomb)), 0);
+  std::vector<std::uint8_t> bytes = pixova_test::ReadFileBytes(bomb);
+  constexpr std::uint8_t kBaselineFrame[] = {0xFF, 0xC0};
+  const auto frame =
+      std::search(bytes.begin(), bytes.end(), std::begin(kBaselineFrame), std::end(kBaselineFrame));
+  ASSERT_NE(frame, bytes.end());
+  constexpr std::uint8_t kHuge[] = {0xFF, 0xDC};             // 65500
+  std::copy(std::begin(kHuge), std::end(kHuge), frame + 5);  // height
+  std::copy(std::begin(kHuge), std::end(kHuge), frame + 7);  // width
+  pixova_test::WriteFileBytes(bomb, bytes);
+  const std::string patch = dir.File("patch.png");
+  ASSERT_EQ(pixova_test::Run("convert rose: -resize 16x16! " + Quote(patch)), 0);
+  const std::string out = dir.File("out.jpg");
+
+  struct Case {
+    std::string command;
+    int status;
+  };
+  const Case cases[] = {
+      {"rotate " + Quote(bomb) + " " + Quote(out) + " --code 3", 1},
+      {"replace " + Quote(bomb) + " " + Quote(patch) + " " + Quote(out) + " --at 0,0", 1},
+      {"decode " + Quote(bomb) + " " + Quote(out), 1},
+      // A picture that cannot be read gets its icon as the thumbnail.
+      {"thumbnail " + Quote(bomb) + " " + Quote(out) + " --box 100x100 --fit ActualSize --angle 90",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Result r = Pixova(c.command, dir);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(Capture("identify -format %m " + Quote(out)), "JPEG");
+      continue;
+    }
+    EXPECT_EQ(r.err.rfind("OverflowException: The frame of 65500 x 65500 pixels", 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+}  // namespace

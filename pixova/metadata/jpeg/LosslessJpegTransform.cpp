@@ -13,6 +13,7 @@
 #include "pixova/Common/InternalEventsHost.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/metadata/IFrameDecoderImpl.h"
 #include "pixova/metadata/jpeg/JpegCodingParameters.h"
 #include "pixova/metadata/jpeg/JpegCoefficientTransform.h"
 #include "pixova/metadata/jpeg/JpegFrameDecoder.h"
@@ -135,6 +136,8 @@ void LosslessJpegTransform::Open(com::IStream* piSrcJpeg) {
     jpeg_decompress_struct& info = decompressor.Get();
     JpegMarkers::SaveMarkers(info);
     jpeg_read_header(&info, TRUE);
+    // Coefficients take as much memory as pixels do: the same limit as decoding.
+    IFrameDecoderImpl::CheckFrameSize(info.image_width, info.image_height);
     ParseMarkers(info);
     opened_ = true;
   });
@@ -225,6 +228,7 @@ void LosslessJpegTransform::ApplyTransform(com::IStream* piDestJpeg) {
     Decompressor decompressor(source_);
     jpeg_decompress_struct& source = decompressor.Get();
     jpeg_read_header(&source, TRUE);
+    IFrameDecoderImpl::CheckFrameSize(source.image_width, source.image_height);
 
     std::unique_ptr<JpegCoefficientTransform> transform;
     std::pair<std::uint32_t, std::uint32_t> corner;
