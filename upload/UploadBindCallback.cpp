@@ -1,5 +1,7 @@
 #include "upload/UploadBindCallback.h"
 
+#include <algorithm>
+
 #include "platform/com/Unicode.h"
 #include "upload/UploadCallback.h"
 #include "upload/UploadResult.h"
@@ -21,9 +23,11 @@ void UploadBindCallback::OnResponse(std::int32_t statusCode, std::string_view he
   body_bytes_.clear();
 }
 
-void UploadBindCallback::OnDataAvailable(std::span<const char> data) {
+bool UploadBindCallback::OnDataAvailable(std::span<const char> data) {
   data_received_ = true;
-  body_bytes_.append(data.data(), data.size());
+  const std::size_t room = kMaxAnswerBytes - body_bytes_.size();
+  body_bytes_.append(data.data(), std::min(room, data.size()));
+  return data.size() <= room;
 }
 
 com::HRESULT UploadBindCallback::Complete(com::HRESULT requestResult, bool timedOut) {
@@ -32,12 +36,15 @@ com::HRESULT UploadBindCallback::Complete(com::HRESULT requestResult, bool timed
   if (data_received_ && callback_ && requestResult != com::E_ABORT) {
     callback_->OnBodyReceived(response_body_);
   }
-  if (status_code_ == 200) {
+  // A 200 answer counts once it has arrived whole; one that is cut short, reset or too
+  // large fails with the network's code. Silence after the status is the time-out's case:
+  // the server has taken the package by then.
+  if (status_code_ == 200 && (requestResult == com::S_OK || timedOut)) {
     if (callback_) callback_->OnPackageSent(status_code_, response_headers_, response_body_);
     return com::S_OK;
   }
   com::HRESULT code = requestResult;
-  if (status_code_ != 0) code = kErrorHttpStatus;
+  if (status_code_ != 0 && status_code_ != 200) code = kErrorHttpStatus;
   if (timedOut) code = kErrorTimeOut;
   if (code == com::S_OK) code = kErrorHttpStatus;
   if (callback_) callback_->OnError(status_code_, response_headers_, response_body_, code);

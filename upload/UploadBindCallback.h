@@ -32,7 +32,10 @@ class UploadBindCallback final : public net::RequestEvents {
 
   std::vector<std::string> OnBeginningTransaction() override;
   void OnResponse(std::int32_t statusCode, std::string_view headers) override;
-  void OnDataAvailable(std::span<const char> data) override;
+  // Keeps at most kMaxAnswerBytes of the body; past that the request ends as failed.
+  bool OnDataAvailable(std::span<const char> data) override;
+
+  static constexpr std::size_t kMaxAnswerBytes = 16 << 20;
 
  private:
   Headers headers_;

@@ -15,6 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The most of one answer's header block that is kept; beyond it the request fails.
+constexpr std::size_t kMaxHeaderBlock = 1 << 20;
+
 void InitializeCurl() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -124,6 +127,8 @@ struct Request::Transfer {
       const auto space = line.find(' ');
       t.blockStatus = space == std::string_view::npos ? 0 : std::atoi(line.data() + space + 1);
     }
+    // A server that sends header lines without end would otherwise be held in memory whole.
+    if (t.headerBlock.size() + line.size() > kMaxHeaderBlock) return 0;
     t.headerBlock.append(line);
     // The blank line ends a block; interim 1xx answers are not the response.
     if ((line == "\r\n" || line == "\n") && t.blockStatus >= 200) {
@@ -137,7 +142,8 @@ struct Request::Transfer {
     auto& t = *static_cast<Transfer*>(self);
     if (t.request.aborted_) return 0;
     t.Touch();
-    t.request.events_.OnDataAvailable(std::span<const char>(data, size * count));
+    // Anything but the full count makes libcurl end the transfer with a write error.
+    if (!t.request.events_.OnDataAvailable(std::span<const char>(data, size * count))) return 0;
     return size * count;
   }
 

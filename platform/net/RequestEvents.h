@@ -21,8 +21,8 @@ class RequestEvents {
   virtual void OnProgress(std::uint64_t sent, std::uint64_t total) {}
   // The final response's status and its header block (status line included).
   virtual void OnResponse(std::int32_t statusCode, std::string_view headers) {}
-  // A chunk of the response body.
-  virtual void OnDataAvailable(std::span<const char> data) {}
+  // A chunk of the response body. Returning false ends the request as failed.
+  virtual bool OnDataAvailable(std::span<const char> data) { return true; }
   // The request has ended: S_OK when a response was read to its end (whatever its
   // status), E_ABORT after Abort or an expired inactivity time-out, else an INET_E_ code.
   virtual void OnStop(com::HRESULT result) {}

@@ -43,8 +43,9 @@ class ZeroStream final : public com::Object<com::IStream> {
 class Answer final : public net::RequestEvents {
  public:
   std::string body;
-  void OnDataAvailable(std::span<const char> data) override {
+  bool OnDataAvailable(std::span<const char> data) override {
     body.append(data.data(), data.size());
+    return true;
   }
 };
 

@@ -41,9 +41,10 @@ class Recorder final : public net::RequestEvents {
     status = statusCode;
     headers = block;
   }
-  void OnDataAvailable(std::span<const char> data) override {
+  bool OnDataAvailable(std::span<const char> data) override {
     if (calls.back() != "data") calls.push_back("data");
     body.append(data.data(), data.size());
+    return true;
   }
   void OnStop(com::HRESULT result) override {
     calls.push_back("stop");

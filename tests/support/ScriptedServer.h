@@ -12,6 +12,13 @@
 
 namespace testsupport {
 
+// How a ScriptedServer ends its answer.
+struct AnswerEnd {
+  std::chrono::milliseconds hold{0};  // the connection stays open this long after the answer
+  std::string endlessTail;            // sent again and again until the client goes
+  bool reset = false;                 // the connection is reset instead of closed
+};
+
 // Accepts one connection on 127.0.0.1, reads one request with its body, then writes
 // `answer` as it is and closes, after holding the connection open for `hold` when asked;
 // an empty answer closes without a word.
@@ -19,7 +26,9 @@ class ScriptedServer {
  public:
   explicit ScriptedServer(std::string answer,
                           std::chrono::milliseconds hold = std::chrono::milliseconds(0))
-      : answer_(std::move(answer)), hold_(hold) {
+      : ScriptedServer(std::move(answer), AnswerEnd{hold}) {}
+  ScriptedServer(std::string answer, AnswerEnd end)
+      : answer_(std::move(answer)), end_(std::move(end)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -60,12 +69,20 @@ class ScriptedServer {
       }
     }
     if (!answer_.empty()) ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-    std::this_thread::sleep_for(hold_);
+    if (!end_.endlessTail.empty()) {
+      while (::send(client, end_.endlessTail.data(), end_.endlessTail.size(), MSG_NOSIGNAL) > 0) {
+      }
+    }
+    std::this_thread::sleep_for(end_.hold);
+    if (end_.reset) {
+      const linger abortive{1, 0};
+      ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    }
     ::close(client);
   }
 
   std::string answer_;
-  std::chrono::milliseconds hold_;
+  AnswerEnd end_;
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;

@@ -4,6 +4,7 @@
 #include "platform/net/NetResult.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestSupport.h"
+#include "upload/UploadBindCallback.h"
 #include "upload/UploadCallback.h"
 #include "upload/UploadResult.h"
 #include "upload/Uploader.h"
@@ -90,8 +91,63 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"closed without an answer", "", 0, 0, net::INET_E_DOWNLOAD_FAILURE, u""},
         AnswerCase{"not http at all", "SSH-2.0-OpenSSH\r\n", 0, 0, net::INET_E_UNKNOWN_PROTOCOL,
                    u""},
-        AnswerCase{"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", 1,
-                   200, 0, u"only this"}));
+        // A 200 answer that does not arrive whole is a failed transfer.
+        AnswerCase{"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", 0,
+                   200, net::INET_E_DOWNLOAD_FAILURE, u"only this"},
+        AnswerCase{"chunks cut short",
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", 0, 200,
+                   net::INET_E_DOWNLOAD_FAILURE, u"hello"}));
+
+// The answer is kept up to its bound; an answer that goes on past it, however it is framed,
+// ends the request as failed with the text cut at the bound, and never runs the process
+// out of memory.
+TEST(ServerAnswerBoundTest, AnAnswerPastTheBoundFailsWithItsTextCut) {
+  const std::string filler(4096, 'x');
+  struct Case {
+    const char* label;
+    std::string head;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"endless chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "1000\r\n" + filler + "\r\n"},
+      {"read to the close", "HTTP/1.0 200 OK\r\n\r\n", filler},
+      {"a length above the bound", "HTTP/1.1 200 OK\r\nContent-Length: 200000000\r\n\r\n", filler},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testsupport::TempFolder folder;
+    testsupport::ScopedTmpDir tmp(folder.Path());
+    testsupport::ScriptedServer server(c.head, testsupport::AnswerEnd{.endlessTail = c.tail});
+    Outcome outcome;
+    auto uploader = upload::Uploader::CreateUploader();
+    uploader->SetCallback(&outcome);
+    uploader->AddStringValue(u"a", u"1", nullptr);
+    EXPECT_ANY_THROW(uploader->Upload(com::Utf8ToUtf16(server.Url("/up"))));
+    EXPECT_EQ(outcome.sentCalls, 0);
+    EXPECT_EQ(outcome.errorCalls, 1);
+    EXPECT_EQ(outcome.code, net::INET_E_DOWNLOAD_FAILURE);
+    EXPECT_EQ(outcome.body.size(), upload::UploadBindCallback::kMaxAnswerBytes);
+    EXPECT_EQ(outcome.body.find_first_not_of(u'x'), std::u16string::npos);
+  }
+}
+
+// A connection reset in the middle of a 200 answer fails the package too.
+TEST(ServerAnswerBoundTest, AResetInTheMiddleOfTheBodyFails) {
+  testsupport::TempFolder folder;
+  testsupport::ScopedTmpDir tmp(folder.Path());
+  testsupport::ScriptedServer server(
+      "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf",
+      testsupport::AnswerEnd{.hold = std::chrono::milliseconds(100), .reset = true});
+  Outcome outcome;
+  auto uploader = upload::Uploader::CreateUploader();
+  uploader->SetCallback(&outcome);
+  uploader->AddStringValue(u"a", u"1", nullptr);
+  EXPECT_ANY_THROW(uploader->Upload(com::Utf8ToUtf16(server.Url("/up"))));
+  EXPECT_EQ(outcome.sentCalls, 0);
+  EXPECT_EQ(outcome.status, 200);
+  EXPECT_EQ(outcome.code, net::INET_E_DOWNLOAD_FAILURE);
+}
 
 }  // namespace
 
