@@ -1,22 +1,40 @@
 #include "upload/Boundary.h"
 
-#include <cstdio>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "pixova/ErrorHandling/Raise.h"
+#include "pixova/ErrorHandling/SystemExceptions.h"
 
 namespace upload {
+namespace {
 
-std::int32_t Boundary::Rand() {
-  state_ = state_ * 214013u + 2531011u;
-  return static_cast<std::int32_t>((state_ >> 16) & 0x7FFF);
+constexpr std::size_t kLeadingHyphens = 20;
+constexpr std::size_t kMoreHyphens = 11;  // 0 to 10 more
+constexpr std::size_t kRandomBytes = 16;  // 32 hexadecimal digits
+
+void FillRandom(std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::getrandom(bytes, size, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) Pixova::Raise(Pixova::UnexpectedException(u"No random source for the boundary."));
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+  }
 }
 
+}  // namespace
+
 std::string Boundary::Next() {
-  std::string boundary(20, '-');
-  boundary.append(static_cast<std::size_t>(Rand() * 10 / 32767), '-');
-  const int groups = Rand() * 4 / 32767 + 1;
-  for (int i = 0; i < groups; ++i) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(Rand()));
-    boundary += hex;
+  std::uint8_t random[kRandomBytes + 1];
+  FillRandom(random, sizeof random);
+  std::string boundary(kLeadingHyphens + random[kRandomBytes] % kMoreHyphens, '-');
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < kRandomBytes; ++i) {
+    boundary += kHex[random[i] >> 4];
+    boundary += kHex[random[i] & 0x0F];
   }
   return boundary;
 }

@@ -1,7 +1,5 @@
 #include "upload/HttpUploader.h"
 
-#include <ctime>
-
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "platform/com/Unicode.h"
@@ -21,7 +19,7 @@ namespace {
 
 }  // namespace
 
-HttpUploader::HttpUploader() : boundary_(static_cast<std::uint32_t>(std::time(nullptr))) {}
+HttpUploader::HttpUploader() = default;
 
 HttpUploader::~HttpUploader() {
   Close();

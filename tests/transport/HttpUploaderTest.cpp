@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
+#include <set>
 #include <thread>
 
 #include "pixova/ErrorHandling/Exception.h"
@@ -143,10 +145,8 @@ TEST_F(HttpUploaderTest, PostsFieldsAndFilesInOrderWithTheHeaders) {
   EXPECT_EQ(request.headers.count("content-type"), 1u);
   const std::string contentType = request.Header("content-type");
   ASSERT_TRUE(contentType.starts_with("multipart/form-data; boundary=")) << contentType;
-  const std::string boundary = contentType.substr(30);
-  EXPECT_GE(boundary.size(), 21u);
-  EXPECT_LE(boundary.size(), 50u);
-  EXPECT_TRUE(boundary.starts_with("--------------------"));
+  EXPECT_TRUE(std::regex_match(contentType.substr(30), std::regex("-{20,30}[0-9a-f]{32}")))
+      << contentType;
   EXPECT_EQ(request.Header("accept"), "*/*");
   EXPECT_EQ(request.Header("referer"), "http://127.0.0.1/gallery/page.html");
   EXPECT_EQ(request.Header("cookie"), "visitor=7; theme=dark");
@@ -155,6 +155,28 @@ TEST_F(HttpUploaderTest, PostsFieldsAndFilesInOrderWithTheHeaders) {
 
   uploader.reset();
   EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// A field value made from an earlier request's boundary cannot forge a part of a later
+// request: each boundary is new and drawn from the secure random source, not the clock.
+TEST_F(HttpUploaderTest, AnEarlierBoundaryInAFieldValueForgesNoPart) {
+  StartReceiver();
+  std::set<std::string> boundaries;
+  std::string value = "plain";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto uploader = NewUploader();
+    uploader->AddStringValue(u"Comment", com::Utf8ToUtf16(value), nullptr);
+    uploader->Upload(Address());
+    const auto request = receiver_->Requests().back();
+    ASSERT_EQ(request.parts.size(), 1u);
+    EXPECT_EQ(request.parts[0].name, "Comment");
+    EXPECT_EQ(request.parts[0].value, value);
+    const std::string boundary = request.Header("content-type").substr(30);
+    EXPECT_TRUE(boundaries.insert(boundary).second) << boundary;
+    // The next value carries this boundary with a part of its own after it.
+    value =
+        "x\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"Injected\"\r\n\r\nevil";
+  }
 }
 
 TEST_F(HttpUploaderTest, ServerErrorReportsTheStatusAndThePage) {
