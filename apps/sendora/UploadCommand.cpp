@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "apps/sendora/PageParameters.h"
 #include "platform/com/Unicode.h"
 #include "platform/text/JsonText.h"
+#include "platform/text/TerminalText.h"
 #include "upload/ItemHolder.h"
 #include "upload/ProgressFormat.h"
 
@@ -29,6 +31,32 @@ std::atomic<bool> g_interrupted{false};
 void OnInterrupt(int) {
   g_interrupted = true;
 }
+
+// Ctrl-C, a terminate request and a closed terminal all stop the upload the same way, so
+// that the request body (a copy of the files) never outlives the command.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+class StopSignals {
+ public:
+  StopSignals() {
+    g_interrupted = false;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      ::sigaction(kStopSignals[i], &action, &previous_[i]);
+    }
+  }
+  ~StopSignals() {
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      ::sigaction(kStopSignals[i], &previous_[i], nullptr);
+    }
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction previous_[std::size(kStopSignals)]{};
+};
 
 int UploadUsage() {
   std::fprintf(stderr,
@@ -222,12 +250,21 @@ int RunUpload(std::span<const std::string_view> args) {
       bar.Show(event);
     }
   };
+  // What a person would see in a message box: a line of its own, or an event in JSON.
   host.onMessage = [&](std::u16string_view text) {
+    if (json) {
+      std::printf("{\"event\":\"Message\",\"text\":%s}\n", JsonString(text).c_str());
+      std::fflush(stdout);
+      return;
+    }
     if (terminal) bar.Clear();
-    if (!json) std::fprintf(stderr, "sendora upload: %s\n", com::Utf16ToUtf8(text).c_str());
+    std::fprintf(stderr, "sendora upload: %s\n",
+                 text::TerminalSafe(com::Utf16ToUtf8(text)).c_str());
   };
   host.onNavigate = [json](std::u16string_view address) {
-    if (!json) std::printf("redirect: %s\n", com::Utf16ToUtf8(address).c_str());
+    if (!json) {
+      std::printf("redirect: %s\n", text::TerminalSafe(com::Utf16ToUtf8(address)).c_str());
+    }
   };
 
   // The files join the upload list one by one, as a visitor adding them would, so every
@@ -237,23 +274,21 @@ int RunUpload(std::span<const std::string_view> args) {
   for (const auto& file : files) host.Control().UploadList().AddFiles({&file, 1});
   const std::size_t accepted = host.Control().UploadList().Items().size();
 
-  g_interrupted = false;
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  struct sigaction previous {};
-  ::sigaction(SIGINT, &action, &previous);
-  const dispatch::TimerId watch = dispatcher.StartTimer(std::chrono::milliseconds(20), [&] {
-    if (g_interrupted.exchange(false)) host.Uploads().Stop();
-  });
-  host.SendListAndWait();
-  dispatcher.StopTimer(watch);
-  ::sigaction(SIGINT, &previous, nullptr);
+  {
+    const StopSignals stop_signals;
+    const dispatch::TimerId watch = dispatcher.StartTimer(std::chrono::milliseconds(20), [&] {
+      if (g_interrupted.exchange(false)) host.Uploads().Stop();
+    });
+    host.SendListAndWait();
+    dispatcher.StopTimer(watch);
+  }
   if (terminal) bar.Clear();
 
   const std::string text = com::Utf16ToUtf8(last_text);
   if (last_status == u"COMPLETE") {
     if (!json) {
-      const std::string answer = text.substr(0, text.find_first_of("\r\n"));
+      // The server's words, shown with their control characters escaped.
+      const std::string answer = text::TerminalSafe(text.substr(0, text.find_first_of("\r\n")));
       std::printf("uploaded %zu file%s: %s\n", accepted, accepted == 1 ? "" : "s", answer.c_str());
     }
     return 0;

@@ -4,11 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/TestSupport.h"
 #include "upload/testing/Receiver.h"
 
@@ -171,6 +177,151 @@ TEST_F(UploadCommandTest, InterruptStopsTheUploadAndExitsThree) {
   EXPECT_EQ(WEXITSTATUS(status), 3) << out;
   EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(5));
   EXPECT_NE(Lines(out).back().find("\"status\":\"CANCEL\""), std::string::npos) << out;
+}
+
+// A server that takes connections and then says nothing: the kernel accepts them on its
+// behalf, so a request is sent and waits for an answer that never comes.
+class SilentServer {
+ public:
+  SilentServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(listener_); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/u"; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+};
+
+std::size_t FilesIn(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::size_t count = 0;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_regular_file()) ++count;
+  }
+  return count;
+}
+
+// Ctrl-C, a terminate request and a hang-up all stop a running upload the same way: the
+// request ends, its body (a copy of the files) leaves the temp folder, and the exit says
+// "cancelled".
+TEST_F(UploadCommandTest, StopSignalsCancelTheUploadAndLeaveNoBodyBehind) {
+  SilentServer server;
+  const std::string file = File("a.txt", std::string(5000, 'a'));
+  const std::filesystem::path tmp = temp_ / "tmp";
+  std::filesystem::create_directory(tmp);
+  const std::filesystem::path bodies = tmp / "Sendora_Temp";
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::vector<std::string> args{kSendora, "upload", "--json", "--set", "Action=" + server.Url(),
+                                  file};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string tmpdir = "TMPDIR=" + tmp.string();
+    std::vector<char*> env{const_cast<char*>(tmpdir.c_str()), nullptr};
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, kSendora.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+
+    std::string out;
+    char buffer[4096];
+    while (out.find("\"UPLOAD\"") == std::string::npos) {
+      const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ASSERT_NE(out.find("\"UPLOAD\""), std::string::npos) << out;
+    EXPECT_EQ(FilesIn(bodies), 1u);  // the body waits for the server's answer
+    ::kill(pid, signal);
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3) << out;
+    EXPECT_NE(Lines(out).back().find("\"status\":\"CANCEL\""), std::string::npos) << out;
+    EXPECT_EQ(FilesIn(bodies), 0u);
+  }
+}
+
+// The server's answer is shown with its control characters escaped: it cannot retitle the
+// terminal, recolour it or move its cursor.
+TEST_F(UploadCommandTest, TheAnswerIsPrintedWithItsControlCharactersEscaped) {
+  const std::string body =
+      "\x1b]0;owned\x07\x1b[31mred\xc2\x9b"
+      "2J\xff done\r\nsecond line";
+  testsupport::ScriptedServer server(
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  const std::string file = File("a.txt", "hello");
+  int status = -1;
+  const std::string out = Run("--set Action=" + server.Url("/u") + " '" + file + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  // The byte that is not UTF-8 was already the replacement character in the answer's text.
+  EXPECT_EQ(out, "uploaded 1 file: \\x1b]0;owned\\x07\\x1b[31mred\\u009b2J\uFFFD done\n");
+}
+
+// In JSON mode the texts of the message boxes (a refused file, the end of the upload) come
+// as events of their own, before the Progress event that ends the upload.
+TEST_F(UploadCommandTest, JsonModeReportsMessageBoxTextsAsEvents) {
+  ReceiverOptions options;
+  options.failCount = 1;
+  StartReceiver(options);
+  const std::string first = File("a.txt", "hello");
+  const std::string second = File("b.txt", "world");
+  const std::string refused =
+      "{\"event\":\"Message\",\"text\":\"The file " + second +
+      " cannot be selected. Amount of files exceeds the limit (1 files).\"}";
+  struct Case {
+    const char* label;
+    int status;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"refused and failed",
+       1,
+       {refused,
+        "{\"event\":\"Message\",\"text\":\"Sendora encountered some problem. If you see this "
+        "message, contact web master.\"}"}},
+      {"refused and complete",
+       0,
+       {refused, "{\"event\":\"Message\",\"text\":\"Upload complete.\"}"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    int status = -1;
+    const std::string out = Run("--json --set MaxFileCount=1 --set Action=" + receiver_->BaseUrl() +
+                                    "/u '" + first + "' '" + second + "'",
+                                &status);
+    EXPECT_EQ(status, c.status) << out;
+    std::vector<std::string> messages;
+    for (const std::string& line : Lines(out)) {
+      if (line.starts_with("{\"event\":\"Message\"")) messages.push_back(line);
+    }
+    EXPECT_EQ(messages, c.messages) << out;
+    EXPECT_EQ(Lines(out).back().find("\"event\":\"Progress\""), 1u) << out;
+  }
 }
 
 }  // namespace
