@@ -14,6 +14,16 @@ void FlipAndRotateTransform::SetMode(std::int32_t mode) {
   mode_ = mode;
 }
 
+std::int32_t FlipAndRotateTransform::Compose(std::int32_t first, std::int32_t then) {
+  constexpr std::int32_t kMirror = 4;
+  const bool firstMirrors = first >= kMirror;
+  const bool thenMirrors = then >= kMirror;
+  // A mirror reverses the sense of the turns that follow it: turning after mirroring is
+  // mirroring after turning the other way.
+  const std::int32_t turns = (first + (firstMirrors ? -then : then)) & 3;
+  return turns + (firstMirrors != thenMirrors ? kMirror : 0);
+}
+
 void FlipAndRotateTransform::SourcePixel(std::int32_t mode, std::uint32_t width,
                                          std::uint32_t height, std::uint32_t x, std::uint32_t y,
                                          std::uint32_t& column, std::uint32_t& row) {
@@ -58,7 +68,7 @@ void FlipAndRotateTransform::ApplyTransformInternal() {
   CheckBitmaps();
   const std::uint32_t width = source_->GetWidth();
   const std::uint32_t height = source_->GetHeight();
-  const bool turns = mode_ == 1 || mode_ == 3 || mode_ == 5 || mode_ == 7;
+  const bool turns = SwapsSides(mode_);
   const std::uint32_t outWidth = turns ? height : width;
   const std::uint32_t outHeight = turns ? width : height;
   BeginEvents(outHeight);

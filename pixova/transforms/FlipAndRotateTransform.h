@@ -13,6 +13,12 @@ class FlipAndRotateTransform final : public Transform {
   void SetMode(std::int32_t mode);
   std::int32_t GetMode() const { return mode_; }
 
+  // The one code that does what `first` and then `then` do. A code is k quarter turns
+  // clockwise followed, for codes 4-7, by a left-right mirror (k = code % 4).
+  static std::int32_t Compose(std::int32_t first, std::int32_t then);
+  // Whether the code swaps width and height.
+  static bool SwapsSides(std::int32_t mode) { return mode % 2 == 1; }
+
   // The source pixel (column, row) that destination pixel (x, y) shows, for a source of
   // width x height.
   static void SourcePixel(std::int32_t mode, std::uint32_t width, std::uint32_t height,

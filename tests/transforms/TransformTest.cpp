@@ -130,6 +130,34 @@ TEST_F(TransformTest, EveryOrientationOfOddSizesInEveryPathMatchesTheMapping) {
   }
 }
 
+TEST_F(TransformTest, ComposedCodeEqualsTheTwoTransformsInTurn) {
+  BitmapData source = MakeBitmap(3, 2, Format8bppGrayscale);
+  for (std::uint32_t i = 0; i < 6; ++i) SetPixel(source, i % 3, i / 3, i + 1);
+  const auto turn = [](const BitmapData& bitmap, std::int32_t code) {
+    FlipAndRotateTransform transform;
+    transform.SetMode(code);
+    return transform.ApplyTransform(&bitmap, nullptr);
+  };
+  const auto pixels = [](const BitmapData& bitmap) {
+    std::vector<std::uint64_t> values{bitmap.GetWidth()};
+    for (std::uint32_t y = 0; y < bitmap.GetHeight(); ++y) {
+      for (std::uint32_t x = 0; x < bitmap.GetWidth(); ++x)
+        values.push_back(GetPixel(bitmap, x, y));
+    }
+    return values;
+  };
+  for (std::int32_t first = 0; first < 8; ++first) {
+    for (std::int32_t then = 0; then < 8; ++then) {
+      const std::int32_t composed = FlipAndRotateTransform::Compose(first, then);
+      EXPECT_EQ(pixels(*turn(*turn(source, first), then)), pixels(*turn(source, composed)))
+          << first << " then " << then << " composed " << composed;
+      EXPECT_EQ(
+          FlipAndRotateTransform::SwapsSides(composed),
+          FlipAndRotateTransform::SwapsSides(first) != FlipAndRotateTransform::SwapsSides(then));
+    }
+  }
+}
+
 TEST_F(TransformTest, QuarterTurnKeepsResolutionsAndCopyKeepsPaletteAndProfile) {
   BitmapData photo(640, 480, Format24bppRgb);
   photo.SetHorizontalResolution(300);

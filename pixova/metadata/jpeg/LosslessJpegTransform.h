@@ -51,6 +51,8 @@ class LosslessJpegTransform final {
     replacement_y_ = y;
   }
   void ApplyTransform(com::IStream* piDestJpeg);
+  // The EXIF block written in place of the source's (one that describes the turned picture).
+  void SetExif(ExifDataStorage exif) { exif_ = std::move(exif); }
 
   std::int32_t GetMode() const { return mode_; }
   std::int32_t GetFlipRotate() const { return flip_rotate_; }

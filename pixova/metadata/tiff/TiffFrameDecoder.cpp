@@ -488,7 +488,9 @@ void TiffFrameDecoder::DecodeRgba() {
   TIFFRGBAImage image{};
   if (!TIFFRGBAImageBegin(&image, tif, 1, message)) Raise(MediaCorruptedException());
   RgbaImageGuard guard{&image};
-  image.req_orientation = ORIENTATION_TOPLEFT;
+  // Rows as stored, as the other paths give them: libtiff would flip each band on its own,
+  // and turning a picture by its Orientation tag is the caller's choice.
+  image.req_orientation = image.orientation;
   std::uint32_t bandRows = 0;
   if (tiled_) {
     bandRows = tile_height_;
