@@ -8,6 +8,7 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/exif/ExifOrientation.h"
 #include "thumbnails/ThumbnailImaging.h"
 #include "thumbnails/Thumbnailer.h"
 
@@ -16,10 +17,9 @@ namespace thumbnails {
 namespace {
 
 // The size of the embedded thumbnail, or 0 x 0 without one.
-ImageSize EmbeddedThumbnailSize(Pixova::MetaData& decoder) {
+ImageSize EmbeddedThumbnailSize(const Pixova::ExifDataStorage* exif) {
   ImageSize size;
   CatchLibraryFailure([&] {
-    const auto exif = ReadExif(decoder);
     const Pixova::ExifThumbnail* embedded = exif ? exif->Data().GetThumbnail() : nullptr;
     if (!embedded || embedded->data.empty()) return;
     const auto picture = DecodeImageBytes(embedded->data);
@@ -47,8 +47,10 @@ std::unique_ptr<SharedDecode> SharedDecode::Plan(const shell::Pidl& item,
     const ImageSize original = ReadOriginalSize(*decoder);
     const std::int32_t format = ReadFileFormat(*decoder);
     if (original.width < 1 || original.height < 1) return;
-    const ImageSize embedded = EmbeddedThumbnailSize(*decoder);
-    const bool turned = angle == 90 || angle == 270;
+    const std::unique_ptr<Pixova::ExifDataStorage> exif = ReadExif(*decoder);
+    const ImageSize embedded = EmbeddedThumbnailSize(exif.get());
+    const std::int32_t upright = exif ? Pixova::UprightFlipRotateCode(exif->Data()) : 0;
+    const std::int32_t turn = ViewCode(exif.get(), angle);
 
     std::vector<ImageSize> targets;
     for (const ThumbnailRequest& request : requests) {
@@ -60,16 +62,9 @@ std::unique_ptr<SharedDecode> SharedDecode::Plan(const shell::Pidl& item,
         continue;
       }
       ImageSize box = request.box;
-      if (turned) {
-        std::swap(box.width, box.height);
-        if (mode == FitModeWidth) {
-          mode = FitModeHeight;
-        } else if (mode == FitModeHeight) {
-          mode = FitModeWidth;
-        }
-      }
+      ToStoredOrientation(turn, box, mode);
       // The same choice the thumbnailer makes for an upload thumbnail.
-      if (embedded.width > 0 && ExifThumbnailHasShapeOf(embedded, original)) {
+      if (embedded.width > 0 && ExifThumbnailHasShapeOf(embedded, original, upright)) {
         const ImageSize fromEmbedded = Thumbnailer::ComputeTargetSize(box, embedded, mode, true);
         if (fromEmbedded.width <= embedded.width && fromEmbedded.height <= embedded.height) {
           continue;

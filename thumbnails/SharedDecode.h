@@ -30,7 +30,7 @@ class SharedDecode final {
                                             std::span<const ThumbnailRequest> requests,
                                             std::int32_t angle);
 
-  // Whether the decode is at least `target` (in the unturned picture's orientation).
+  // Whether the decode is at least `target` (in the stored picture's orientation).
   bool Covers(ImageSize target) const;
   ImageSize GetDecodeBox() const { return box_; }
   // The decoded picture (Format32bppArgb), decoded on the first call.

@@ -1,6 +1,7 @@
 #include "thumbnails/ThumbnailImaging.h"
 
 #include <cmath>
+#include <utility>
 
 #include "pixova/Common/BitmapData.h"
 #include "pixova/ErrorHandling/ExceptionManager.h"
@@ -8,10 +9,12 @@
 #include "pixova/colorconversion/ColorSpaceManager.h"
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/exif/ExifOrientation.h"
 #include "pixova/transforms/FlipAndRotateTransform.h"
 #include "pixova/transforms/ResizeTransform.h"
 #include "platform/com/MemoryStream.h"
 #include "thumbnails/SharedDecode.h"
+#include "thumbnails/Thumbnailer.h"
 
 namespace thumbnails {
 
@@ -80,7 +83,9 @@ std::shared_ptr<Pixova::BitmapData> DecodeImageBytes(const std::vector<std::uint
   return picture;
 }
 
-bool ExifThumbnailHasShapeOf(ImageSize thumbnail, ImageSize original) {
+bool ExifThumbnailHasShapeOf(ImageSize thumbnail, ImageSize original, std::int32_t upright) {
+  thumbnail = Turned(thumbnail, upright);
+  original = Turned(original, upright);
   if (thumbnail.width < 1 || thumbnail.height < 1 || original.width < 1 || original.height < 1) {
     return false;
   }
@@ -149,6 +154,26 @@ std::int32_t RotationCode(std::int32_t angle) {
       return 3;
     default:
       return 0;
+  }
+}
+
+std::int32_t ViewCode(const Pixova::ExifDataStorage* exif, std::int32_t angle) {
+  const std::int32_t upright = exif ? Pixova::UprightFlipRotateCode(exif->Data()) : 0;
+  return Pixova::FlipAndRotateTransform::Compose(upright, RotationCode(angle));
+}
+
+ImageSize Turned(ImageSize size, std::int32_t code) {
+  if (Pixova::FlipAndRotateTransform::SwapsSides(code)) std::swap(size.width, size.height);
+  return size;
+}
+
+void ToStoredOrientation(std::int32_t code, ImageSize& box, std::int32_t& fitMode) {
+  if (!Pixova::FlipAndRotateTransform::SwapsSides(code)) return;
+  std::swap(box.width, box.height);
+  if (fitMode == FitModeWidth) {
+    fitMode = FitModeHeight;
+  } else if (fitMode == FitModeHeight) {
+    fitMode = FitModeWidth;
   }
 }
 

@@ -33,9 +33,10 @@ std::unique_ptr<Pixova::ExifDataStorage> ReadExif(Pixova::MetaData& decoder);
 // Decodes a whole image file held in memory (an embedded thumbnail).
 std::shared_ptr<Pixova::BitmapData> DecodeImageBytes(const std::vector<std::uint8_t>& data);
 
-// Whether an embedded thumbnail has the shape of the image: aspect ratios within 0.1 and
-// the same orientation (or one of them square).
-bool ExifThumbnailHasShapeOf(ImageSize thumbnail, ImageSize original);
+// Whether an embedded thumbnail has the shape of the image, both seen upright (`upright`
+// turns the stored picture, and the thumbnail with it, upright): aspect ratios within 0.1
+// and the same orientation (or one of them square).
+bool ExifThumbnailHasShapeOf(ImageSize thumbnail, ImageSize original, std::int32_t upright);
 
 // The picture of the decoder's frame at exactly `target`, decoded at a reduced size (or
 // taken from `shared` when that decode serves the target).
@@ -48,6 +49,7 @@ std::unique_ptr<Pixova::BitmapData> ResizeBitmap(const Pixova::BitmapData& sourc
                                                  Pixova::IProgressHost* host);
 std::unique_ptr<Pixova::BitmapData> ConvertBitmap(const Pixova::BitmapData& source,
                                                   Pixova::PixelFormat format);
+// Turns the picture by a flip-and-rotate code (0-7).
 std::unique_ptr<Pixova::BitmapData> RotateBitmap(const Pixova::BitmapData& source,
                                                  std::int32_t rotation,
                                                  Pixova::IProgressHost* host);
@@ -60,6 +62,15 @@ void EncodeJpeg(com::IStream* stream, const char* fileName, const Pixova::Bitmap
 
 // 0 -> 0, 90 -> 1, 180 -> 2, 270 -> 3; any other angle turns nothing.
 std::int32_t RotationCode(std::int32_t angle);
+
+// The flip-and-rotate code that turns the stored picture into what people are shown: made
+// upright by its EXIF orientation (`exif` may be null), then turned by the visitor's angle.
+std::int32_t ViewCode(const Pixova::ExifDataStorage* exif, std::int32_t angle);
+// `size` after `code` has turned a picture of that size.
+ImageSize Turned(ImageSize size, std::int32_t code);
+// A box and fit mode meant for the picture after `code` has turned it, made to apply to the
+// stored picture: the sides swap, and with them Width and Height.
+void ToStoredOrientation(std::int32_t code, ImageSize& box, std::int32_t& fitMode);
 
 // Whether a failure means the file cannot be decoded, rather than a stop or lack of memory.
 bool IsUndecodableFailure(const Pixova::Exception& failure);

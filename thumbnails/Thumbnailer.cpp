@@ -14,6 +14,7 @@
 #include "pixova/colorconversion/ColorSpaceManager.h"
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/exif/ExifOrientation.h"
 #include "pixova/metadata/jpeg/LosslessJpegTransform.h"
 #include "pixova/metadata/stream/FileStream.h"
 #include "pixova/transforms/CombineBitmapDataTransform.h"
@@ -117,10 +118,6 @@ std::unique_ptr<BitmapData> LoadIconPicture(const std::filesystem::path& file, i
   return ConvertBitmap(*drawn, Pixova::Format32bppRgb);
 }
 
-bool IsSwappingAngle(std::int32_t angle) {
-  return angle == 90 || angle == 270;
-}
-
 }  // namespace
 
 ImageSize Thumbnailer::ComputeTargetSize(ImageSize box, ImageSize source, std::int32_t fitMode,
@@ -220,8 +217,8 @@ std::unique_ptr<BitmapData> Thumbnailer::GetThumbnailForEverythingAsBitmapData(
     if (fitMode == FitModeActualSize) {
       auto bitmap = RetrieveRotatedCopyAsBitmapData(item, background, angle, host, originalSize,
                                                     exif, shared);
-      resultSize = IsSwappingAngle(angle) ? ImageSize{originalSize.height, originalSize.width}
-                                          : originalSize;
+      resultSize = {static_cast<std::int32_t>(bitmap->GetWidth()),
+                    static_cast<std::int32_t>(bitmap->GetHeight())};
       return bitmap;
     }
     return RetrieveThumbnailAsBitmapData(item, fitMode, box, background, angle,
@@ -250,6 +247,7 @@ com::ComPtr<com::IStream> Thumbnailer::GetThumbnailForEverythingAsStream(
 
     if (fitMode == FitModeActualSize && format == Pixova::FileFormatJpeg) {
       com::ComPtr<com::IStream> lossless;
+      std::int32_t turn = 0;
       try {
         if (RotationCode(angle) == 0) {
           if (com::Failed(source->Seek(0, com::SeekOrigin::Begin, nullptr))) {
@@ -262,8 +260,14 @@ com::ComPtr<com::IStream> Thumbnailer::GetThumbnailForEverythingAsStream(
           Pixova::LosslessJpegTransform transform;
           source->Seek(0, com::SeekOrigin::Begin, nullptr);
           transform.Open(source.Get());
+          // Turned by the visitor, the photo is turned upright as well, in the same pass, and
+          // says so in its EXIF block.
+          Pixova::ExifDataStorage exif = transform.GetExif();
+          turn = ViewCode(&exif, angle);
+          Pixova::DescribeTurnedPicture(exif.Data(), turn);
+          transform.SetExif(std::move(exif));
           transform.SetMode(Pixova::LosslessJpegTransform::kModeFlipRotate);
-          transform.SetFlipRotate(RotationCode(angle));
+          transform.SetFlipRotate(turn);
           transform.ApplyTransform(memory.Get());
           memory->Seek(0, com::SeekOrigin::Begin, nullptr);
           lossless = memory;
@@ -274,7 +278,7 @@ com::ComPtr<com::IStream> Thumbnailer::GetThumbnailForEverythingAsStream(
         lossless = nullptr;
       }
       if (lossless) {
-        resultSize = IsSwappingAngle(angle) ? ImageSize{original.height, original.width} : original;
+        resultSize = Turned(original, turn);
         return lossless;
       }
     }
@@ -302,6 +306,8 @@ com::ComPtr<com::IStream> Thumbnailer::GetThumbnailForEverythingAsStream(
     picture.reset();
     const ExifDataStorage* copied = nullptr;
     if (copyExif && exif && !exif->IsEmpty() && exif->Data().FitsInJpegSegment()) {
+      // The picture was turned as people see it; viewers must not turn it again.
+      Pixova::DescribeTurnedPicture(exif->Data(), ViewCode(exif.get(), angle));
       DescribeThumbnail(*exif, *rgb);
       copied = exif.get();
     }
@@ -336,16 +342,6 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
     CheckAbort(host);
     ProgressStages stages(host, 6);
     if (exif) exif->reset();
-    const std::int32_t rotation = RotationCode(angle);
-    if (IsSwappingAngle(angle)) {
-      std::swap(box.width, box.height);
-      if (fitMode == FitModeWidth) {
-        fitMode = FitModeHeight;
-      } else if (fitMode == FitModeHeight) {
-        fitMode = FitModeWidth;
-      }
-    }
-    stages.Set(0, rotation != 0 ? 5 : 6);
     if (!stream) Raise(UnexpectedException(kStreamError));
     if (com::Failed(stream->Seek(0, com::SeekOrigin::Begin, nullptr))) {
       Raise(Pixova::StreamSeekException());
@@ -354,6 +350,14 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
     fileFormat = ReadFileFormat(*decoder);
     originalSize = ReadOriginalSize(*decoder);
     decoder->SetEvents(host);
+    std::unique_ptr<ExifDataStorage> storage = ReadExif(*decoder);
+    const ExifDataStorage* read = storage.get();
+    if (exif) *exif = std::move(storage);
+    // Everything up to the turn works on the picture as stored; the box is meant for the
+    // picture as shown.
+    const std::int32_t turn = ViewCode(read, angle);
+    ToStoredOrientation(turn, box, fitMode);
+    stages.Set(0, turn != 0 ? 5 : 6);
 
     std::unique_ptr<BitmapData> picture;
     try {
@@ -361,16 +365,14 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
         Raise(UnexpectedException(
             u"Actual size thumbnails must be retrieved through LoadThumbnail."));
       }
-      std::unique_ptr<ExifDataStorage> storage = ReadExif(*decoder);
-      if (!storage) Raise(UnexpectedException(u"No exif data found."));
-      const ExifDataStorage& read = *storage;
-      if (exif) *exif = std::move(storage);
-      const Pixova::ExifThumbnail* embedded = read.Data().GetThumbnail();
+      if (!read) Raise(UnexpectedException(u"No exif data found."));
+      const Pixova::ExifThumbnail* embedded = read->Data().GetThumbnail();
       if (!embedded || embedded->data.empty()) Raise(UnexpectedException(u"Empty bitmap data."));
       const std::shared_ptr<BitmapData> small = DecodeImageBytes(embedded->data);
       const ImageSize smallSize{static_cast<std::int32_t>(small->GetWidth()),
                                 static_cast<std::int32_t>(small->GetHeight())};
-      if (!ExifThumbnailHasShapeOf(smallSize, originalSize)) {
+      if (!ExifThumbnailHasShapeOf(smallSize, originalSize,
+                                   Pixova::UprightFlipRotateCode(read->Data()))) {
         Raise(UnexpectedException(u"Wrong exif thumbnail size."));
       }
       const ImageSize target = ComputeTargetSize(box, smallSize, fitMode, !enlargeExifThumbnail);
@@ -391,10 +393,10 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
       picture = DecodeToTarget(*decoder, originalSize, target, host, shared);
     }
 
-    if (rotation != 0) {
+    if (turn != 0) {
       stages.Set(5, 6);
-      picture = RotateBitmap(*picture, rotation, host);
-      if (IsSwappingAngle(angle)) std::swap(resultSize.width, resultSize.height);
+      picture = RotateBitmap(*picture, turn, host);
+      resultSize = Turned(resultSize, turn);
     }
     return GetBitmapDataCopyFilledWithBackgroundColor(*picture, background);
   });
@@ -433,18 +435,19 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveRotatedCopyAsBitmapData(
   return Pixova::PassLibraryExceptions([&] {
     CheckAbort(host);
     ProgressStages stages(host, 6);
-    const std::int32_t rotation = RotationCode(angle);
-    stages.Set(0, rotation != 0 ? 5 : 6);
     const com::ComPtr<com::IStream> stream = OpenStreamOrRaise(item);
     const std::unique_ptr<MetaData> decoder = CreateDecoder(stream.Get());
     originalSize = ReadOriginalSize(*decoder);
-    if (exif) *exif = ReadExif(*decoder);
+    std::unique_ptr<ExifDataStorage> storage = ReadExif(*decoder);
+    const std::int32_t turn = ViewCode(storage.get(), angle);
+    if (exif) *exif = std::move(storage);
+    stages.Set(0, turn != 0 ? 5 : 6);
     decoder->SetEvents(host);
     std::unique_ptr<BitmapData> picture =
         DecodeToTarget(*decoder, originalSize, originalSize, host, shared);
-    if (rotation != 0) {
+    if (turn != 0) {
       stages.Set(5, 6);
-      picture = RotateBitmap(*picture, rotation, host);
+      picture = RotateBitmap(*picture, turn, host);
     }
     return GetBitmapDataCopyFilledWithBackgroundColor(*picture, background);
   });

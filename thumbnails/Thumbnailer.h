@@ -40,6 +40,10 @@ using ExifValue = std::pair<std::u16string, std::u16string>;
 // Turns a shell item into previews, upload thumbnails, icon pictures, image facts and EXIF
 // values. Stateless: every operation is static, takes an optional progress-and-abort host
 // and raises the imaging library's exceptions.
+//
+// Pictures are made as people see the photo: upright by its EXIF orientation, then turned by
+// the visitor's angle; boxes and result sizes are those of that picture. The original size
+// stays the size as stored, which is what servers are told.
 class Thumbnailer final {
  public:
   Thumbnailer() = delete;
