@@ -1,10 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/com/Unknown.h"
+
+namespace Pixova {
+class FileStream;
+class MetaData;
+}  // namespace Pixova
 
 namespace pixova_cli {
 
@@ -28,6 +37,20 @@ int RunConvert(std::span<const std::string_view> args);
 
 // Writes a finished result in one go, so a failed command leaves no half-written file.
 void WriteOutputFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A failure the program explains in its own words: "pixova: " and the text (status 1).
+class PlainFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A folder where a file is expected is a PlainFailure.
+void RefuseFolder(const std::string& path);
+// Opens an input file for reading and makes sure it holds a picture the library reads:
+// a folder or a file in no known format is a PlainFailure.
+com::ComPtr<Pixova::FileStream> CheckInput(const std::string& path);
+// The same, with a decoder attached.
+std::unique_ptr<Pixova::MetaData> OpenInput(const std::string& path);
 
 // Runs `body`; a failure prints one line naming the exception's class and message on
 // standard error and gives status 1.

@@ -80,7 +80,7 @@ int RunConvert(std::span<const std::string_view> args) {
     return 2;
   }
 
-  const std::unique_ptr<Pixova::MetaData> in = Pixova::MetaData::CreateRead(input.c_str());
+  const std::unique_ptr<Pixova::MetaData> in = OpenInput(input);
   Pixova::MetaDataItem frame(Pixova::ItemFrame);
   in->GetItem(frame);
   Pixova::MetaDataItem exif(Pixova::ItemExif);

@@ -106,7 +106,7 @@ int RunDecode(std::span<const std::string_view> args) {
   }
   const std::string input(args[0]);
   const std::string output(args[1]);
-  const std::unique_ptr<Pixova::MetaData> metaData = Pixova::MetaData::CreateRead(input.c_str());
+  const std::unique_ptr<Pixova::MetaData> metaData = OpenInput(input);
   Pixova::IFrameDecoderImpl* decoder = metaData->GetDecoder();
   if (frame >= decoder->GetFrameCount()) {
     std::fprintf(stderr, "pixova: %s has %u frames\n", input.c_str(), decoder->GetFrameCount());

@@ -31,7 +31,7 @@ int RunExif(std::span<const std::string_view> args) {
     return 2;
   }
   const std::string input(args[0]);
-  const std::unique_ptr<Pixova::MetaData> metaData = Pixova::MetaData::CreateRead(input.c_str());
+  const std::unique_ptr<Pixova::MetaData> metaData = OpenInput(input);
   Pixova::ExifDataStorage storage;
   Pixova::MetaDataItem item(Pixova::ItemExif, -1);
   if (metaData->GetItem(item) && !item.IsEmpty()) {

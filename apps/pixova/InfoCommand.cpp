@@ -29,7 +29,7 @@ int RunInfo(std::span<const std::string_view> args) {
     return 2;
   }
   const std::string path(args[0]);
-  const std::unique_ptr<Pixova::MetaData> metaData = Pixova::MetaData::CreateRead(path.c_str());
+  const std::unique_ptr<Pixova::MetaData> metaData = OpenInput(path);
   const auto format = Item<Pixova::FileFormat>(*metaData, Pixova::ItemFileFormat);
   const std::string_view formatName = Pixova::FileFormatName(format);
   const std::string_view pixelFormat =

@@ -10,7 +10,7 @@
 #include "pixova/colorconversion/ColorSpaceManager.h"
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/jpeg/LosslessJpegTransform.h"
-#include "platform/com/FileStream.h"
+#include "pixova/metadata/stream/FileStream.h"
 #include "platform/com/MemoryStream.h"
 
 namespace pixova_cli {
@@ -47,14 +47,12 @@ int RunReplace(std::span<const std::string_view> args) {
   const std::string input(args[0]);
   const std::string patchFile(args[1]);
   const std::string output(args[2]);
-  auto source = com::FileStream::Open(input, com::FileStream::Mode::Read);
-  if (!source) Pixova::Raise(Pixova::FileOpenException(com::Utf8ToUtf16(input)));
+  const auto source = CheckInput(input);
 
   // The patch is converted to what the JPEG decodes to; the transform takes nothing else.
   const Pixova::PixelFormat format =
-      Pixova::MetaData::CreateRead(input.c_str())->GetDecoder()->GetPixelFormat();
-  const std::unique_ptr<Pixova::MetaData> patchDecoder =
-      Pixova::MetaData::CreateRead(patchFile.c_str());
+      Pixova::MetaData::CreateRead(source.Get())->GetDecoder()->GetPixelFormat();
+  const std::unique_ptr<Pixova::MetaData> patchDecoder = OpenInput(patchFile);
   Pixova::MetaDataItem frame(Pixova::ItemFrame);
   patchDecoder->GetItem(frame);
   std::shared_ptr<Pixova::BitmapData> patch = frame.Get<std::shared_ptr<Pixova::BitmapData>>();

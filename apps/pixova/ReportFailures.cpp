@@ -10,6 +10,8 @@ int ReportFailures(int (*body)(std::span<const std::string_view>),
                    std::span<const std::string_view> args) {
   try {
     return body(args);
+  } catch (const PlainFailure& failure) {
+    std::fprintf(stderr, "pixova: %s\n", failure.what());
   } catch (const Pixova::Exception& failure) {
     std::fprintf(stderr, "%s\n", failure.Describe().c_str());
   } catch (const std::exception& failure) {

@@ -6,7 +6,7 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/metadata/jpeg/LosslessJpegTransform.h"
-#include "platform/com/FileStream.h"
+#include "pixova/metadata/stream/FileStream.h"
 #include "platform/com/MemoryStream.h"
 
 namespace pixova_cli {
@@ -24,8 +24,7 @@ int RunRotate(std::span<const std::string_view> args) {
   }
   const std::string input(args[0]);
   const std::string output(args[1]);
-  auto source = com::FileStream::Open(input, com::FileStream::Mode::Read);
-  if (!source) Pixova::Raise(Pixova::FileOpenException(com::Utf8ToUtf16(input)));
+  const auto source = CheckInput(input);
 
   Pixova::LosslessJpegTransform transform;
   transform.Open(source.Get());

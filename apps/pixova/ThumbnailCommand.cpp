@@ -95,6 +95,7 @@ int RunThumbnail(std::span<const std::string_view> args) {
     }
   }
 
+  RefuseFolder(std::string(args[0]));
   const shell::Pidl item = shell::Pidl::FromPath(std::string(args[0]));
   thumbnails::ImageSize result;
   const com::ComPtr<com::IStream> jpeg = thumbnails::Thumbnailer::GetThumbnailForEverythingAsStream(

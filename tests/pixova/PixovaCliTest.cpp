@@ -67,8 +67,20 @@ TEST(PixovaCli, UnreadableFilesExitWithOneLineNamingTheException) {
   struct Case {
     std::string arguments, exception;
   };
+  const std::string out = Quote(dir.File("out.jpg"));
+  const std::string notAPicture =
+      "pixova: " + Quote(text) + " is not a picture in a format pixova reads\n";
+  const std::string aFolder =
+      "pixova: " + Quote(dir.Path().string()) + " is a folder, not a file\n";
   const Case cases[] = {
-      {"info " + Quote(text), "UnexpectedException: "},
+      {"info " + Quote(text), notAPicture},
+      {"decode " + Quote(text) + " " + out, notAPicture},
+      {"exif " + Quote(text), notAPicture},
+      {"convert " + Quote(text) + " " + out, notAPicture},
+      {"rotate " + Quote(text) + " " + out + " --code 1", notAPicture},
+      {"info " + Quote(dir.Path().string()), aFolder},
+      {"rotate " + Quote(dir.Path().string()) + " " + out + " --code 1", aFolder},
+      {"thumbnail " + Quote(dir.Path().string()) + " " + out + " --box 50x50", aFolder},
       {"info " + Quote(cut), "MediaCorruptedException: Unable to open media due to damage."},
       {"info " + Quote(dir.File("missing.jpg")), "FileNotFoundException: "},
       {"decode " + Quote(cut) + " " + Quote(dir.File("out.pam")), "MediaCorruptedException: "},
@@ -82,6 +94,7 @@ TEST(PixovaCli, UnreadableFilesExitWithOneLineNamingTheException) {
     EXPECT_TRUE(r.out.empty());
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.pam")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.jpg")));
   EXPECT_EQ(Pixova("info", dir).status, 2);
 }
 
