@@ -358,6 +358,9 @@ const ReferenceCase kSampleCases[] = {
     {"misc", "psd-oob-write.psd", 0, true, false, false, 2},
 };
 
+// What the program says of a file whose signature no decoder recognises.
+constexpr const char* kNotAPicture = "is not a picture in a format pixova reads";
+
 // Sample files that must end with status 1 and the named exception.
 const FailureCase kFailureCases[] = {
     {"pngsuite", "xc1n0g08.png", "MediaCorruptedException"},
@@ -370,9 +373,9 @@ const FailureCase kFailureCases[] = {
     {"pngsuite", "xdtn0g01.png", "MediaCorruptedException"},
     {"pngsuite", "xhdn0g08.png", "MediaCorruptedException"},
     {"pngsuite", "xlfn0g04.png", "MediaCorruptedException"},
-    {"pngsuite", "xs1n0g01.png", "UnexpectedException"},
-    {"pngsuite", "xs2n0g01.png", "UnexpectedException"},
-    {"pngsuite", "xs4n0g01.png", "UnexpectedException"},
+    {"pngsuite", "xs1n0g01.png", kNotAPicture},
+    {"pngsuite", "xs2n0g01.png", kNotAPicture},
+    {"pngsuite", "xs4n0g01.png", kNotAPicture},
     {"pngsuite", "xs7n0g01.png", "MediaCorruptedException"},
     {"bmpsuite/b", "badbitcount.bmp", "UnsupportedPixelFormatException"},
     {"bmpsuite/b", "badbitssize.bmp", "MediaCorruptedException"},
@@ -420,7 +423,7 @@ const FailureCase kFailureCases[] = {
     {"misc", "lab.tif", "UnsupportedPixelFormatException"},
     {"misc", "libtiff_segfault.tif", "UnsupportedPixelFormatException"},
     {"misc", "oom-225817ca0f8c663be7ab4b9e717b02c661e66834.tif", "MediaCorruptedException"},
-    {"misc", "ossfuzz-4836216264589312.pcx", "UnexpectedException"},
+    {"misc", "ossfuzz-4836216264589312.pcx", kNotAPicture},
     {"misc", "seek_too_large.tif", "MediaCorruptedException"},
     {"misc", "separate_planar_extra_samples.tiff", "UnsupportedPixelFormatException"},
     {"misc", "timeout-1ee28a249896e05b83840ae8140622de8e648ba9.psd", "MediaCorruptedException"},
