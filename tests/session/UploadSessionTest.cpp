@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "apps/sendora/HeadlessHost.h"
+#include "pixova/Common/BitmapData.h"
 #include "pixova/Common/Library.h"
 #include "platform/com/Unicode.h"
+#include "tests/pixova/support/ImageFiles.h"
+#include "tests/pixova/support/PictureCompare.h"
 #include "tests/support/TestSupport.h"
 #include "upload/ItemHolder.h"
 #include "upload/UploadController.h"
@@ -575,6 +578,92 @@ TEST_F(UploadSessionTest, AFileThatIsNotAnImageSendsItsIconPictureAsThumbnails) 
     EXPECT_EQ(request.Part(name + "Width_1")->value, size.substr(0, size.find('x')));
     EXPECT_EQ(request.Part(name + "FileSize_1")->value, std::to_string(part->size));
   }
+}
+
+TEST_F(UploadSessionTest, UploadThumbnailsOfEveryOrientationSampleAreUpright) {
+  const std::string samples = pixova_test::TestDataDir("exif-orientation");
+  if (samples.empty()) GTEST_SKIP() << "the orientation samples are not there";
+  StartReceiver();
+  Set(u"UploadThumbnail1Width", 160);
+  Set(u"UploadThumbnail1Height", 160);
+  Set(u"UploadThumbnail1CopyExif", com::Variant(true));
+  Set(u"UploadThumbnail2FitMode", com::Variant(std::u16string(u"Height")));
+  Set(u"UploadThumbnail2Width", 10);
+  Set(u"UploadThumbnail2Height", 120);
+  // Each series holds one photo stored in the eight orientations; the last item is the
+  // sideways stored landscape turned by the visitor.
+  const std::string series[] = {"Landscape", "Portrait"};
+  for (const std::string& name : series) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      items_.push_back(std::make_unique<ItemHolder>(samples + "/" + name + "_" +
+                                                    std::to_string(orientation) + ".jpg"));
+    }
+  }
+  items_.push_back(std::make_unique<ItemHolder>(samples + "/Landscape_6.jpg"));
+  items_.back()->SetAngle(90);
+  SendAndWait();
+  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& request = requests[0];
+  const auto value = [&](const std::string& field, int item) {
+    const ReceivedPart* part = request.Part(field + "_" + std::to_string(item));
+    return part ? part->value : "(missing)";
+  };
+  const auto picture = [&](const std::string& thumbnail, int item) {
+    const ReceivedPart* part = request.Part(thumbnail + "_" + std::to_string(item));
+    EXPECT_NE(part, nullptr) << thumbnail << " " << item;
+    return pixova_test::DecodeRgb((request.folder / (part ? part->storedFile : "")).string());
+  };
+
+  std::string thumbnailFiles;
+  std::string expectedTags;
+  for (int s = 0; s < 2; ++s) {
+    const int first = s * 8 + 1;  // orientation 1
+    const bool landscape = s == 0;
+    const char* shown1 = landscape ? "160x106" : "106x160";
+    const char* shown2 = landscape ? "180x120" : "80x120";
+    const auto upright1 = picture("Thumbnail1", first);
+    const auto upright2 = picture("Thumbnail2", first);
+    for (int item = first; item < first + 8; ++item) {
+      const int orientation = item - first + 1;
+      const std::string label = series[s] + " " + std::to_string(orientation);
+      // What servers rely on stays: the stored size and the visitor's angle.
+      const bool storedTurned = orientation >= 5;
+      EXPECT_EQ(value("Width", item), landscape != storedTurned ? "1800" : "1200") << label;
+      EXPECT_EQ(value("Angle", item), "0") << label;
+      EXPECT_EQ(value("Thumbnail1Width", item) + "x" + value("Thumbnail1Height", item), shown1)
+          << label;
+      EXPECT_EQ(value("Thumbnail2Width", item) + "x" + value("Thumbnail2Height", item), shown2)
+          << label;
+      EXPECT_LE(pixova_test::MeanDifference(*picture("Thumbnail1", item), *upright1),
+                pixova_test::kJpegNoise)
+          << label;
+      EXPECT_LE(pixova_test::MeanDifference(*picture("Thumbnail2", item), *upright2),
+                pixova_test::kJpegNoise)
+          << label;
+      const ReceivedPart* part = request.Part("Thumbnail1_" + std::to_string(item));
+      if (part) thumbnailFiles += " '" + (request.folder / part->storedFile).string() + "'";
+      expectedTags += std::string("1\t") + shown1 + "\n";
+    }
+  }
+  // The copied EXIF blocks say the pixels are upright already.
+  EXPECT_EQ(testsupport::RunCommand("exiftool -T -n -Orientation -ImageSize" + thumbnailFiles +
+                                    " | tr ' ' x"),
+            expectedTags);
+
+  // The sideways stored landscape turned by the visitor: the upright photo turned.
+  constexpr int kTurned = 17;
+  constexpr std::int32_t kQuarterTurn = 1;
+  EXPECT_EQ(value("Width", kTurned), "1200");
+  EXPECT_EQ(value("Height", kTurned), "1800");
+  EXPECT_EQ(value("Angle", kTurned), "90");
+  EXPECT_EQ(value("Thumbnail1Width", kTurned) + "x" + value("Thumbnail1Height", kTurned),
+            "106x160");
+  EXPECT_LE(
+      pixova_test::MeanDifference(*picture("Thumbnail1", kTurned),
+                                  *pixova_test::Turn(*picture("Thumbnail1", 1), kQuarterTurn)),
+      pixova_test::kJpegNoise);
 }
 
 }  // namespace
