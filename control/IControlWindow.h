@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "control/PropertyTable.h"
+
+namespace upload {
+class UploadProgressView;
+}
 
 namespace Sendora {
 
@@ -19,6 +24,22 @@ class IControlWindow {
 
  protected:
   ~IControlWindow() = default;
+};
+
+// The control's window as the control itself uses it: besides the property side effects,
+// the message boxes, what follows the upload list, and what shows the progress of an upload.
+class IAttachedWindow : public IControlWindow {
+ public:
+  // A modal box over the window (over the progress dialog while it is open) with an OK
+  // button and no icon. The control has already checked SilentMode.
+  virtual void ShowMessageBox(std::u16string_view text, std::u16string_view caption) = 0;
+  // The upload list changed: the selected-files text, Send and the upload-list buttons follow.
+  virtual void OnUploadListChanged() = 0;
+  // The progress dialog and the status strip.
+  virtual upload::UploadProgressView& ProgressView() = 0;
+
+ protected:
+  ~IAttachedWindow() = default;
 };
 
 // The upload list as the read-only properties UploadFileCount and TotalFileSize see it.

@@ -133,6 +133,13 @@ void PropertyRecord::PutInteger(PropertyId id, std::int32_t value) {
   AfterWrite(info, true);
 }
 
+void PropertyRecord::StoreObtainedSize(PropertyId id, std::int32_t value) {
+  const PropertyInfo& info = PropertyOf(id);
+  if (info.effect != SideEffect::PaneSize) return;
+  std::unique_lock lock(mutex_);
+  Slot(info).number = value;
+}
+
 std::int32_t PropertyRecord::GetInteger(PropertyId id) const {
   return Integer(id);
 }

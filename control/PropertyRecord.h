@@ -71,6 +71,10 @@ class PropertyRecord final {
   std::vector<QualityMeterFormat> QualityMeterFormats() const;
   std::vector<std::u16string> UploadUrls() const;
 
+  // The size the window obtained for TreePaneWidth or FolderPaneHeight, stored as it is and
+  // without side effects: the layout reports what it did, it does not ask for a change.
+  void StoreObtainedSize(PropertyId id, std::int32_t value);
+
   // Set on the window thread; neither is owned and either may be null (no window, no
   // upload list yet).
   void SetWindow(IControlWindow* window) { window_ = window; }

@@ -64,7 +64,7 @@ Sendora3::Sendora3(selection::IImageFacts* facts, dispatch::Dispatcher* window)
 }
 
 Sendora3::~Sendora3() {
-  list_.SetInitialized(false);
+  AttachWindow(nullptr);
   if (uploads_) uploads_->Stop();
   uploads_.reset();
   properties_.SetUploadListSummary(nullptr);
@@ -108,7 +108,27 @@ void Sendora3::ShowMessage(std::u16string_view text) {
 }
 
 void Sendora3::ShowMessageBox(std::u16string_view text) {
-  if (host_) host_->ShowMessageBox(text, properties_.GetText(u"MessageBoxTitleText"));
+  const std::u16string caption = properties_.GetText(u"MessageBoxTitleText");
+  if (window_) {
+    window_->ShowMessageBox(text, caption);
+  } else if (host_) {
+    host_->ShowMessageBox(text, caption);
+  }
+}
+
+void Sendora3::AttachWindow(IAttachedWindow* window) {
+  window_ = window;
+  properties_.SetWindow(window);
+  // The window's end ends the count reports until a new window has initialised.
+  if (!window) list_.SetInitialized(false);
+}
+
+upload::UploadProgressView* Sendora3::GetProgressView() {
+  return window_ ? &window_->ProgressView() : nullptr;
+}
+
+void Sendora3::UploadListChanged() {
+  if (window_) window_->OnUploadListChanged();
 }
 
 upload::HostPage* Sendora3::GetHostPage() {

@@ -80,6 +80,9 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
 
   // Not owned; may be null (no message boxes, no page).
   void SetHost(IControlHost* host) { host_ = host; }
+  // The control's window from its creation to its destruction; null detaches it. Not owned.
+  void AttachWindow(IAttachedWindow* window);
+  IAttachedWindow* Window() const { return window_; }
   ControlEvents& Events() { return events_; }
   selection::UploadList& UploadList() { return list_; }
   // The Send, SendItem, Stop and AddField side, on the window dispatcher.
@@ -100,6 +103,8 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   void ShowMessage(std::u16string_view text) override;
   upload::HostPage* GetHostPage() override;
   dispatch::Dispatcher& GetWindowDispatcher() override;
+  upload::UploadProgressView* GetProgressView() override;
+  void UploadListChanged() override;
   void FireLimitProgress(std::int32_t progressValue, std::int32_t valueMax, std::int32_t value,
                          std::u16string_view statusText) override;
   void FireUploadFileCountChange() override { events_.FireUploadFileCountChange(); }
@@ -114,6 +119,7 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   ControlEvents events_;
   selection::UploadList list_;
   IControlHost* host_ = nullptr;
+  IAttachedWindow* window_ = nullptr;
   std::int32_t busy_ = 0;
   std::uint32_t safety_options_ = 0;
   // The thread's dispatcher when the control was made; otherwise one of its own.

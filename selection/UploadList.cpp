@@ -175,21 +175,27 @@ void UploadList::SelectAll(bool select) {
   if (host_.GetBusyState() == kBusyFilling) return;
   if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) return;
   Pane& pane = HasFolderPane() ? folder_ : upload_;
-  const std::int32_t before = SelectedCount();
   for (const auto& item : pane.Items()) item->SetSelected(select);
-  if (SelectedCount() != before) host_.FireSelectionChange();
+  SelectionChanged();
+}
+
+void UploadList::SelectionChanged() {
+  const std::int32_t count = SelectedCount();
+  if (count == last_selected_) return;
+  last_selected_ = count;
+  host_.FireSelectionChange();
 }
 
 bool UploadList::SetSelected(PaneItem& item, bool select) {
-  const std::int32_t before = SelectedCount();
   item.SetSelected(select);
-  if (SelectedCount() != before) host_.FireSelectionChange();
+  SelectionChanged();
   return item.IsSelected() == select;
 }
 
 void UploadList::CountChanged() {
   // Removed items are kept only while an upload may still be reading them.
   if (host_.GetBusyState() != kBusyUploading) retired_.clear();
+  host_.UploadListChanged();
   const std::int32_t count = UploadFileCount();
   if (!initialized_) return;
   const bool single = host_.GetIntegerProperty(u"AllowMultipleSelection") == 0 ||

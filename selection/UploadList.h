@@ -63,6 +63,9 @@ class UploadList final : public Sendora::IUploadListSummary {
   void SelectAll(bool select);
   // Single-item highlight, as IUploadItem's Selected writes it.
   bool SetSelected(PaneItem& item, bool select);
+  // After the highlight of the active pane's items may have changed: SelectionChange when the
+  // number of highlighted files differs from the last one seen.
+  void SelectionChanged();
 
   // Refreshes what depends on the count and fires UploadFileCountChange when due.
   void CountChanged();
@@ -84,6 +87,7 @@ class UploadList final : public Sendora::IUploadListSummary {
   // Items taken out while an upload may still read them.
   std::vector<std::shared_ptr<PaneItem>> retired_;
   std::int32_t last_count_ = -1;
+  std::int32_t last_selected_ = 0;
   bool initialized_ = false;
 };
 

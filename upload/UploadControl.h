@@ -16,6 +16,7 @@ namespace upload {
 class HostPage;
 class ItemHolder;
 class UploadEvents;
+class UploadProgressView;
 
 // The control as the upload engine sees it. Properties are read by name at the moment of
 // use, from the window thread and from the upload worker; everything else is called on
@@ -41,6 +42,8 @@ class UploadControl {
   virtual HostPage* GetHostPage() = 0;
   // The window thread's dispatcher.
   virtual dispatch::Dispatcher& GetWindowDispatcher() = 0;
+  // The progress dialog and the status strip while the control has a window; null without.
+  virtual UploadProgressView* GetProgressView() = 0;
 
  protected:
   ~UploadControl() = default;

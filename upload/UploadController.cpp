@@ -7,6 +7,7 @@
 #include "upload/UploadControl.h"
 #include "upload/UploadErrorText.h"
 #include "upload/UploadEvents.h"
+#include "upload/UploadProgressView.h"
 #include "upload/UploadResult.h"
 #include "upload/UploadSessionHost.h"
 #include "upload/UploadTempFolder.h"
@@ -206,33 +207,65 @@ void UploadController::HandleNotice(const UploadNotice& notice) {
 }
 
 void UploadController::OnStarted() {
+  UploadProgressView* view = control_.GetProgressView();
+  if (view && control_.GetIntegerProperty(u"SilentMode") == 0) view->OpenProgressDialog();
   estimate_.Start(TickCount());
   last_value_ = 0;
   control_.SetBusyState(kBusyUploading);
+  if (view) view->ShowStatusProgress(0, last_maximum_);
   control_.GetUploadEvents().FireProgress(u"START", 0, 0, 0, u"Start");
+}
+
+void UploadController::LeaveBusyState() {
+  control_.SetBusyState(0);
+  if (UploadProgressView* view = control_.GetProgressView()) view->HideStatusProgress();
 }
 
 void UploadController::OnProgress(const UploadNotice& notice) {
   last_value_ = notice.value;
   last_maximum_ = notice.maximum;
+  UploadProgressView* view = control_.GetProgressView();
+  if (view) view->ShowStatusProgress(notice.value, notice.maximum);
   const std::int32_t percentage = ProgressPercentage(notice.value, notice.maximum);
   const std::u16string file_name = notice.item ? notice.item->GetFileName() : std::u16string();
   const auto current = static_cast<std::int64_t>(notice.current);
   const auto total = static_cast<std::int64_t>(notice.total);
   UploadEvents& events = control_.GetUploadEvents();
+  // The dialog's first two lines; the third is the time estimate.
+  std::u16string line1;
+  std::u16string line2;
   switch (notice.status) {
     case UploadNotice::kPreparing:
-      events.FireProgress(u"PREPARE", percentage, current, total, file_name);
+      line1 = file_name;
+      line2 = control_.GetTextProperty(u"ProgressDialogPreparingDataText");
+      events.FireProgress(u"PREPARE", percentage, current, total, line1);
       break;
-    case UploadNotice::kUploading:
+    case UploadNotice::kUploading: {
+      line1 = notice.item
+                  ? file_name
+                  : control_.GetTextProperty(u"ProgressDialogWaitingForResponseFromServerText");
+      const SizeUnits units = ReadSizeUnits();
+      line2 =
+          ReplacePlaceholder(ReplacePlaceholder(control_.GetTextProperty(u"ProgressDialogSentText"),
+                                                u"[Current]", FormatSize(notice.current, units)),
+                             u"[Total]", FormatSize(notice.total, units));
       events.FireProgress(u"UPLOAD", percentage, current, total, file_name);
       break;
+    }
     case UploadNotice::kWaiting:
-      events.FireProgress(u"WAITING", percentage, current, total,
-                          control_.GetTextProperty(u"ProgressDialogWaitingForRetryText"));
+      line1 =
+          FormatDuration(notice.total > notice.current ? (notice.total - notice.current) / 1000 : 0,
+                         ReadDurationUnits());
+      line2 = control_.GetTextProperty(u"ProgressDialogWaitingForRetryText");
+      events.FireProgress(u"WAITING", percentage, current, total, line2);
       break;
     default:
-      break;
+      return;
+  }
+  // A handler may have stopped the upload or closed the window meanwhile.
+  if ((view = control_.GetProgressView())) {
+    view->UpdateProgressDialog(notice.maximum, notice.value, line1, line2, GetTimeEstimateText(),
+                               notice.item);
   }
 }
 
@@ -243,10 +276,11 @@ void UploadController::OnItemUploaded(const UploadNotice& notice) {
 }
 
 void UploadController::OnCompleted(const UploadNotice& notice) {
-  control_.SetBusyState(0);
+  LeaveBusyState();
   if (control_.GetIntegerProperty(u"ShowUploadCompleteMessage") != 0) {
     ShowMessage(control_.GetTextProperty(u"MessageUploadCompleteText"));
   }
+  if (UploadProgressView* view = control_.GetProgressView()) view->CloseProgressDialog(true);
   control_.GetUploadEvents().FireProgress(u"COMPLETE", 0, 0, 0, notice.body);
   if (!control_.GetTextProperty(u"RedirectUrl").empty()) {
     control_.GetWindowDispatcher().PostMessage(target_, dispatch::Message{kNavigateMessage});
@@ -267,7 +301,8 @@ void UploadController::OnFailed(const UploadNotice& notice) {
   } else {
     control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, ErrorValue(notice.code), notice.body);
   }
-  control_.SetBusyState(0);
+  if (UploadProgressView* view = control_.GetProgressView()) view->CloseProgressDialog(false);
+  LeaveBusyState();
 }
 
 void UploadController::Navigate() {

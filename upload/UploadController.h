@@ -55,6 +55,8 @@ class UploadController final {
   bool PrepareToSend();
   bool StartSession(std::vector<ItemHolder*> items);
   void OnStarted();
+  // Idle again: the status strip's bar goes.
+  void LeaveBusyState();
   void OnProgress(const UploadNotice& notice);
   void OnItemUploaded(const UploadNotice& notice);
   void OnCompleted(const UploadNotice& notice);

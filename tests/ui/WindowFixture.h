@@ -1,0 +1,131 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/PropertyTable.h"
+#include "control/Sendora3.h"
+#include "platform/com/DispatchSink.h"
+#include "platform/dispatch/QtDispatcher.h"
+#include "tests/support/ControlProbe.h"
+#include "ui/ControlWindow.h"
+
+namespace uitest {
+
+using ui::Child;
+
+// A control on the Qt dispatcher with its window, recording every event the page would get
+// and every message box the visitor would see (each answered with OK).
+class WindowFixture : public ::testing::Test {
+ public:
+  WindowFixture() {
+    control_ = com::MakeObject<Sendora::Sendora3>(nullptr, &dispatcher_);
+    sink_ = com::MakeObject<com::DispatchSink>(
+        [this](com::DISPID id, std::span<com::Variant> args, com::Variant*) {
+          testsupport::ReceivedEvent event{id, {}};
+          for (const auto& arg : args) event.args.push_back(testsupport::ArgumentText(arg));
+          events_.push_back(std::move(event));
+          return com::S_OK;
+        });
+    control_->Events().Point().Advise(static_cast<com::IDispatch*>(sink_.Get()), &cookie_);
+  }
+
+  ~WindowFixture() override {
+    window_.reset();
+    control_->Uploads().Stop();
+    control_->Events().Point().Unadvise(cookie_);
+  }
+
+  // Writes a property as script would.
+  void Put(std::u16string_view name, com::Variant value) {
+    const Sendora::PropertyInfo* info = Sendora::FindProperty(name);
+    ASSERT_NE(info, nullptr);
+    com::Variant args[] = {std::move(value)};
+    ASSERT_EQ(control_->Invoke(static_cast<com::DISPID>(info->id), com::DISPATCH_PROPERTYPUT, args,
+                               nullptr, nullptr),
+              com::S_OK);
+  }
+  std::int32_t Integer(Sendora::PropertyId id) { return control_->Properties().Integer(id); }
+
+  // Creates the window at the given size and lets the deferred initialisation run.
+  ui::ControlWindow& Open(int width, int height) {
+    window_ = std::make_unique<ui::ControlWindow>(*control_);
+    window_->resize(width, height);
+    window_->show();
+    Pump([this] { return Count(Sendora::EventId::InitComplete) > 0; });
+    return *window_;
+  }
+
+  QRect RectOf(Child child) {
+    QWidget* widget = window_->ChildWidget(child);
+    return widget && widget->isVisible() ? widget->geometry() : QRect();
+  }
+  QPushButton* Button(Child child) {
+    return static_cast<QPushButton*>(window_->ChildWidget(child));
+  }
+
+  int Count(Sendora::EventId id) const {
+    int count = 0;
+    for (const auto& event : events_) count += event.id == static_cast<com::DISPID>(id);
+    return count;
+  }
+  std::vector<testsupport::ReceivedEvent> EventsOf(Sendora::EventId id) const {
+    std::vector<testsupport::ReceivedEvent> found;
+    for (const auto& event : events_) {
+      if (event.id == static_cast<com::DISPID>(id)) found.push_back(event);
+    }
+    return found;
+  }
+
+  // Runs the event loop until `done` or the limit; returns whether `done` became true.
+  static bool Pump(const std::function<bool()>& done, int limitMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+      if (clock.elapsed() > limitMs) return false;
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QTest::qWait(5);
+    }
+    return true;
+  }
+
+  // Every message box that opens is recorded with its owner and closed with OK.
+  struct SeenBox {
+    std::string text;
+    std::string caption;
+    QWidget* owner = nullptr;
+  };
+  void AnswerMessageBoxes() {
+    box_watch_ = std::make_unique<QTimer>();
+    QObject::connect(box_watch_.get(), &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      boxes_.push_back(
+          {box->text().toStdString(), box->windowTitle().toStdString(), box->parentWidget()});
+      box->button(QMessageBox::Ok)->click();
+    });
+    box_watch_->start(10);
+  }
+
+  dispatch::QtDispatcher dispatcher_;
+  dispatch::ScopedCurrent current_{dispatcher_};
+  com::ComPtr<Sendora::Sendora3> control_;
+  com::ComPtr<com::DispatchSink> sink_;
+  std::uint32_t cookie_ = 0;
+  std::vector<testsupport::ReceivedEvent> events_;
+  std::unique_ptr<ui::ControlWindow> window_;
+  std::unique_ptr<QTimer> box_watch_;
+  std::vector<SeenBox> boxes_;
+};
+
+}  // namespace uitest
