@@ -157,6 +157,10 @@ BitmapData& IFrameDecoderImpl::CreateBitmapData() {
   return *target_;
 }
 
+std::uint32_t IFrameDecoderImpl::GetScaledDecodeMargin() const {
+  return IThumbnailCreator::ScaledDecodeMargin(interpolation_mode_);
+}
+
 void IFrameDecoderImpl::SetDecodedSize(std::uint32_t width, std::uint32_t height) {
   decoded_width_ = width;
   decoded_height_ = height;

@@ -120,6 +120,9 @@ class IFrameDecoderImpl {
   // The requested thumbnail box; decoders may use it to decode at a reduced scale.
   std::uint32_t GetThumbnailBoxWidth() const { return thumbnail_box_width_; }
   std::uint32_t GetThumbnailBoxHeight() const { return thumbnail_box_height_; }
+  // How many times the thumbnail's size a scaled decode should still deliver, where the
+  // picture allows it (the thumbnailer's filter needs room).
+  std::uint32_t GetScaledDecodeMargin() const;
   BitmapData* GetTargetBitmap() const { return target_.get(); }
   // The size of the rows this decode delivers when the codec scales while decoding (a
   // thumbnail decode only); the frame's size otherwise.

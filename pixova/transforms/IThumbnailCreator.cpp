@@ -2,6 +2,7 @@
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/transforms/AnisotropicThumbnailer.h"
+#include "pixova/transforms/ResamplingThumbnailer.h"
 #include "pixova/transforms/SimpleThumbnailer.h"
 
 namespace Pixova {
@@ -18,10 +19,24 @@ std::unique_ptr<IThumbnailCreator> IThumbnailCreator::CreateThumbnailer(
     case 7:
       return std::make_unique<AnisotropicThumbnailer>(width, height, format, palette, &thumbnail,
                                                       3);
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+      return std::make_unique<ResamplingThumbnailer>(width, height, format, palette, &thumbnail,
+                                                     interpolationMode);
     default:
       Raise(ArgumentException(u"thumbnail interpolation mode",
                               u"Specified interpolation mode is not supported."));
   }
+}
+
+std::uint32_t IThumbnailCreator::ScaledDecodeMargin(std::int32_t interpolationMode) {
+  return interpolationMode >= 8 && interpolationMode <= 14 ? ResamplingThumbnailer::kFilterMargin
+                                                           : 1;
 }
 
 }  // namespace Pixova

@@ -4,7 +4,7 @@
 
 #include "pixova/Common/Library.h"
 #include "pixova/metadata/MetaData.h"
-#include "pixova/transforms/AnisotropicThumbnailer.h"
+#include "pixova/transforms/IThumbnailCreator.h"
 #include "tests/pixova/support/ImageFiles.h"
 
 namespace Pixova {
@@ -15,33 +15,34 @@ using pixova_test::Quote;
 // What the thumbnailer makes of djpeg's rows: the expected result of a decode.
 BitmapData ThumbnailOfDjpeg(const std::string& jpeg, const std::string& options,
                             const pixova_test::TempDir& dir, std::uint32_t width,
-                            std::uint32_t height) {
+                            std::uint32_t height, std::int32_t mode = 6) {
   const std::string ppm = dir.File("djpeg.ppm");
   EXPECT_EQ(
       pixova_test::Run("djpeg -dct int " + options + " -outfile " + Quote(ppm) + " " + Quote(jpeg)),
       0);
   const pixova_test::Netpbm image = pixova_test::ReadNetpbm(ppm);
   BitmapData thumbnail(width, height, Format32bppArgb);
-  AnisotropicThumbnailer thumbnailer(image.width, image.height, Format32bppArgb, nullptr,
-                                     &thumbnail, 2);
-  std::vector<std::uint8_t> row(std::size_t{image.width} * 4);
+  // The decoder's own rows: blue, green, red.
+  const auto thumbnailer = IThumbnailCreator::CreateThumbnailer(mode, image.width, image.height,
+                                                                Format24bppRgb, nullptr, thumbnail);
+  std::vector<std::uint8_t> row(std::size_t{image.width} * 3);
   for (std::uint32_t y = 0; y < image.height; ++y) {
     const std::uint8_t* rgb = image.pixels.data() + std::size_t{y} * image.width * 3;
     for (std::uint32_t x = 0; x < image.width; ++x) {
-      row[x * 4] = rgb[x * 3 + 2], row[x * 4 + 1] = rgb[x * 3 + 1], row[x * 4 + 2] = rgb[x * 3];
-      row[x * 4 + 3] = 255;
+      row[x * 3] = rgb[x * 3 + 2], row[x * 3 + 1] = rgb[x * 3 + 1], row[x * 3 + 2] = rgb[x * 3];
     }
-    thumbnailer.AddScanline(y, row.data());
+    thumbnailer->AddScanline(y, row.data());
   }
   return thumbnail;
 }
 
-std::shared_ptr<BitmapData> DecodeThumbnail(const std::string& jpeg, std::uint32_t box,
-                                            bool scaled) {
+std::shared_ptr<BitmapData> DecodeThumbnail(const std::string& jpeg, std::uint32_t box, bool scaled,
+                                            std::int32_t mode = 6) {
   const auto metaData = MetaData::CreateRead(jpeg.c_str());
   MetaDataItem item(ItemThumbnail);
   item.thumbnailWidth = item.thumbnailHeight = box;
   item.thumbnailScaledDecode = scaled;
+  item.thumbnailInterpolationMode = mode;
   EXPECT_TRUE(metaData->GetItem(item));
   return item.Get<std::shared_ptr<BitmapData>>();
 }
@@ -97,6 +98,15 @@ TEST_F(ThumbnailDecodeTest, ScaledPathDecodesAtTheSmallestCoveringScale) {
     }
   }
   EXPECT_LT(double(difference) / (full->GetWidth() * full->GetHeight() * 3), 8.0);
+}
+
+TEST_F(ThumbnailDecodeTest, FilteredModesDecodeWithRoomForTheFilter) {
+  // Lanczos wants at least twice the thumbnail: 4/8 (320 x 240) covers 300 x 224, where the
+  // sampling modes stop at 2/8; a box the picture cannot double decodes at full size.
+  ExpectSamePixels(*DecodeThumbnail(jpeg_, 150, true, 13),
+                   ThumbnailOfDjpeg(jpeg_, "-scale 4/8", dir_, 150, 112, 13));
+  ExpectSamePixels(*DecodeThumbnail(jpeg_, 400, true, 13),
+                   ThumbnailOfDjpeg(jpeg_, "", dir_, 400, 300, 13));
 }
 
 }  // namespace

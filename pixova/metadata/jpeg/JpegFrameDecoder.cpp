@@ -79,16 +79,18 @@ void JpegFrameDecoder::CreateDecompressStruct(bool start) {
 void JpegFrameDecoder::ChooseThumbnailScale() {
   // libjpeg scales by M/8 inside the inverse DCT, which costs less than decoding at full
   // size and averages like a box filter. The smallest scale whose output still covers the
-  // thumbnail keeps the thumbnail's size and lets the thumbnailer finish the job.
+  // thumbnail (times the margin the thumbnailer asks for) keeps the thumbnail's quality and
+  // lets the thumbnailer finish the job; full size when no smaller scale does.
   jpeg_decompress_struct& info = decompressor_->Get();
   std::uint32_t width = GetThumbnailBoxWidth();
   std::uint32_t height = GetThumbnailBoxHeight();
   CalculateThumbnailDimensions(info.image_width, info.image_height, width, height);
+  const std::uint64_t margin = GetScaledDecodeMargin();
   info.scale_denom = 8;
   for (unsigned int eighths = 1; eighths <= 8; ++eighths) {
     info.scale_num = eighths;
     jpeg_calc_output_dimensions(&info);
-    if (info.output_width >= width && info.output_height >= height) break;
+    if (info.output_width >= width * margin && info.output_height >= height * margin) break;
   }
   SetDecodedSize(info.output_width, info.output_height);
 }
