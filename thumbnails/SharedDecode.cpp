@@ -96,15 +96,7 @@ const Pixova::BitmapData& SharedDecode::Picture(Pixova::IProgressHost* host) {
     }
     const std::unique_ptr<Pixova::MetaData> decoder = CreateDecoder(stream.Get());
     decoder->SetEvents(host);
-    Pixova::MetaDataItem request(Pixova::ItemThumbnail, 0);
-    request.thumbnailWidth = static_cast<std::uint32_t>(box_.width);
-    request.thumbnailHeight = static_cast<std::uint32_t>(box_.height);
-    request.thumbnailInterpolationMode = box_ == original_ ? 3 : 7;
-    decoder->GetItem(request);
-    auto picture = request.Get<std::shared_ptr<Pixova::BitmapData>>();
-    if (!picture || picture->IsEmpty())
-      Pixova::Raise(Pixova::UnexpectedException(u"Empty bitmap data."));
-    picture_ = std::move(picture);
+    picture_ = DecodeThumbnail(*decoder, original_, box_);
   }
   return *picture_;
 }

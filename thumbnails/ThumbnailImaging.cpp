@@ -11,6 +11,7 @@
 #include "pixova/metadata/exif/ExifDataStorage.h"
 #include "pixova/metadata/exif/ExifOrientation.h"
 #include "pixova/transforms/FlipAndRotateTransform.h"
+#include "pixova/transforms/IThumbnailCreator.h"
 #include "pixova/transforms/ResizeTransform.h"
 #include "platform/com/MemoryStream.h"
 #include "thumbnails/SharedDecode.h"
@@ -102,19 +103,40 @@ std::unique_ptr<Pixova::BitmapData> DecodeToTarget(Pixova::MetaData& decoder, Im
   if (shared && shared->Covers(target)) {
     const Pixova::BitmapData& picture = shared->Picture(host);
     if (SizeOf(picture) == target) return std::make_unique<Pixova::BitmapData>(picture);
-    return ResizeBitmap(picture, target, 2, host);
+    return ReduceBitmap(picture, target);
   }
+  const std::shared_ptr<Pixova::BitmapData> picture = DecodeThumbnail(decoder, original, target);
+  if (SizeOf(*picture) == target) return std::make_unique<Pixova::BitmapData>(std::move(*picture));
+  return ReduceBitmap(*picture, target);
+}
+
+std::shared_ptr<Pixova::BitmapData> DecodeThumbnail(Pixova::MetaData& decoder, ImageSize original,
+                                                    ImageSize box) {
   Pixova::MetaDataItem request(Pixova::ItemThumbnail, 0);
-  request.thumbnailWidth = static_cast<std::uint32_t>(target.width);
-  request.thumbnailHeight = static_cast<std::uint32_t>(target.height);
-  request.thumbnailInterpolationMode = target == original ? 3 : 7;
+  request.thumbnailWidth = static_cast<std::uint32_t>(box.width);
+  request.thumbnailHeight = static_cast<std::uint32_t>(box.height);
+  request.thumbnailInterpolationMode = box == original ? kThumbnailCopyMode : kThumbnailDecodeMode;
   decoder.GetItem(request);
-  const auto picture = request.Get<std::shared_ptr<Pixova::BitmapData>>();
+  auto picture = request.Get<std::shared_ptr<Pixova::BitmapData>>();
   if (!picture || picture->IsEmpty()) {
     Pixova::Raise(Pixova::UnexpectedException(u"Empty bitmap data."));
   }
-  if (SizeOf(*picture) == target) return std::make_unique<Pixova::BitmapData>(std::move(*picture));
-  return ResizeBitmap(*picture, target, 2, host);
+  return picture;
+}
+
+std::unique_ptr<Pixova::BitmapData> ReduceBitmap(const Pixova::BitmapData& source, ImageSize size) {
+  auto reduced = std::make_unique<Pixova::BitmapData>(static_cast<std::uint32_t>(size.width),
+                                                      static_cast<std::uint32_t>(size.height),
+                                                      Pixova::Format32bppArgb);
+  reduced->SetHorizontalResolution(source.GetHorizontalResolution());
+  reduced->SetVerticalResolution(source.GetVerticalResolution());
+  const auto reducer = Pixova::IThumbnailCreator::CreateThumbnailer(
+      kThumbnailDecodeMode, source.GetWidth(), source.GetHeight(), source.GetPixelFormat(),
+      source.GetColorMap(), *reduced);
+  for (std::uint32_t y = 0; y < source.GetHeight(); ++y) {
+    reducer->AddScanline(y, source.GetScanlineRef(y));
+  }
+  return reduced;
 }
 
 std::unique_ptr<Pixova::BitmapData> ResizeBitmap(const Pixova::BitmapData& source, ImageSize size,

@@ -38,11 +38,23 @@ std::shared_ptr<Pixova::BitmapData> DecodeImageBytes(const std::vector<std::uint
 // and the same orientation (or one of them square).
 bool ExifThumbnailHasShapeOf(ImageSize thumbnail, ImageSize original, std::int32_t upright);
 
+// The thumbnail interpolation mode of every picture the control makes smaller while
+// decoding: every pixel of the decode averaged by area, then Lanczos 3. Of the library's
+// modes it came closest to a Lanczos reduction of the whole picture (bench/thumbnail).
+constexpr std::int32_t kThumbnailDecodeMode = 13;
+// The mode when the thumbnail has the picture's own size: the rows pass through.
+constexpr std::int32_t kThumbnailCopyMode = 3;
+
 // The picture of the decoder's frame at exactly `target`, decoded at a reduced size (or
-// taken from `shared` when that decode serves the target).
+// reduced from `shared` when that decode serves the target).
 std::unique_ptr<Pixova::BitmapData> DecodeToTarget(Pixova::MetaData& decoder, ImageSize original,
                                                    ImageSize target, Pixova::IProgressHost* host,
                                                    SharedDecode* shared);
+// The thumbnail decode of the decoder's frame into the box, in Format32bppArgb.
+std::shared_ptr<Pixova::BitmapData> DecodeThumbnail(Pixova::MetaData& decoder, ImageSize original,
+                                                    ImageSize box);
+// The picture made `size` with the same reduction as a thumbnail decode, row by row.
+std::unique_ptr<Pixova::BitmapData> ReduceBitmap(const Pixova::BitmapData& source, ImageSize size);
 
 std::unique_ptr<Pixova::BitmapData> ResizeBitmap(const Pixova::BitmapData& source, ImageSize size,
                                                  std::int32_t interpolationMode,

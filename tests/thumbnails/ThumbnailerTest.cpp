@@ -422,6 +422,45 @@ TEST_F(ThumbnailerTest, SeveralThumbnailsShareOneDecodeAtTheLargestScale) {
   EXPECT_EQ(SharedDecode::Plan(shell::Pidl::FromPath(Write("a.txt", "words")), text, 0), nullptr);
 }
 
+TEST_F(ThumbnailerTest, ThumbnailsFromOneDecodeEqualEachMadeAlone) {
+  // A photo-like picture: smooth shapes and fine noise, where any difference in the
+  // reduction shows.
+  const fs::path photo = dir_.Path() / "detail.jpg";
+  ASSERT_EQ(pixova_test::Run("convert -seed 3 -size 600x400 plasma:tomato-steelblue -resize "
+                             "2400x1600! -attenuate 0.5 +noise Gaussian -quality 92 " +
+                             Quote(photo.string())),
+            0);
+  const shell::Pidl item = shell::Pidl::FromPath(photo);
+  const ThumbnailRequest requests[] = {
+      {FitModeFit, {640, 480}}, {FitModeWidth, {320, 240}}, {FitModeFit, {96, 96}}};
+  const auto shared = SharedDecode::Plan(item, requests, 0);
+  ASSERT_NE(shared, nullptr);
+  for (const ThumbnailRequest& request : requests) {
+    ImageSize result, original;
+    std::int32_t format = 0;
+    const auto together = Thumbnailer::GetThumbnailForEverythingAsBitmapData(
+        item, request.fitMode, request.box, kWhite, 0, false, nullptr, result, original, format,
+        nullptr, shared.get());
+    const auto alone = Picture(photo, request.fitMode, request.box, false);
+    ASSERT_EQ(SizeOf(*together), SizeOf(*alone));
+    // The same reduction of slightly different decodes: a level or two apart at most.
+    long total = 0;
+    int largest = 0;
+    for (std::uint32_t y = 0; y < alone->GetHeight(); ++y) {
+      for (std::uint32_t i = 0; i < alone->GetWidth() * 4; ++i) {
+        const int difference =
+            std::abs(together->GetScanlineRef(y)[i] - alone->GetScanlineRef(y)[i]);
+        total += difference;
+        largest = std::max(largest, difference);
+      }
+    }
+    const double mean = double(total) / (alone->GetWidth() * alone->GetHeight() * 3);
+    EXPECT_LT(mean, 0.5) << request.box.width;
+    EXPECT_LE(largest, 3) << request.box.width;
+  }
+  EXPECT_TRUE(shared->IsDecoded());
+}
+
 TEST_F(ThumbnailerTest, FactsAndExifValuesOfAnImage) {
   const fs::path photo = Jpeg("facts.jpg", 64, 48, "red", "-units PixelsPerInch -density 300");
   ASSERT_EQ(pixova_test::Run("exiftool -q -overwrite_original -Make=TestCam -Model=Model-7 " +
