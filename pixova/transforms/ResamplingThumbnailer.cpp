@@ -31,10 +31,12 @@ ResamplingThumbnailer::ResamplingThumbnailer(std::uint32_t imageWidth, std::uint
     const std::uint64_t enough = std::uint64_t{thumb} * kFilterMargin;
     return image > enough ? static_cast<std::uint32_t>(enough) : image;
   };
-  columns_area_ = PlanArea(image_width_, intermediate(image_width_, thumb_width_));
-  rows_area_ = PlanArea(image_height_, intermediate(image_height_, thumb_height_));
-  columns_filter_ = PlanFilter(filterMode, columns_area_.out, thumb_width_);
-  rows_filter_ = PlanFilter(filterMode, rows_area_.out, thumb_height_);
+  intermediate_width_ = intermediate(image_width_, thumb_width_);
+  intermediate_height_ = intermediate(image_height_, thumb_height_);
+  columns_area_ = PlanArea(image_width_, intermediate_width_);
+  rows_area_ = ShareRows(PlanArea(image_height_, intermediate_height_), image_height_);
+  columns_filter_ = PlanFilter(filterMode, intermediate_width_, thumb_width_);
+  rows_filter_ = PlanFilter(filterMode, intermediate_height_, thumb_height_);
   // A thumbnail row is written once the last intermediate row it needs, and every row
   // before it, is there; the ring holds everything any row still needs at that moment.
   std::uint32_t written = 0;
@@ -42,55 +44,68 @@ ResamplingThumbnailer::ResamplingThumbnailer(std::uint32_t imageWidth, std::uint
     written = std::max(written, rows_filter_.start[y] + rows_filter_.count[y]);
     ring_rows_ = std::max(ring_rows_, written - rows_filter_.start[y]);
   }
-
-  row_sums_.assign(std::size_t{image_width_} * kChannels * 2, 0.0f);
-  area_row_.resize(std::size_t{columns_area_.out} * kChannels);
-  ring_.resize(std::size_t{ring_rows_} * thumb_width_ * kChannels);
+  source_row_.resize(image_width_);
+  row_sums_.assign(std::size_t{intermediate_width_} * 2, Pixel{});
+  ring_.resize(std::size_t{ring_rows_} * thumb_width_);
+  thumbnail_row_.resize(thumb_width_);
 }
 
-ResamplingThumbnailer::AreaPlan ResamplingThumbnailer::PlanArea(std::uint32_t in,
-                                                                std::uint32_t out) {
-  // In units of 1 / (in * out) of the picture: sample s spans [s * out, (s + 1) * out) and
-  // intermediate sample t spans [t * in, (t + 1) * in); exact in integers.
-  AreaPlan plan;
-  plan.out = out;
-  plan.first.resize(in);
-  plan.firstWeight.resize(in);
-  plan.secondWeight.resize(in);
-  plan.completes.resize(in);
-  const std::uint64_t size = in;
-  for (std::uint64_t s = 0; s < in; ++s) {
-    const std::uint64_t begin = s * out;
-    const std::uint64_t end = begin + out;
-    const std::uint64_t t = begin / size;
-    const std::uint64_t boundary = (t + 1) * size;
-    plan.first[s] = static_cast<std::uint32_t>(t);
-    if (end <= boundary) {
-      plan.firstWeight[s] = static_cast<float>(double(out) / size);
-      plan.secondWeight[s] = 0.0f;
-    } else {
-      plan.firstWeight[s] = static_cast<float>(double(boundary - begin) / size);
-      plan.secondWeight[s] = static_cast<float>(double(end - boundary) / size);
+ResamplingThumbnailer::Plan ResamplingThumbnailer::PlanArea(std::uint32_t in, std::uint32_t out) {
+  // In units of 1 / (in * out) of the picture: input sample s spans [s * out, (s + 1) * out)
+  // and output sample t spans [t * in, (t + 1) * in); exact in integers. Each input is
+  // weighted by the share of it the output covers.
+  Plan plan;
+  const std::uint64_t span = in;
+  for (std::uint64_t t = 0; t < out; ++t) {
+    const std::uint64_t begin = t * span;
+    const std::uint64_t end = begin + span;
+    const std::uint64_t first = begin / out;
+    const std::uint64_t last = (end - 1) / out;
+    plan.start.push_back(static_cast<std::uint32_t>(first));
+    plan.count.push_back(static_cast<std::uint32_t>(last - first + 1));
+    plan.offset.push_back(static_cast<std::uint32_t>(plan.weights.size()));
+    for (std::uint64_t s = first; s <= last; ++s) {
+      const std::uint64_t covered = std::min(end, (s + 1) * out) - std::max(begin, s * out);
+      plan.weights.push_back(static_cast<float>(double(covered) / span));
     }
-  }
-  for (std::uint32_t s = 0; s < in; ++s) {
-    plan.completes[s] = s + 1 == in || plan.first[s + 1] != plan.first[s];
   }
   return plan;
 }
 
-ResamplingThumbnailer::FilterPlan ResamplingThumbnailer::PlanFilter(std::int32_t filterMode,
-                                                                    std::uint32_t in,
-                                                                    std::uint32_t out) {
+ResamplingThumbnailer::RowShares ResamplingThumbnailer::ShareRows(const Plan& area,
+                                                                  std::uint32_t in) {
+  // Rows arrive one by one, so the plan is turned around: what each row gives to the one or
+  // two intermediate rows that cover it (an intermediate row is at least a row high).
+  RowShares shares;
+  shares.first.assign(in, 0);
+  shares.firstWeight.assign(in, 0.0f);
+  shares.secondWeight.assign(in, 0.0f);
+  std::vector<bool> seen(in, false);
+  for (std::uint32_t t = 0; t < area.start.size(); ++t) {
+    for (std::uint32_t k = 0; k < area.count[t]; ++k) {
+      const std::uint32_t s = area.start[t] + k;
+      const float weight = area.weights[area.offset[t] + k];
+      if (!seen[s]) {
+        seen[s] = true;
+        shares.first[s] = t;
+        shares.firstWeight[s] = weight;
+      } else {
+        shares.secondWeight[s] = weight;
+      }
+    }
+  }
+  return shares;
+}
+
+ResamplingThumbnailer::Plan ResamplingThumbnailer::PlanFilter(std::int32_t filterMode,
+                                                              std::uint32_t in, std::uint32_t out) {
   // Centres line up: output sample i stands for the span [i, i + 1) of the output, whose
   // middle is (i + 0.5) * in / out in the input, where sample j's middle is j + 0.5.
+  // Taps beyond the picture are left out and the rest weighted up to 1.
   const double scale = double(out) / in;
   const double stretch = std::min(scale, 1.0);
   const double radius = kFilterSupport / stretch;
-  FilterPlan plan;
-  plan.start.resize(out);
-  plan.count.resize(out);
-  plan.offset.resize(out);
+  Plan plan;
   std::vector<float> taps;
   for (std::uint32_t i = 0; i < out; ++i) {
     const double centre = (i + 0.5) / scale - 0.5;
@@ -117,78 +132,68 @@ ResamplingThumbnailer::FilterPlan ResamplingThumbnailer::PlanFilter(std::int32_t
       taps.assign(1, 1.0f);
       sum = 1;
     }
-    plan.start[i] = static_cast<std::uint32_t>(first);
-    plan.count[i] = static_cast<std::uint32_t>(taps.size());
-    plan.offset[i] = static_cast<std::uint32_t>(plan.weights.size());
+    plan.start.push_back(static_cast<std::uint32_t>(first));
+    plan.count.push_back(static_cast<std::uint32_t>(taps.size()));
+    plan.offset.push_back(static_cast<std::uint32_t>(plan.weights.size()));
     for (const float weight : taps) plan.weights.push_back(static_cast<float>(weight / sum));
   }
   return plan;
+}
+
+void ResamplingThumbnailer::LoadRow(const std::uint8_t* argb) {
+  float* out = reinterpret_cast<float*>(source_row_.data());
+  const std::size_t count = std::size_t{image_width_} * kChannels;
+  for (std::size_t i = 0; i < count; ++i) out[i] = argb[i];
+  if (!premultiply_) return;
+  for (Pixel& pixel : source_row_) {
+    const float coverage = pixel[kAlpha] / kMaxChannel;
+    pixel *= Pixel{coverage, coverage, coverage, 1.0f};
+  }
 }
 
 void ResamplingThumbnailer::AddScanline(std::uint32_t row, const std::uint8_t* bytes) {
   if (row != next_row_ || row >= image_height_ || thumb_width_ == 0 || thumb_height_ == 0) return;
   ++next_row_;
   ++rows_received_;
-  if (image_width_ == thumb_width_ && image_height_ == thumb_height_) {
-    std::memcpy(thumbnail_.GetScanlineRef(row), ToArgb(bytes),
-                std::size_t{image_width_} * kChannels);
-    return;
-  }
   const std::uint8_t* argb = ToArgb(bytes);
-  const std::size_t rowFloats = std::size_t{image_width_} * kChannels;
-  const std::uint32_t target = rows_area_.first[row];
-  float* sums = row_sums_.data() + (target % 2) * rowFloats;
-  Accumulate(argb, sums, rows_area_.firstWeight[row]);
-  if (rows_area_.secondWeight[row] > 0.0f) {
-    Accumulate(argb, row_sums_.data() + ((target + 1) % 2) * rowFloats,
-               rows_area_.secondWeight[row]);
-  }
-  if (rows_area_.completes[row]) FinishIntermediateRow(target, sums);
-}
-
-void ResamplingThumbnailer::Accumulate(const std::uint8_t* argb, float* sums, float weight) const {
-  const std::size_t count = std::size_t{image_width_} * kChannels;
-  if (!premultiply_) {
-    for (std::size_t i = 0; i < count; ++i) sums[i] += weight * argb[i];
+  if (image_width_ == thumb_width_ && image_height_ == thumb_height_) {
+    std::memcpy(thumbnail_.GetScanlineRef(row), argb, std::size_t{image_width_} * kChannels);
     return;
   }
-  const float perAlpha = weight / kMaxChannel;
-  for (std::size_t i = 0; i < count; i += kChannels) {
-    const float alpha = argb[i + kAlpha];
-    const float colourWeight = perAlpha * alpha;
-    sums[i] += colourWeight * argb[i];
-    sums[i + 1] += colourWeight * argb[i + 1];
-    sums[i + 2] += colourWeight * argb[i + 2];
-    sums[i + kAlpha] += weight * alpha;
+  LoadRow(argb);
+  // Each intermediate pixel of this row, averaged across from the source pixels it covers,
+  // goes down into the intermediate row the source row belongs to (and into the next one
+  // by its share when the source row straddles their border).
+  const std::uint32_t target = rows_area_.first[row];
+  Pixel* sums = row_sums_.data() + std::size_t{target % 2} * intermediate_width_;
+  Pixel* next = row_sums_.data() + std::size_t{(target + 1) % 2} * intermediate_width_;
+  const float first = rows_area_.firstWeight[row];
+  const float second = rows_area_.secondWeight[row];
+  for (std::uint32_t x = 0; x < intermediate_width_; ++x) {
+    const float* weights = columns_area_.weights.data() + columns_area_.offset[x];
+    const Pixel* in = source_row_.data() + columns_area_.start[x];
+    Pixel pixel = {};
+    for (std::uint32_t k = 0; k < columns_area_.count[x]; ++k) pixel += weights[k] * in[k];
+    sums[x] += first * pixel;
+    next[x] += second * pixel;
   }
+  const bool lastOfIntermediate = row + 1 == image_height_ || rows_area_.first[row + 1] != target;
+  if (lastOfIntermediate) FinishIntermediateRow(target);
 }
 
-void ResamplingThumbnailer::FinishIntermediateRow(std::uint32_t row, float* sums) {
-  // Across: exact area averaging of the finished row to the intermediate width...
-  std::fill(area_row_.begin(), area_row_.end(), 0.0f);
-  for (std::uint32_t s = 0; s < image_width_; ++s) {
-    const float* in = sums + std::size_t{s} * kChannels;
-    float* out = area_row_.data() + std::size_t{columns_area_.first[s]} * kChannels;
-    const float first = columns_area_.firstWeight[s];
-    for (std::uint32_t c = 0; c < kChannels; ++c) out[c] += first * in[c];
-    const float second = columns_area_.secondWeight[s];
-    if (second > 0.0f) {
-      for (std::uint32_t c = 0; c < kChannels; ++c) out[kChannels + c] += second * in[c];
-    }
-  }
-  std::fill(sums, sums + std::size_t{image_width_} * kChannels, 0.0f);
-
-  // ...then the filter to the thumbnail's width, kept for the thumbnail rows it feeds.
-  float* filtered = ring_.data() + std::size_t{row % ring_rows_} * thumb_width_ * kChannels;
+void ResamplingThumbnailer::FinishIntermediateRow(std::uint32_t row) {
+  // The finished intermediate row filtered to the thumbnail's width, kept for the
+  // thumbnail rows it feeds.
+  Pixel* sums = row_sums_.data() + std::size_t{row % 2} * intermediate_width_;
+  Pixel* filtered = ring_.data() + std::size_t{row % ring_rows_} * thumb_width_;
   for (std::uint32_t x = 0; x < thumb_width_; ++x) {
     const float* weights = columns_filter_.weights.data() + columns_filter_.offset[x];
-    const float* in = area_row_.data() + std::size_t{columns_filter_.start[x]} * kChannels;
-    float pixel[kChannels] = {};
-    for (std::uint32_t k = 0; k < columns_filter_.count[x]; ++k, in += kChannels) {
-      for (std::uint32_t c = 0; c < kChannels; ++c) pixel[c] += weights[k] * in[c];
-    }
-    std::memcpy(filtered + std::size_t{x} * kChannels, pixel, sizeof pixel);
+    const Pixel* in = sums + columns_filter_.start[x];
+    Pixel pixel = {};
+    for (std::uint32_t k = 0; k < columns_filter_.count[x]; ++k) pixel += weights[k] * in[k];
+    filtered[x] = pixel;
   }
+  std::fill(sums, sums + intermediate_width_, Pixel{});
   ++next_intermediate_;
   while (next_thumbnail_row_ < thumb_height_ &&
          rows_filter_.start[next_thumbnail_row_] + rows_filter_.count[next_thumbnail_row_] <=
@@ -198,25 +203,23 @@ void ResamplingThumbnailer::FinishIntermediateRow(std::uint32_t row, float* sums
 }
 
 void ResamplingThumbnailer::WriteThumbnailRow(std::uint32_t row) {
-  const std::size_t rowFloats = std::size_t{thumb_width_} * kChannels;
-  thumbnail_row_.assign(rowFloats, 0.0f);
+  std::fill(thumbnail_row_.begin(), thumbnail_row_.end(), Pixel{});
   const float* weights = rows_filter_.weights.data() + rows_filter_.offset[row];
   for (std::uint32_t k = 0; k < rows_filter_.count[row]; ++k) {
     const std::uint32_t source = rows_filter_.start[row] + k;
-    const float* in = ring_.data() + std::size_t{source % ring_rows_} * rowFloats;
-    const float weight = weights[k];
-    for (std::size_t i = 0; i < rowFloats; ++i) thumbnail_row_[i] += weight * in[i];
+    const Pixel* in = ring_.data() + std::size_t{source % ring_rows_} * thumb_width_;
+    for (std::uint32_t x = 0; x < thumb_width_; ++x) thumbnail_row_[x] += weights[k] * in[x];
   }
   std::uint8_t* out = thumbnail_.GetScanlineRef(row);
-  for (std::size_t i = 0; i < rowFloats; i += kChannels) {
-    const float* pixel = thumbnail_row_.data() + i;
+  for (std::uint32_t x = 0; x < thumb_width_; ++x, out += kChannels) {
+    const Pixel& pixel = thumbnail_row_[x];
     if (premultiply_) {
       const float alpha = std::clamp(pixel[kAlpha], 0.0f, kMaxChannel);
       const float unweight = alpha > 0.0f ? kMaxChannel / alpha : 0.0f;
-      for (std::uint32_t c = 0; c < kAlpha; ++c) out[i + c] = ToChannel(pixel[c] * unweight);
-      out[i + kAlpha] = ToChannel(alpha);
+      for (std::uint32_t c = 0; c < kAlpha; ++c) out[c] = ToChannel(pixel[c] * unweight);
+      out[kAlpha] = ToChannel(alpha);
     } else {
-      for (std::uint32_t c = 0; c < kChannels; ++c) out[i + c] = ToChannel(pixel[c]);
+      for (std::uint32_t c = 0; c < kChannels; ++c) out[c] = ToChannel(pixel[c]);
     }
   }
 }

@@ -27,44 +27,48 @@ class ResamplingThumbnailer final : public IThumbnailCreatorImpl {
   void AddScanline(std::uint32_t row, const std::uint8_t* bytes) override;
 
  private:
-  // Exact area averaging of `in` samples to `out` (out <= in): sample s gives `first[s]`
-  // the share `firstWeight[s]` and the next intermediate sample the rest of 1 / scale.
-  struct AreaPlan {
-    std::uint32_t out = 0;
-    std::vector<std::uint32_t> first;
-    std::vector<float> firstWeight;
-    std::vector<float> secondWeight;
-    // For each input sample, whether it completes intermediate sample first[s].
-    std::vector<bool> completes;
-  };
-  // Filtering of `in` samples to `out`: output i is the weighted sum of the inputs
-  // start[i] .. start[i] + count[i] - 1 with weights[offset[i] ...], summing to 1.
-  struct FilterPlan {
+  // Blue, green, red and alpha of one pixel, worked on together.
+  using Pixel = float __attribute__((vector_size(16)));
+
+  // Output sample i is the weighted sum of the inputs start[i] .. start[i] + count[i] - 1
+  // with the weights from weights[offset[i]] on, which sum to 1.
+  struct Plan {
     std::vector<std::uint32_t> start;
     std::vector<std::uint32_t> count;
     std::vector<std::uint32_t> offset;
     std::vector<float> weights;
   };
+  // Exact area averaging of rows as they arrive: row s gives the intermediate row first[s]
+  // the share firstWeight[s] and the next one secondWeight[s].
+  struct RowShares {
+    std::vector<std::uint32_t> first;
+    std::vector<float> firstWeight;
+    std::vector<float> secondWeight;
+  };
 
-  static AreaPlan PlanArea(std::uint32_t in, std::uint32_t out);
-  static FilterPlan PlanFilter(std::int32_t filterMode, std::uint32_t in, std::uint32_t out);
+  static Plan PlanArea(std::uint32_t in, std::uint32_t out);
+  static Plan PlanFilter(std::int32_t filterMode, std::uint32_t in, std::uint32_t out);
+  static RowShares ShareRows(const Plan& area, std::uint32_t in);
 
-  void Accumulate(const std::uint8_t* argb, float* sums, float weight) const;
-  void FinishIntermediateRow(std::uint32_t row, float* sums);
+  // The row as pixels in source_row_, colours weighted by alpha when the picture has one.
+  void LoadRow(const std::uint8_t* argb);
+  void FinishIntermediateRow(std::uint32_t row);
   void WriteThumbnailRow(std::uint32_t row);
 
   bool premultiply_;
-  AreaPlan columns_area_;
-  AreaPlan rows_area_;
-  FilterPlan columns_filter_;
-  FilterPlan rows_filter_;
-  // Two rows of sums at the source width, 4 channels each: the intermediate row being
-  // filled and the next one, which a straddling source row also feeds.
-  std::vector<float> row_sums_;
-  std::vector<float> area_row_;  // one intermediate row, 4 channels per sample
+  Plan columns_area_;
+  Plan columns_filter_;
+  Plan rows_filter_;
+  RowShares rows_area_;
+  std::uint32_t intermediate_width_ = 0;
+  std::uint32_t intermediate_height_ = 0;
+  std::vector<Pixel> source_row_;
+  // Two intermediate rows being summed: the one being filled and the next one, which a
+  // source row straddling their border also feeds.
+  std::vector<Pixel> row_sums_;
   // The last `ring_rows_` intermediate rows filtered to the thumbnail width.
-  std::vector<float> ring_;
-  std::vector<float> thumbnail_row_;
+  std::vector<Pixel> ring_;
+  std::vector<Pixel> thumbnail_row_;
   std::uint32_t ring_rows_ = 1;
   std::uint32_t next_row_ = 0;
   std::uint32_t next_intermediate_ = 0;
