@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pixova/Common/Library.h"
@@ -220,6 +223,134 @@ TEST_F(CodecBehaviourTest, GifFramesKeepTheirOwnFacts) {
   const auto second = DecodeFrame(*metaData, 1);
   EXPECT_EQ(second->GetWidth(), 30u);
   EXPECT_EQ(second->GetHeight(), 20u);
+}
+
+// A GIF whose LZW encoder, once its code table is full, goes on with that table and never
+// sends another clear code (as GIF89a allows). `stored` holds the pixel indexes in the order
+// the file holds its rows.
+Bytes MakeGifWithoutClearCodes(std::uint16_t width, std::uint16_t height, const Bytes& stored,
+                               bool interlaced, int minimumCodeSize) {
+  const int clear = 1 << minimumCodeSize;
+  constexpr int kTableSize = 4096;
+  std::map<std::pair<int, int>, int> table;
+  int next = clear + 2;
+  int emitted = 0;
+  Bytes data;
+  std::uint32_t bits = 0;
+  int bitCount = 0;
+  const auto put = [&](int code) {
+    // The width a decoder reads this code with: it defines an entry per code after the first.
+    const int defined = std::min(kTableSize, clear + 2 + std::max(0, emitted - 1));
+    int width = minimumCodeSize + 1;
+    while (width < 12 && defined >= (1 << width)) ++width;
+    bits |= static_cast<std::uint32_t>(code) << bitCount;
+    bitCount += width;
+    while (bitCount >= 8) {
+      data.push_back(static_cast<std::uint8_t>(bits));
+      bits >>= 8;
+      bitCount -= 8;
+    }
+    ++emitted;
+  };
+  put(clear);
+  emitted = 0;  // the clear code starts the table, it defines nothing
+  int current = stored[0];
+  for (std::size_t i = 1; i < stored.size(); ++i) {
+    const auto found = table.find({current, stored[i]});
+    if (found != table.end()) {
+      current = found->second;
+      continue;
+    }
+    put(current);
+    if (next < kTableSize) table[{current, stored[i]}] = next++;
+    current = stored[i];
+  }
+  put(current);
+  put(clear + 1);
+  if (bitCount > 0) data.push_back(static_cast<std::uint8_t>(bits));
+
+  Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+  PutLe16(gif, width);
+  PutLe16(gif, height);
+  gif.insert(gif.end(), {static_cast<std::uint8_t>(0xF0 | (minimumCodeSize - 1)), 0, 0});
+  for (int i = 0; i < clear; ++i) {
+    gif.insert(gif.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                           static_cast<std::uint8_t>(i * 7)});
+  }
+  gif.push_back(0x2C);
+  PutLe16(gif, 0);
+  PutLe16(gif, 0);
+  PutLe16(gif, width);
+  PutLe16(gif, height);
+  gif.push_back(interlaced ? 0x40 : 0x00);
+  gif.push_back(static_cast<std::uint8_t>(minimumCodeSize));
+  for (std::size_t at = 0; at < data.size(); at += 255) {
+    const std::size_t length = std::min<std::size_t>(255, data.size() - at);
+    gif.push_back(static_cast<std::uint8_t>(length));
+    gif.insert(gif.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+               data.begin() + static_cast<std::ptrdiff_t>(at + length));
+  }
+  gif.push_back(0);
+  gif.push_back(0x3B);
+  return gif;
+}
+
+TEST_F(CodecBehaviourTest, AGifThatGoesOnWithAFullCodeTableDecodes) {
+  constexpr std::uint16_t kWidth = 160;
+  constexpr std::uint16_t kHeight = 120;
+  struct Case {
+    const char* label;
+    int colours;
+    int minimumCodeSize;
+    bool interlaced;
+    PixelFormat format;
+  };
+  const Case cases[] = {
+      {"61 colours", 61, 8, false, Format8bppIndexed},
+      {"61 colours, interlaced", 61, 8, true, Format8bppIndexed},
+      {"4 colours, 2-bit codes", 4, 2, false, Format4bppIndexed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Noise fills the 4096 codes within the first rows; the rest use the full table.
+    Bytes pixels(std::size_t{kWidth} * kHeight);
+    std::uint32_t state = 12345;
+    for (auto& pixel : pixels) {
+      state = state * 1103515245u + 12345u;
+      pixel = static_cast<std::uint8_t>((state >> 16) % static_cast<std::uint32_t>(c.colours));
+    }
+    Bytes stored;
+    for (const auto& [start, step] :
+         c.interlaced ? std::vector<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
+                      : std::vector<std::pair<int, int>>{{0, 1}}) {
+      for (int y = start; y < kHeight; y += step) {
+        stored.insert(stored.end(), pixels.begin() + y * kWidth, pixels.begin() + (y + 1) * kWidth);
+      }
+    }
+    const Bytes gif =
+        MakeGifWithoutClearCodes(kWidth, kHeight, stored, c.interlaced, c.minimumCodeSize);
+    const auto bitmap = DecodeFrame(*Open(gif));
+    ASSERT_EQ(bitmap->GetPixelFormat(), c.format);
+    Bytes decoded;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+      for (std::uint32_t x = 0; x < kWidth; ++x) {
+        const std::uint32_t bitsPerPixel = GetPixelFormatSize(c.format);
+        const std::uint8_t byte = bitmap->GetScanlineRef(y)[x * bitsPerPixel / 8];
+        decoded.push_back(static_cast<std::uint8_t>(
+            (byte >> (8 - bitsPerPixel - x * bitsPerPixel % 8)) & ((1u << bitsPerPixel) - 1)));
+      }
+    }
+    EXPECT_EQ(decoded, pixels);
+
+    // The same data cut short, or with a code beyond the table, is damage.
+    const std::size_t dataStart = 6 + 7 + 3 * (std::size_t{1} << c.minimumCodeSize) + 10 + 1;
+    Bytes cut(gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(gif.size() / 2));
+    EXPECT_THROW(DecodeFrame(*Open(cut)), MediaCorruptedException);
+    Bytes beyond = gif;
+    beyond[dataStart + 3] = 0xFF;  // the first codes after the clear, all ones
+    beyond[dataStart + 4] = 0xFF;
+    EXPECT_THROW(DecodeFrame(*Open(beyond)), MediaCorruptedException);
+  }
 }
 
 TEST_F(CodecBehaviourTest, TiffReportsItsFrameCompression) {

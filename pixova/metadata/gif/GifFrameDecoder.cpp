@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <source_location>
+#include <span>
 
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/metadata/gif/GifLzwDecoder.h"
 #include "platform/com/Unicode.h"
 
 static_assert(GIFLIB_MAJOR >= 5, "the decoder uses giflib 5's open and close calls");
@@ -206,11 +208,25 @@ void GifFrameDecoder::DecodeFrameInternal() {
   pixel_format_ = format;
   CreateBitmapData();
 
+  // The image data are decoded here rather than by giflib, which refuses a full code table
+  // that goes on without a clear code.
+  int minimumCodeSize = 0;
+  GifByteType* block = nullptr;
+  Check(DGifGetCode(gif.get(), &minimumCodeSize, &block));
+  bool firstBlock = true;
+  GifLzwDecoder lzw(minimumCodeSize, [&]() -> std::span<const std::uint8_t> {
+    // giflib reads every block into the same buffer: the next is fetched only when asked.
+    if (!firstBlock) Check(DGifGetCodeNext(gif.get(), &block));
+    firstBlock = false;
+    if (!block) return {};
+    return {block + 1, block[0]};
+  });
+
   const std::uint32_t bits = GetPixelFormatSize(pixel_format_);
   const std::uint32_t mask = (1u << bits) - 1;
-  std::vector<GifPixelType> line(width_);
+  std::vector<std::uint8_t> line(width_);
   std::vector<std::uint8_t> packed((std::size_t{width_} * bits + 7) / 8);
-  const auto pack = [&](const GifPixelType* indexes) {
+  const auto pack = [&](const std::uint8_t* indexes) {
     if (bits == 8) return static_cast<const std::uint8_t*>(indexes);
     std::fill(packed.begin(), packed.end(), std::uint8_t{0});
     for (std::uint32_t x = 0; x < width_; ++x) {
@@ -221,18 +237,17 @@ void GifFrameDecoder::DecodeFrameInternal() {
   };
   if (!frame.interlaced) {
     for (std::uint32_t y = 0; y < height_; ++y) {
-      Check(DGifGetLine(gif.get(), line.data(), static_cast<int>(width_)));
+      lzw.Read(line.data(), width_);
       SetScanline(y, pack(line.data()));
       Events().UpdateEvents(1);
     }
     return;
   }
   // Interlaced rows arrive out of order; they are put in order before delivery.
-  std::vector<GifPixelType> image(std::size_t{width_} * height_);
+  std::vector<std::uint8_t> image(std::size_t{width_} * height_);
   for (int pass = 0; pass < 4; ++pass) {
     for (std::uint32_t y = kPassStart[pass]; y < height_; y += kPassStep[pass]) {
-      Check(
-          DGifGetLine(gif.get(), image.data() + std::size_t{width_} * y, static_cast<int>(width_)));
+      lzw.Read(image.data() + std::size_t{width_} * y, width_);
       Events().UpdateEvents(0);
     }
   }
