@@ -20,4 +20,11 @@ com::HRESULT ClassObject::LockServer(bool lock) {
   return com::S_OK;
 }
 
+com::HRESULT ClassObject::GetMembers(std::vector<com::MemberDescription>* members) {
+  if (!members) return com::E_POINTER;
+  if (!info_.members) return com::E_NOTIMPL;
+  *members = info_.members();
+  return com::S_OK;
+}
+
 }  // namespace Sendora

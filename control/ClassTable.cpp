@@ -19,7 +19,7 @@ const std::vector<ClassInfo>& Classes() {
   static const std::vector<ClassInfo> classes = {
       {u"Sendora3", com::ParseGuidLiteral("{2E8C4A61-7B0F-4D3A-9C55-E1F6A0B38D24}"),
        ClassKind::MainControl, u"Tarvix.Sendora3", u"Tarvix Sendora 3.5 Control", 102,
-       &Create<Sendora3>},
+       &Create<Sendora3>, &Sendora3::ScriptMembers},
       // The companion controls come with their own issue; until then they are not registered.
       {u"Sendora3Combo", com::ParseGuidLiteral("{6F1D9B37-2C84-4E0A-B7D6-58A3C2E91F05}"),
        ClassKind::Control, u"Tarvix.Sendora3Combo", u"Tarvix Sendora 3.5 Combo Control", 104,

@@ -4,7 +4,9 @@
 #include <span>
 #include <string_view>
 
-#include "platform/com/Dispatch.h"
+#include <vector>
+
+#include "platform/com/MemberList.h"
 
 namespace Sendora {
 
@@ -20,6 +22,8 @@ struct ClassInfo {
   std::int32_t toolboxBitmap = 0;  // resource number; 0 for objects
   // Creates an instance answering `iid`; null when the module does not build this class yet.
   com::HRESULT (*create)(const com::Guid& iid, void** object) = nullptr;
+  // The members script reaches on an instance; null for a class without script members.
+  std::vector<com::MemberDescription> (*members)() = nullptr;
 };
 
 constexpr std::int32_t kControlMiscStatus = 131457;

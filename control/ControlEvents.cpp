@@ -13,7 +13,21 @@ com::Variant Integer(std::int64_t value) {
   return com::Variant(value);
 }
 
+constexpr EventInfo kEvents[] = {
+    {u"Progress", EventId::Progress, 5},
+    {u"UploadFileCountChange", EventId::UploadFileCountChange},
+    {u"ViewChange", EventId::ViewChange, 1},
+    {u"PaneResize", EventId::PaneResize},
+    {u"SelectionChange", EventId::SelectionChange},
+    {u"InitComplete", EventId::InitComplete},
+    {u"BeforeUpload", EventId::BeforeUpload},
+};
+
 }  // namespace
+
+std::span<const EventInfo> EventTable() {
+  return kEvents;
+}
 
 const com::Guid& ControlEvents::Iid() {
   static const com::Guid iid = com::ParseGuidLiteral("{9B6E2F0A-51C4-4D8E-A3B7-2C61E0D5F847}");

@@ -20,6 +20,15 @@ enum class EventId : com::DISPID {
   BeforeUpload = 7,
 };
 
+struct EventInfo {
+  std::u16string_view name;
+  EventId id;
+  std::uint16_t arguments = 0;
+};
+
+// The events by DISPID, with the number of arguments each carries.
+std::span<const EventInfo> EventTable();
+
 // The control's event interface and the firing of its seven events. Every event goes to each
 // connected sink in connection order, synchronously, on the window thread.
 class ControlEvents final : public upload::UploadEvents {

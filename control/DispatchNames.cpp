@@ -25,4 +25,14 @@ com::HRESULT LookUpDispatchNames(std::span<const DispatchName> table,
   return hr;
 }
 
+com::HRESULT DescribeDispatchNames(std::span<const DispatchName> table,
+                                   std::vector<com::MemberDescription>* members) {
+  if (!members) return com::E_POINTER;
+  members->clear();
+  for (const auto& entry : table) {
+    members->push_back({std::u16string(entry.name), entry.id, entry.kind, entry.arguments});
+  }
+  return com::S_OK;
+}
+
 }  // namespace Sendora

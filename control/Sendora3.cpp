@@ -98,6 +98,48 @@ std::vector<crypto::HashAlgorithm> Sendora3::GetHashAlgorithms() {
   return algorithms;
 }
 
+std::vector<com::MemberDescription> Sendora3::ScriptMembers() {
+  std::vector<com::MemberDescription> members;
+  for (const PropertyInfo& info : PropertyTable()) {
+    const bool readOnly = info.kind == PropertyKind::ReadOnlyText ||
+                          info.kind == PropertyKind::ReadOnlyInteger ||
+                          info.kind == PropertyKind::Collection;
+    members.push_back({std::u16string(info.name), static_cast<com::DISPID>(info.id),
+                       readOnly ? com::MemberKind::ReadOnlyProperty : com::MemberKind::Property});
+  }
+  for (const MethodInfo& method : MethodTable()) {
+    members.push_back({std::u16string(method.name), static_cast<com::DISPID>(method.id),
+                       com::MemberKind::Method, static_cast<std::uint16_t>(method.arguments)});
+  }
+  for (const EventInfo& event : EventTable()) {
+    members.push_back({std::u16string(event.name), static_cast<com::DISPID>(event.id),
+                       com::MemberKind::Event, event.arguments});
+  }
+  return members;
+}
+
+HRESULT Sendora3::GetMembers(std::vector<com::MemberDescription>* members) {
+  if (!members) return com::E_POINTER;
+  *members = ScriptMembers();
+  return com::S_OK;
+}
+
+HRESULT Sendora3::SetSite(IControlSite* site) {
+  site_ = com::ComPtr<IControlSite>(site);
+  return com::S_OK;
+}
+
+HRESULT Sendora3::Activate() {
+  FinishInitialization();
+  return com::S_OK;
+}
+
+HRESULT Sendora3::GetEventInterface(com::Guid* iid) {
+  if (!iid) return com::E_POINTER;
+  *iid = ControlEvents::Iid();
+  return com::S_OK;
+}
+
 void Sendora3::OnItemUploaded(upload::ItemHolder& item) {
   list_.OnItemUploaded(item);
   if (host_) host_->OnItemUploaded(item);
@@ -113,6 +155,8 @@ void Sendora3::ShowMessageBox(std::u16string_view text) {
     window_->ShowMessageBox(text, caption);
   } else if (host_) {
     host_->ShowMessageBox(text, caption);
+  } else if (site_) {
+    site_->ShowMessageBox(text, caption);
   }
 }
 
@@ -132,7 +176,8 @@ void Sendora3::UploadListChanged() {
 }
 
 upload::HostPage* Sendora3::GetHostPage() {
-  return host_ ? host_->GetHostPage() : nullptr;
+  if (host_) return host_->GetHostPage();
+  return site_ ? site_->GetHostPage() : nullptr;
 }
 
 dispatch::Dispatcher& Sendora3::GetWindowDispatcher() {

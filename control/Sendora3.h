@@ -5,10 +5,12 @@
 
 #include "control/ControlEvents.h"
 #include "control/IControlHost.h"
+#include "control/IControlSite.h"
 #include "control/ISendora3.h"
 #include "control/ModuleReference.h"
 #include "control/PropertyRecord.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/MemberList.h"
 #include "platform/com/ObjectSafety.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/PropertyBagStream.h"
@@ -24,7 +26,8 @@ namespace Sendora {
 // DISPID and by name, and loaded from the page's parameters; its methods, its events, its
 // upload list and its uploads.
 class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, com::IPersistStream,
-                                          com::IConnectionPointContainer, com::IObjectSafety>,
+                                          com::IConnectionPointContainer, com::IObjectSafety,
+                                          com::IMemberList, IEmbeddedControl>,
                        public upload::UploadControl,
                        public selection::SelectionHost {
  public:
@@ -52,6 +55,16 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
                              std::span<com::DISPID> ids) override;
   com::HRESULT Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,
                       com::Variant* result, com::ExceptionInfo* exception) override;
+
+  // IMemberList: the properties in slot order, the methods, then the events.
+  com::HRESULT GetMembers(std::vector<com::MemberDescription>* members) override;
+  static std::vector<com::MemberDescription> ScriptMembers();
+
+  // IEmbeddedControl. The site stands in for SetHost where the host holds the control
+  // through the module only.
+  com::HRESULT SetSite(IControlSite* site) override;
+  com::HRESULT Activate() override;
+  com::HRESULT GetEventInterface(com::Guid* iid) override;
 
   // IPersistPropertyBag: parameters are applied in their fixed order through each
   // property's put; a value that does not convert to the property's type is skipped.
@@ -120,6 +133,7 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   selection::UploadList list_;
   IControlHost* host_ = nullptr;
   IAttachedWindow* window_ = nullptr;
+  com::ComPtr<IControlSite> site_;
   std::int32_t busy_ = 0;
   std::uint32_t safety_options_ = 0;
   // The thread's dispatcher when the control was made; otherwise one of its own.

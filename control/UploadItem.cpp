@@ -7,18 +7,19 @@ namespace Sendora {
 namespace {
 
 constexpr DispatchName kNames[] = {
-    {u"FileName", IUploadItem::kFileName},
-    {u"Width", IUploadItem::kWidth},
-    {u"Height", IUploadItem::kHeight},
-    {u"HorizontalResolution", IUploadItem::kHorizontalResolution},
-    {u"VerticalResolution", IUploadItem::kVerticalResolution},
-    {u"FileSize", IUploadItem::kFileSize},
-    {u"FileFormat", IUploadItem::kFileFormat},
+    {u"FileName", IUploadItem::kFileName, com::MemberKind::ReadOnlyProperty},
+    {u"Width", IUploadItem::kWidth, com::MemberKind::ReadOnlyProperty},
+    {u"Height", IUploadItem::kHeight, com::MemberKind::ReadOnlyProperty},
+    {u"HorizontalResolution", IUploadItem::kHorizontalResolution,
+     com::MemberKind::ReadOnlyProperty},
+    {u"VerticalResolution", IUploadItem::kVerticalResolution, com::MemberKind::ReadOnlyProperty},
+    {u"FileSize", IUploadItem::kFileSize, com::MemberKind::ReadOnlyProperty},
+    {u"FileFormat", IUploadItem::kFileFormat, com::MemberKind::ReadOnlyProperty},
     {u"Focused", IUploadItem::kFocused},
     {u"Selected", IUploadItem::kSelected},
     {u"Description", IUploadItem::kDescription},
-    {u"Guid", IUploadItem::kGuid},
-    {u"Type", IUploadItem::kType},
+    {u"Guid", IUploadItem::kGuid, com::MemberKind::ReadOnlyProperty},
+    {u"Type", IUploadItem::kType, com::MemberKind::ReadOnlyProperty},
     {u"Angle", IUploadItem::kAngle},
 };
 
@@ -144,6 +145,10 @@ com::HRESULT UploadItem::PutAngle(std::int32_t value) {
 com::HRESULT UploadItem::GetIDsOfNames(std::span<const std::u16string_view> names,
                                        std::span<com::DISPID> ids) {
   return LookUpDispatchNames(kNames, names, ids);
+}
+
+com::HRESULT UploadItem::GetMembers(std::vector<com::MemberDescription>* members) {
+  return DescribeDispatchNames(kNames, members);
 }
 
 com::HRESULT UploadItem::Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,

@@ -11,7 +11,7 @@ namespace Sendora {
 
 // A thin view of one item record: every call reads or changes the record at that moment.
 // Made by the collection with an item, or by the page through its class with none.
-class UploadItem final : public com::Object<IUploadItem> {
+class UploadItem final : public com::Object<IUploadItem, com::IMemberList> {
  public:
   UploadItem() = default;
   UploadItem(com::ComPtr<Sendora3> control, std::shared_ptr<selection::PaneItem> item)
@@ -26,6 +26,7 @@ class UploadItem final : public com::Object<IUploadItem> {
 
   com::HRESULT GetIDsOfNames(std::span<const std::u16string_view> names,
                              std::span<com::DISPID> ids) override;
+  com::HRESULT GetMembers(std::vector<com::MemberDescription>* members) override;
   com::HRESULT Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,
                       com::Variant* result, com::ExceptionInfo* exception) override;
 

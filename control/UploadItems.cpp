@@ -7,9 +7,10 @@ namespace Sendora {
 namespace {
 
 constexpr DispatchName kNames[] = {
-    {u"Remove", IUploadItems::kRemove},
-    {u"Count", IUploadItems::kCount},
-    {u"Item", IUploadItems::kItem},
+    {u"Remove", IUploadItems::kRemove, com::MemberKind::Method, 1},
+    {u"Count", IUploadItems::kCount, com::MemberKind::ReadOnlyProperty},
+    // Indexed: script calls it as a method.
+    {u"Item", IUploadItems::kItem, com::MemberKind::Method, 1},
 };
 
 }  // namespace
@@ -43,6 +44,10 @@ com::HRESULT UploadItems::GetItem(std::int32_t index, IUploadItem** item) {
 com::HRESULT UploadItems::GetIDsOfNames(std::span<const std::u16string_view> names,
                                         std::span<com::DISPID> ids) {
   return LookUpDispatchNames(kNames, names, ids);
+}
+
+com::HRESULT UploadItems::GetMembers(std::vector<com::MemberDescription>* members) {
+  return DescribeDispatchNames(kNames, members);
 }
 
 com::HRESULT UploadItems::Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,

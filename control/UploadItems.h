@@ -8,7 +8,7 @@ namespace Sendora {
 
 // The control's upload list for script. Stores nothing but the control, so an object made
 // earlier always shows the current list.
-class UploadItems final : public com::Object<IUploadItems> {
+class UploadItems final : public com::Object<IUploadItems, com::IMemberList> {
  public:
   UploadItems() = default;
   explicit UploadItems(com::ComPtr<Sendora3> control) : control_(std::move(control)) {}
@@ -19,6 +19,7 @@ class UploadItems final : public com::Object<IUploadItems> {
 
   com::HRESULT GetIDsOfNames(std::span<const std::u16string_view> names,
                              std::span<com::DISPID> ids) override;
+  com::HRESULT GetMembers(std::vector<com::MemberDescription>* members) override;
   com::HRESULT Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,
                       com::Variant* result, com::ExceptionInfo* exception) override;
 

@@ -18,6 +18,9 @@ class HostPage {
   // form.
   virtual std::vector<TextField> GetFormFields(std::u16string_view formName) = 0;
   virtual void Navigate(std::u16string_view address) = 0;
+  // The server's answer to a failed upload, shown as a page in a window of its own
+  // (ShowDebugWindow).
+  virtual void ShowDebugPage(std::u16string_view body) = 0;
 
  protected:
   ~HostPage() = default;

@@ -296,6 +296,9 @@ void UploadController::OnFailed(const UploadNotice& notice) {
                               HostNameOf(targets_.empty() ? std::u16string() : targets_.front()));
   }
   ShowMessage(text);
+  if (control_.GetIntegerProperty(u"ShowDebugWindow") != 0 && !notice.body.empty()) {
+    if (HostPage* page = control_.GetHostPage()) page->ShowDebugPage(notice.body);
+  }
   if (notice.code == com::E_ABORT) {
     control_.GetUploadEvents().FireProgress(u"CANCEL", 0, 0, 0, u"");
   } else {

@@ -83,6 +83,8 @@ class HeadlessHost final : public Sendora::IControlHost, public upload::HostPage
   std::u16string GetAddress() override { return page_address_; }
   std::vector<upload::TextField> GetFormFields(std::u16string_view formName) override;
   void Navigate(std::u16string_view address) override;
+  // Without windows the answer goes nowhere; the "ERROR" event carries it too.
+  void ShowDebugPage(std::u16string_view) override {}
 
  private:
   com::HRESULT OnEvent(com::DISPID id, std::span<com::Variant> args, com::Variant* result);

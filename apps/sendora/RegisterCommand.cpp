@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apps/sendora/Commands.h"
+#include "control/ShippedModule.h"
 #include "platform/com/HResult.h"
 #include "platform/registry/RegistryHive.h"
 
@@ -14,17 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The module beside an installed program (../lib), else the one this program was built with.
-fs::path DefaultModule() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const fs::path installed = self.parent_path().parent_path() / "lib" / "libsendora.so";
-    if (fs::exists(installed, error)) return installed;
-  }
-  return SENDORA_MODULE_PATH;
-}
-
 // Loads the module and calls one of its registration entry points, as regsvr32 does.
 int CallEntryPoint(std::span<const std::string_view> args, const char* entryPoint,
                    const char* command, const char* done) {
@@ -32,7 +22,7 @@ int CallEntryPoint(std::span<const std::string_view> args, const char* entryPoin
     std::fprintf(stderr, "usage: sendora %s [MODULE]\n", command);
     return 2;
   }
-  const fs::path module = args.empty() ? DefaultModule() : fs::path(args[0]);
+  const fs::path module = args.empty() ? Sendora::ShippedModule() : fs::path(args[0]);
   std::error_code error;
   const fs::path absolute = fs::absolute(module, error);
   void* handle = ::dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -13,7 +13,7 @@ namespace {
 int ServeUsage() {
   std::fprintf(stderr,
                "usage: sendora serve [--port N] [--dir DIR] [--fail N] [--status CODE] "
-               "[--delay MS] [--tls CERT KEY]\n");
+               "[--delay MS] [--tls CERT KEY] [--pages DIR]\n");
   return 2;
 }
 
@@ -49,6 +49,8 @@ int RunServe(std::span<const std::string_view> args) {
                ParseNumber(args[i + 1], 0, 24L * 3600 * 1000, number)) {
       options.delay = std::chrono::milliseconds(number);
       ++i;
+    } else if (arg == "--pages" && hasValue) {
+      options.pagesDir = std::string(args[++i]);
     } else if (arg == "--tls" && i + 2 < args.size()) {
       options.tlsCertificate = std::string(args[++i]);
       options.tlsKey = std::string(args[++i]);
@@ -68,6 +70,10 @@ int RunServe(std::span<const std::string_view> args) {
   std::printf("%u\n", receiver.Port());
   std::printf("Receiving on %s, storing requests in %s\n", receiver.BaseUrl().c_str(),
               options.dir.c_str());
+  if (!options.pagesDir.empty()) {
+    std::printf("Serving the pages of %s at %s/\n", options.pagesDir.c_str(),
+                receiver.BaseUrl().c_str());
+  }
   std::fflush(stdout);
   // Runs until the process is interrupted.
   receiver.Wait();

@@ -60,7 +60,7 @@ std::optional<com::Guid> ResolveClass(std::u16string_view progIdOrClsid) {
   return com::Guid::Parse(com::Utf16ToUtf8(*clsid));
 }
 
-com::HRESULT CreateInstance(std::u16string_view progIdOrClsid, const com::Guid& iid,
+com::HRESULT GetClassObject(std::u16string_view progIdOrClsid, const com::Guid& iid,
                             void** object) {
   if (!object) return com::E_POINTER;
   *object = nullptr;
@@ -74,15 +74,22 @@ com::HRESULT CreateInstance(std::u16string_view progIdOrClsid, const com::Guid& 
     if (!module || module->empty()) return com::REGDB_E_CLASSNOTREG;
     const LoadedModule* loaded = Load(com::Utf16ToUtf8(*module));
     if (!loaded) return com::E_FAIL;
-    void* factory = nullptr;
-    const com::HRESULT hr = loaded->getClassObject(*clsid, com::IClassFactory::Iid(), &factory);
-    if (com::Failed(hr)) return hr;
-    auto owned = com::ComPtr<com::IClassFactory>::Adopt(static_cast<com::IClassFactory*>(factory));
-    return owned->CreateInstance(nullptr, iid, object);
+    return loaded->getClassObject(*clsid, iid, object);
   } catch (const std::exception&) {
     // A damaged classes hive: no class can be found in it.
     return com::REGDB_E_CLASSNOTREG;
   }
+}
+
+com::HRESULT CreateInstance(std::u16string_view progIdOrClsid, const com::Guid& iid,
+                            void** object) {
+  if (!object) return com::E_POINTER;
+  *object = nullptr;
+  void* factory = nullptr;
+  const com::HRESULT hr = GetClassObject(progIdOrClsid, com::IClassFactory::Iid(), &factory);
+  if (com::Failed(hr)) return hr;
+  auto owned = com::ComPtr<com::IClassFactory>::Adopt(static_cast<com::IClassFactory*>(factory));
+  return owned->CreateInstance(nullptr, iid, object);
 }
 
 com::HRESULT CanUnloadModules() {

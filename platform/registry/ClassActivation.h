@@ -16,6 +16,8 @@ std::optional<com::Guid> ResolveClass(std::u16string_view progIdOrClsid);
 // answering `iid`. REGDB_E_CLASSNOTREG for an unknown class, E_FAIL when the module cannot be
 // loaded. Modules stay loaded for the life of the process.
 com::HRESULT CreateInstance(std::u16string_view progIdOrClsid, const com::Guid& iid, void** object);
+// The class object itself (CoGetClassObject), answering `iid`; the same look-up and errors.
+com::HRESULT GetClassObject(std::u16string_view progIdOrClsid, const com::Guid& iid, void** object);
 
 // Asks every module loaded by CreateInstance whether it can be unloaded; S_OK when all can.
 com::HRESULT CanUnloadModules();

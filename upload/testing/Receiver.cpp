@@ -140,6 +140,10 @@ class Receiver::Handler {
     server_->Post(
         ".*", [this](const httplib::Request& request, httplib::Response& response,
                      const httplib::ContentReader& reader) { Receive(request, response, reader); });
+    if (!options.pagesDir.empty() &&
+        !server_->set_mount_point("/", std::filesystem::absolute(options.pagesDir).string())) {
+      throw std::runtime_error("cannot serve pages from " + options.pagesDir.string());
+    }
     server_->Get(".*", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("Sendora receiver: POST multipart/form-data here.\n", "text/plain");
     });

@@ -21,6 +21,8 @@ struct ReceiverOptions {
   std::chrono::milliseconds delay{0};    // before reading each request's body
   std::filesystem::path tlsCertificate;  // both set: HTTPS
   std::filesystem::path tlsKey;
+  // Set: GET requests are answered with the files of this folder (pages that post here).
+  std::filesystem::path pagesDir;
 };
 
 struct ReceivedPart {

@@ -1,0 +1,16 @@
+#include "apps/page/BridgeScheme.h"
+
+#include <QWebEngineUrlScheme>
+
+namespace page {
+
+void RegisterBridgeScheme() {
+  if (QWebEngineUrlScheme::schemeByName(kBridgeScheme).name() == kBridgeScheme) return;
+  QWebEngineUrlScheme scheme(kBridgeScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                  QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+}  // namespace page

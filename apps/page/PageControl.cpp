@@ -1,0 +1,53 @@
+#include "apps/page/PageControl.h"
+
+#include "platform/com/PropertyBag.h"
+
+namespace page {
+
+PageControl::PageControl(int handle, QString name, com::ComPtr<com::IDispatch> object,
+                         com::ComPtr<ControlSite> site)
+    : handle_(handle), name_(std::move(name)), object_(std::move(object)), site_(std::move(site)) {
+  // The site comes first, so that loading can already reach the page.
+  if (auto embedded = object_.As<Sendora::IEmbeddedControl>()) embedded->SetSite(site_.Get());
+}
+
+PageControl::~PageControl() {
+  if (point_ && sink_cookie_) point_->Unadvise(sink_cookie_);
+  if (auto embedded = object_.As<Sendora::IEmbeddedControl>()) embedded->SetSite(nullptr);
+  site_->Detach();
+}
+
+com::HRESULT PageControl::Start(const com::PropertyBag& parameters, EventHandler onEvent) {
+  if (auto persist = object_.As<com::IPersistPropertyBag>()) {
+    if (const com::HRESULT hr = persist->Load(parameters); com::Failed(hr)) return hr;
+  }
+  if (auto members = object_.As<com::IMemberList>()) {
+    std::vector<com::MemberDescription> list;
+    if (com::Succeeded(members->GetMembers(&list))) {
+      for (const auto& member : list) {
+        if (member.kind == com::MemberKind::Event) {
+          event_names_[member.id] = QString::fromStdU16String(member.name);
+        }
+      }
+    }
+  }
+  auto embedded = object_.As<Sendora::IEmbeddedControl>();
+  com::Guid events;
+  auto container = object_.As<com::IConnectionPointContainer>();
+  if (embedded && container && com::Succeeded(embedded->GetEventInterface(&events))) {
+    com::IConnectionPoint* point = nullptr;
+    if (com::Succeeded(container->FindConnectionPoint(events, &point)) && point) {
+      point_ = com::ComPtr<com::IConnectionPoint>::Adopt(point);
+      auto sink = com::MakeObject<com::DispatchSink>(
+          [this, onEvent](com::DISPID id, std::span<com::Variant> args, com::Variant* result) {
+            const auto name = event_names_.find(id);
+            if (name == event_names_.end()) return com::DISP_E_MEMBERNOTFOUND;
+            return onEvent(*this, name->second, args, result);
+          });
+      point_->Advise(sink.Get(), &sink_cookie_);
+    }
+  }
+  return embedded ? embedded->Activate() : com::S_OK;
+}
+
+}  // namespace page

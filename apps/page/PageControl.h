@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <map>
+
+#include "apps/page/ControlSite.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/DispatchSink.h"
+#include "platform/com/MemberList.h"
+#include "platform/com/PropertyBag.h"
+
+namespace page {
+
+// One control of a page, made from its <object> tag: the object, its site, the host's event
+// sink connected to it, and the element's place on the page.
+class PageControl final {
+ public:
+  using EventHandler =
+      std::function<com::HRESULT(const PageControl& control, const QString& event,
+                                 std::span<com::Variant> args, com::Variant* result)>;
+
+  PageControl(int handle, QString name, com::ComPtr<com::IDispatch> object,
+              com::ComPtr<ControlSite> site);
+  ~PageControl();
+  PageControl(const PageControl&) = delete;
+  PageControl& operator=(const PageControl&) = delete;
+
+  // Loads the tag's parameters, connects `onEvent` to the control's events and activates it.
+  com::HRESULT Start(const com::PropertyBag& parameters, EventHandler onEvent);
+
+  int Handle() const { return handle_; }
+  const QString& Name() const { return name_; }
+  const com::ComPtr<com::IDispatch>& Object() const { return object_; }
+
+  // The element's rectangle in CSS pixels of the viewport, and whether it is shown.
+  void SetPlace(const QRectF& place, bool shown) {
+    place_ = place;
+    shown_ = shown;
+  }
+  const QRectF& Place() const { return place_; }
+  bool Shown() const { return shown_; }
+
+ private:
+  const int handle_;
+  const QString name_;
+  com::ComPtr<com::IDispatch> object_;
+  com::ComPtr<ControlSite> site_;
+  com::ComPtr<com::IConnectionPoint> point_;
+  std::uint32_t sink_cookie_ = 0;
+  std::map<com::DISPID, QString> event_names_;
+  QRectF place_;
+  bool shown_ = false;
+};
+
+}  // namespace page

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/com/Unknown.h"
+
+namespace upload {
+class HostPage;
+}
+
+namespace Sendora {
+
+// What a host that created a control through the module gives it: the page it sits on, the
+// other controls of that page and a modal message box. Lives as long as the host keeps the
+// control.
+class IControlSite : public com::IUnknown {
+ public:
+  using Base = com::IUnknown;
+  static const com::Guid& Iid();
+
+  // A text for the visitor in a box with `caption` and an OK button. The control has already
+  // checked SilentMode.
+  virtual void ShowMessageBox(std::u16string_view text, std::u16string_view caption) = 0;
+  // The page that holds the control, or null.
+  virtual upload::HostPage* GetHostPage() = 0;
+  // Every control embedded in the page, in page order, this one included.
+  virtual std::vector<com::ComPtr<com::IUnknown>> GetPageObjects() = 0;
+
+ protected:
+  ~IControlSite() = default;
+};
+
+// A control as a page host drives it: placed on its site, then activated once its
+// parameters are loaded.
+class IEmbeddedControl : public com::IUnknown {
+ public:
+  using Base = com::IUnknown;
+  static const com::Guid& Iid();
+
+  // Null takes the control off its site (the page is going away).
+  virtual com::HRESULT SetSite(IControlSite* site) = 0;
+  // The end of loading: the control starts working on its page.
+  virtual com::HRESULT Activate() = 0;
+  // The identifier of the event interface the host connects its sink to.
+  virtual com::HRESULT GetEventInterface(com::Guid* iid) = 0;
+
+ protected:
+  ~IEmbeddedControl() = default;
+};
+
+}  // namespace Sendora

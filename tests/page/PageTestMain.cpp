@@ -1,0 +1,19 @@
+// The page host's tests run in one QApplication, offscreen, as a browser runs its pages.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "apps/page/BridgeScheme.h"
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The engine's sandbox refuses to run as root.
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  testing::InitGoogleTest(&argc, argv);
+  page::RegisterBridgeScheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
