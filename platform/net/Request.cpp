@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -98,65 +99,91 @@ struct Request::Transfer {
   curl_off_t lastReceived = -1;
   std::string headerBlock;
   std::int32_t blockStatus = 0;
+  // An exception from our side of a callback: libcurl is left by its own error return and
+  // the exception is raised again once Post is back in C++ frames only.
+  std::exception_ptr pending;
 
   void Touch() { lastActivity = Clock::now(); }
 
-  static std::size_t ReadBody(char* buffer, std::size_t size, std::size_t count, void* self) {
+  // Runs a callback's body; anything it throws is kept and `failed` goes back to libcurl.
+  template <class Result, class Body>
+  static Result Guarded(void* self, Result failed, Body body) noexcept {
     auto& t = *static_cast<Transfer*>(self);
-    if (t.request.aborted_) return CURL_READFUNC_ABORT;
-    if (!t.options.body) return 0;
-    std::size_t done = 0;
-    if (com::Failed(t.options.body->Read(buffer, size * count, &done))) return CURL_READFUNC_ABORT;
-    return done;
+    try {
+      return body(t);
+    } catch (...) {
+      if (!t.pending) t.pending = std::current_exception();
+      return failed;
+    }
+  }
+
+  static std::size_t ReadBody(char* buffer, std::size_t size, std::size_t count, void* self) {
+    return Guarded(self, std::size_t{CURL_READFUNC_ABORT}, [&](Transfer& t) -> std::size_t {
+      if (t.request.aborted_) return CURL_READFUNC_ABORT;
+      if (!t.options.body) return 0;
+      std::size_t done = 0;
+      if (com::Failed(t.options.body->Read(buffer, size * count, &done))) {
+        return CURL_READFUNC_ABORT;
+      }
+      return done;
+    });
   }
 
   static int SeekBody(void* self, curl_off_t offset, int origin) {
-    auto& t = *static_cast<Transfer*>(self);
-    if (!t.options.body || origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
-    return com::Succeeded(t.options.body->Seek(offset, com::SeekOrigin::Begin, nullptr))
-               ? CURL_SEEKFUNC_OK
-               : CURL_SEEKFUNC_FAIL;
+    return Guarded(self, int{CURL_SEEKFUNC_FAIL}, [&](Transfer& t) -> int {
+      if (!t.options.body || origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+      return com::Succeeded(t.options.body->Seek(offset, com::SeekOrigin::Begin, nullptr))
+                 ? CURL_SEEKFUNC_OK
+                 : CURL_SEEKFUNC_FAIL;
+    });
   }
 
+  // A count other than size * count makes libcurl end the transfer with an error.
   static std::size_t Header(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& t = *static_cast<Transfer*>(self);
-    const std::string_view line(data, size * count);
-    t.Touch();
+    return Guarded(self, std::size_t{0},
+                   [&](Transfer& t) { return t.OnHeader(data, size * count); });
+  }
+
+  std::size_t OnHeader(char* data, std::size_t length) {
+    const std::string_view line(data, length);
+    Touch();
     if (line.starts_with("HTTP/")) {
-      t.headerBlock.clear();
+      headerBlock.clear();
       const auto space = line.find(' ');
-      t.blockStatus = space == std::string_view::npos ? 0 : std::atoi(line.data() + space + 1);
+      blockStatus = space == std::string_view::npos ? 0 : std::atoi(line.data() + space + 1);
     }
     // A server that sends header lines without end would otherwise be held in memory whole.
-    if (t.headerBlock.size() + line.size() > kMaxHeaderBlock) return 0;
-    t.headerBlock.append(line);
+    if (headerBlock.size() + line.size() > kMaxHeaderBlock) return 0;
+    headerBlock.append(line);
     // The blank line ends a block; interim 1xx answers are not the response.
-    if ((line == "\r\n" || line == "\n") && t.blockStatus >= 200) {
-      t.request.status_code_ = t.blockStatus;
-      t.request.events_.OnResponse(t.blockStatus, t.headerBlock);
+    if ((line == "\r\n" || line == "\n") && blockStatus >= 200) {
+      request.status_code_ = blockStatus;
+      request.events_.OnResponse(blockStatus, headerBlock);
     }
-    return size * count;
+    return length;
   }
 
   static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& t = *static_cast<Transfer*>(self);
-    if (t.request.aborted_) return 0;
-    t.Touch();
-    // Anything but the full count makes libcurl end the transfer with a write error.
-    if (!t.request.events_.OnDataAvailable(std::span<const char>(data, size * count))) return 0;
-    return size * count;
+    return Guarded(self, std::size_t{0}, [&](Transfer& t) -> std::size_t {
+      if (t.request.aborted_) return 0;
+      t.Touch();
+      // Anything but the full count makes libcurl end the transfer with a write error.
+      if (!t.request.events_.OnDataAvailable(std::span<const char>(data, size * count))) return 0;
+      return size * count;
+    });
   }
 
   static int Progress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
-    auto& t = *static_cast<Transfer*>(self);
-    if (t.request.aborted_) return 1;
-    if (sent != t.lastSent || received != t.lastReceived) {
-      t.lastSent = sent;
-      t.lastReceived = received;
-      t.Touch();
-      t.request.events_.OnProgress(static_cast<std::uint64_t>(sent), t.options.bodySize);
-    }
-    return 0;
+    return Guarded(self, 1, [&](Transfer& t) {
+      if (t.request.aborted_) return 1;
+      if (sent != t.lastSent || received != t.lastReceived) {
+        t.lastSent = sent;
+        t.lastReceived = received;
+        t.Touch();
+        t.request.events_.OnProgress(static_cast<std::uint64_t>(sent), t.options.bodySize);
+      }
+      return 0;
+    });
   }
 };
 
@@ -275,6 +302,8 @@ com::HRESULT Request::Post(const PostOptions& options) {
     multi_ = nullptr;
   }
   curl_multi_remove_handle(multi.get(), e);
+  // A failure of our own inside a callback goes on as the exception it was.
+  if (transfer.pending) std::rethrow_exception(transfer.pending);
 
   com::HRESULT result;
   if (aborted_ || timed_out_) {

@@ -1,7 +1,9 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <stdexcept>
 
 #include <chrono>
 #include <thread>
@@ -112,6 +114,57 @@ TEST_F(RequestTest, PostsTheBodyAndReportsInOrder) {
   EXPECT_EQ(requests[0].Header("content-type"), "text/plain");
   EXPECT_EQ(requests[0].Header("cookie"), "session=42");
   EXPECT_EQ(requests[0].headers.count("expect"), 0u);
+}
+
+// Our callbacks may throw (a failed allocation, a stream that raises); libcurl is then left
+// by its own error return and the exception comes out of Post as it was thrown.
+class ThrowingEvents final : public net::RequestEvents {
+ public:
+  explicit ThrowingEvents(std::string where) : where_(std::move(where)) {}
+  void OnProgress(std::uint64_t sent, std::uint64_t) override {
+    if (where_ == "progress" && sent > 0) throw std::runtime_error(where_);
+  }
+  void OnResponse(std::int32_t, std::string_view) override {
+    if (where_ == "response") throw std::runtime_error(where_);
+  }
+  bool OnDataAvailable(std::span<const char>) override {
+    if (where_ == "data") throw std::runtime_error(where_);
+    return true;
+  }
+
+ private:
+  std::string where_;
+};
+
+class ThrowingBody final : public com::Object<com::IStream> {
+ public:
+  com::HRESULT Read(void*, std::size_t, std::size_t*) override { throw std::runtime_error("body"); }
+  com::HRESULT Write(const void*, std::size_t, std::size_t*) override { return com::E_NOTIMPL; }
+  com::HRESULT Seek(std::int64_t, com::SeekOrigin, std::uint64_t*) override { return com::S_OK; }
+  com::HRESULT SetSize(std::uint64_t) override { return com::E_NOTIMPL; }
+  com::HRESULT Stat(com::StreamStat*, std::uint32_t) override { return com::E_NOTIMPL; }
+};
+
+TEST_F(RequestTest, AnExceptionInACallbackComesOutOfPostAfterLibcurlIsLeft) {
+  StartReceiver();
+  for (const std::string where : {"progress", "response", "data", "body"}) {
+    SCOPED_TRACE(where);
+    ThrowingEvents events(where);
+    net::Request request(events);
+    net::PostOptions options = Options(std::string(1000, 'x'));
+    const auto throwing = com::MakeObject<ThrowingBody>();
+    if (where == "body") options.body = throwing.Get();
+    try {
+      request.Post(options);
+      ADD_FAILURE() << "Post returned";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(std::string(failure.what()), where);
+    }
+    // The transfer was ended and cleaned up: the next request goes through.
+    Recorder recorder;
+    net::Request again(recorder);
+    EXPECT_EQ(again.Post(Options("after")), com::S_OK);
+  }
 }
 
 TEST_F(RequestTest, HeaderValuesCannotAddHeaders) {
