@@ -97,6 +97,10 @@ UploadProgressDialog* ControlWindow::ProgressDialog() const {
   return dialog_.data();
 }
 
+const QWidget& ControlWindow::SplitterTrackingBar() const {
+  return *splitter_bar_;
+}
+
 PaneArrangement ControlWindow::Arrangement() const {
   return static_cast<PaneArrangement>(
       control_.Properties().EnumerationValue(PropertyId::PaneLayout));
@@ -111,7 +115,10 @@ void ControlWindow::SetChild(Child child, QWidget* widget) {
     slot->deleteLater();
   }
   slot = widget;
-  if (widget) widget->show();
+  if (!widget) return;
+  // Children keep their own cursor; they would take the window's sizing cursor otherwise.
+  if (!widget->testAttribute(Qt::WA_SetCursor)) widget->setCursor(Qt::ArrowCursor);
+  widget->show();
 }
 
 void ControlWindow::SyncPanes() {

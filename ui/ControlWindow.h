@@ -43,6 +43,8 @@ class ControlWindow final : public QWidget,
   StatusPane* Status() const;
   UploadProgressDialog* ProgressDialog() const;
   const QFont& ButtonFont() const { return button_font_; }
+  // The bar shown while a splitter is dragged.
+  const QWidget& SplitterTrackingBar() const;
 
   // Sendora::IAttachedWindow
   void ApplyPropertyChange(Sendora::PropertyId id, Sendora::SideEffect effect) override;

@@ -21,5 +21,6 @@ int RunProperties(std::span<const std::string_view> args);
 int RunServe(std::span<const std::string_view> args);
 int RunRegister(std::span<const std::string_view> args);
 int RunUnregister(std::span<const std::string_view> args);
+int RunWindow(std::span<const std::string_view> args);
 
 }  // namespace sendora_cli

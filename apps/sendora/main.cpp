@@ -15,6 +15,8 @@ constexpr Command kCommands[] = {
      sendora_cli::RunProperties},
     {"upload", "upload files to a server, as the control's Send does", sendora_cli::RunUpload},
     {"serve", "run a receiving server on 127.0.0.1", sendora_cli::RunServe},
+    {"window", "show the control in a window; --json prints events and reads commands",
+     sendora_cli::RunWindow},
     {"register", "write the component's classes into the registry", sendora_cli::RunRegister},
     {"unregister", "remove the component's classes from the registry", sendora_cli::RunUnregister},
 };
