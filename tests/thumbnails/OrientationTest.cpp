@@ -306,12 +306,13 @@ TEST_F(OrientationTest, EmbeddedThumbnailsAreTurnedAndJudgedByTheirUprightShape)
   // Landscape_6 is stored as a 1200 x 1800 portrait; its embedded thumbnail is stored the
   // same way, in inverted colours so that a picture made from it can be told apart.
   const std::string sideways = Sample("Landscape", 6);
-  const auto withThumbnail = [&](const std::string& name, const std::string& size) {
+  const auto withThumbnail = [&](const std::string& name, const std::string& size,
+                                 const std::string& moreTags = "") {
     const fs::path small = dir_.Path() / ("small-" + name);
     EXPECT_EQ(pixova_test::Run("convert " + Quote(sideways) + " -resize " + size +
                                "! -negate -quality 95 " + Quote(small.string())),
               0);
-    return Retagged(sideways, name, Quote("-ThumbnailImage<=" + small.string()));
+    return Retagged(sideways, name, Quote("-ThumbnailImage<=" + small.string()) + moreTags);
   };
   const fs::path photo = withThumbnail("embedded.jpg", "107x160");
   const auto upright = Preview(Sample("Landscape", 1), {96, 96});
@@ -338,6 +339,25 @@ TEST_F(OrientationTest, EmbeddedThumbnailsAreTurnedAndJudgedByTheirUprightShape)
             0);
   const auto copied = DecodeRgb(small);
   EXPECT_EQ(SizeOf(*copied), (ImageSize{160, 107}));
+
+  // Turned losslessly by both turns, a file's EXIF describes the turned picture: a quarter
+  // turn in all swaps the EXIF pixel dimensions and turns the embedded thumbnail.
+  const fs::path sized =
+      withThumbnail("sized.jpg", "107x160", " -ExifImageWidth=1200 -ExifImageHeight=1800");
+  const auto turned = Thumbnailer::GetThumbnailForEverythingAsStream(
+      shell::Pidl::FromPath(sized), FitModeActualSize, {96, 96}, kWhite, 180, 90, nullptr, false,
+      result);
+  EXPECT_EQ(result, (ImageSize{1800, 1200}));
+  const std::string whole = dir_.File("turned.jpg");
+  pixova_test::WriteFileBytes(whole, StreamBytes(*turned));
+  EXPECT_EQ(
+      Capture("exiftool -s3 -n -Orientation -ExifImageWidth -ExifImageHeight " + Quote(whole)),
+      "1\n1800\n1200\n");
+  const std::string turnedSmall = dir_.File("turned-small.jpg");
+  ASSERT_EQ(
+      pixova_test::Run("exiftool -b -ThumbnailImage " + Quote(whole) + " > " + Quote(turnedSmall)),
+      0);
+  EXPECT_EQ(SizeOf(*DecodeRgb(turnedSmall)), (ImageSize{160, 107}));
 
   // 96 x 160 has nearly the stored shape (0.6 against 0.67) but upright not (1.67 against
   // 1.5): the photo itself is decoded.
