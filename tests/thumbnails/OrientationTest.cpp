@@ -27,6 +27,7 @@ using pixova_test::DecodeRgb;
 using pixova_test::kJpegNoise;
 using pixova_test::MeanDifference;
 using pixova_test::Quote;
+using pixova_test::StreamBytes;
 using pixova_test::Turn;
 
 // Flip-and-rotate codes of the turns the tests expect.
@@ -45,17 +46,6 @@ ImageSize SizeOf(const Pixova::BitmapData& bitmap) {
 
 std::string SizeText(ImageSize size) {
   return std::to_string(size.width) + " x " + std::to_string(size.height);
-}
-
-std::vector<std::uint8_t> StreamBytes(com::IStream& stream) {
-  stream.Seek(0, com::SeekOrigin::Begin, nullptr);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  std::size_t done = 0;
-  while (com::Succeeded(stream.Read(buffer, sizeof buffer, &done)) && done > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + done);
-  }
-  return bytes;
 }
 
 class OrientationTest : public ::testing::Test {

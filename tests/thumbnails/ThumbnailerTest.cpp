@@ -28,21 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using pixova_test::Capture;
 using pixova_test::Quote;
+using pixova_test::StreamBytes;
 
 struct Rgb {
   int r, g, b;
 };
-
-std::vector<std::uint8_t> StreamBytes(com::IStream& stream) {
-  stream.Seek(0, com::SeekOrigin::Begin, nullptr);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  std::size_t done = 0;
-  while (com::Succeeded(stream.Read(buffer, sizeof buffer, &done)) && done > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + done);
-  }
-  return bytes;
-}
 
 std::shared_ptr<Pixova::BitmapData> Decode(com::IStream& stream) {
   stream.Seek(0, com::SeekOrigin::Begin, nullptr);

@@ -9,6 +9,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/com/Stream.h"
+
 namespace pixova_test {
 
 TempDir::TempDir() {
@@ -66,6 +68,17 @@ void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> StreamBytes(com::IStream& stream) {
+  stream.Seek(0, com::SeekOrigin::Begin, nullptr);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[65536];
+  std::size_t done = 0;
+  while (com::Succeeded(stream.Read(buffer, sizeof buffer, &done)) && done > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + done);
+  }
+  return bytes;
 }
 
 Netpbm ReadNetpbm(const std::string& path) {

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace com {
+class IStream;
+}
+
 namespace pixova_test {
 
 // A folder under the system temporary folder, removed with everything in it at the end.
@@ -42,6 +46,8 @@ Netpbm ReadNetpbm(const std::string& path);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Everything in the stream, read from its start.
+std::vector<std::uint8_t> StreamBytes(com::IStream& stream);
 
 // The sample folder of the shared test data, or empty when it is absent.
 std::string TestDataDir(const std::string& folder);
