@@ -2,11 +2,12 @@
 #include <string>
 
 #include "pixova/metadata/exif/ExifData.h"
+#include "pixova/metadata/exif/ExifOrientation.h"
 #include "tests/fuzz/FuzzDecode.h"
 
 // One EXIF block (the TIFF structure after "Exif\0\0") parsed, every value read as text, the
-// embedded thumbnail (JPEG, or strips read through the TIFF decoder) decoded and the block
-// written again.
+// embedded thumbnail (JPEG, or strips read through the TIFF decoder) decoded, the block
+// rewritten for its picture turned upright, and written again.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Pixova::LibraryScope library;
   Pixova::SetMaxFramePixels(pixova_fuzz::kFuzzMaxFramePixels);
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     exif.DecodeThumbnail();
+  } catch (const Pixova::Exception&) {
+  }
+  try {
+    // A quarter turn at least, so that the thumbnail is turned too.
+    Pixova::DescribeTurnedPicture(exif, Pixova::UprightFlipRotateCode(exif) | 1);
   } catch (const Pixova::Exception&) {
   }
   try {
