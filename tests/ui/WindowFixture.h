@@ -35,6 +35,7 @@ class WindowFixture : public ::testing::Test {
           testsupport::ReceivedEvent event{id, {}};
           for (const auto& arg : args) event.args.push_back(testsupport::ArgumentText(arg));
           events_.push_back(std::move(event));
+          if (onEvent_) onEvent_(events_.back());
           return com::S_OK;
         });
     control_->Events().Point().Advise(static_cast<com::IDispatch*>(sink_.Get()), &cookie_);
@@ -123,6 +124,8 @@ class WindowFixture : public ::testing::Test {
   com::ComPtr<com::DispatchSink> sink_;
   std::uint32_t cookie_ = 0;
   std::vector<testsupport::ReceivedEvent> events_;
+  // Called inside each event, as a page handler is.
+  std::function<void(const testsupport::ReceivedEvent&)> onEvent_;
   std::unique_ptr<ui::ControlWindow> window_;
   std::unique_ptr<QTimer> box_watch_;
   std::vector<SeenBox> boxes_;

@@ -1,0 +1,247 @@
+#include <QCheckBox>
+#include <set>
+
+#include "tests/support/TestSupport.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/StatusPane.h"
+#include "ui/UploadProgressDialog.h"
+#include "upload/UploadTempFolder.h"
+#include "upload/testing/Receiver.h"
+
+namespace uitest {
+namespace {
+
+using namespace std::chrono_literals;
+using Sendora::EventId;
+using upload::testing::Receiver;
+using upload::testing::ReceiverOptions;
+namespace fs = std::filesystem;
+
+// What the visitor saw of the dialog and the strip while the events came.
+struct Seen {
+  bool dialogAtStart = false;
+  QString title;
+  std::set<std::string> lines1;
+  std::set<std::string> lines2;
+  std::set<std::string> lines3;
+  bool barShown = false;
+  QWidget* dialog = nullptr;
+};
+
+class UploadWindowTest : public WindowFixture {
+ public:
+  void StartReceiver(ReceiverOptions options = {}) {
+    options.dir = temp_ / "received";
+    receiver_ = std::make_unique<Receiver>(options);
+    receiver_->Start();
+    Put(u"Action", com::Variant(com::Utf8ToUtf16(receiver_->BaseUrl() + "/upload")));
+  }
+
+  // A control in OnePane with a status strip and two files in its upload list.
+  void OpenWithFiles() {
+    Put(u"PaneLayout", com::Variant(u"OnePane"));
+    Put(u"ShowStatusPane", com::Variant(true));
+    Open(600, 400);
+    std::vector<fs::path> files;
+    for (int i = 0; i < 2; ++i) {
+      files.push_back(temp_ / ("note" + std::to_string(i) + ".txt"));
+      testsupport::WriteFile(files.back(), std::string(20000 + i, 'x'));
+    }
+    ASSERT_EQ(control_->UploadList().AddFiles(files), 2);
+    AnswerMessageBoxes();
+    onEvent_ = [this](const testsupport::ReceivedEvent& event) {
+      if (event.id != static_cast<com::DISPID>(EventId::Progress)) return;
+      ui::UploadProgressDialog* dialog = window_->ProgressDialog();
+      if (event.args[0] == "START") {
+        seen_.dialogAtStart = dialog && dialog->isVisible();
+        seen_.dialog = dialog;
+        if (dialog) seen_.title = dialog->windowTitle();
+      }
+      Look();
+    };
+    // The dialog's lines change after each event, so they are also read while the window
+    // thread waits for the server.
+    look_ = std::make_unique<QTimer>();
+    QObject::connect(look_.get(), &QTimer::timeout, [this] { Look(); });
+    look_->start(2);
+  }
+
+  void Look() {
+    if (ui::UploadProgressDialog* dialog = window_->ProgressDialog()) {
+      seen_.lines1.insert(dialog->Line(1).toStdString());
+      seen_.lines2.insert(dialog->Line(2).toStdString());
+      seen_.lines3.insert(dialog->Line(3).toStdString());
+    }
+    if (window_->Status()->ProgressBar().isVisible()) seen_.barShown = true;
+  }
+
+  // Presses Send as the visitor does and waits for the session's last event.
+  std::string SendAndWait() {
+    QTest::mouseClick(Button(Child::SendButton), Qt::LeftButton);
+    EXPECT_TRUE(Pump([this] { return !LastStatus().empty() && Ended(LastStatus()); }, 30000));
+    // The worker's finished callback comes a tick later.
+    Pump([this] { return !control_->Uploads().IsRunning(); }, 10000);
+    return LastStatus();
+  }
+  std::string LastStatus() const {
+    const auto progress = EventsOf(EventId::Progress);
+    return progress.empty() ? "" : progress.back().args[0];
+  }
+  static bool Ended(const std::string& status) {
+    return status == "COMPLETE" || status == "ERROR" || status == "CANCEL";
+  }
+  std::vector<std::string> Statuses() const {
+    std::vector<std::string> statuses;
+    for (const auto& event : EventsOf(EventId::Progress)) {
+      if (statuses.empty() || statuses.back() != event.args[0]) statuses.push_back(event.args[0]);
+    }
+    return statuses;
+  }
+  static std::size_t FilesIn(const fs::path& folder) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      count += it->is_regular_file();
+    }
+    return count;
+  }
+  static bool AnyStartsWith(const std::set<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.starts_with(prefix); });
+  }
+
+  testsupport::TempFolder temp_;
+  testsupport::ScopedTmpDir tmpdir_{temp_.Path()};
+  std::unique_ptr<Receiver> receiver_;
+  Seen seen_;
+  std::unique_ptr<QTimer> look_;
+};
+
+TEST_F(UploadWindowTest, TheDialogFollowsTheUploadAndClosesWhenItCompletes) {
+  ReceiverOptions options;
+  options.delay = 200ms;
+  StartReceiver(options);
+  OpenWithFiles();
+  EXPECT_EQ(SendAndWait(), "COMPLETE");
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"START", "PREPARE", "UPLOAD", "COMPLETE"}));
+  EXPECT_TRUE(seen_.dialogAtStart);
+  EXPECT_EQ(seen_.title, QStringLiteral("Upload Files"));
+  EXPECT_TRUE(AnyStartsWith(seen_.lines1, (temp_ / "note").string()));
+  EXPECT_TRUE(seen_.lines2.count("Preparing data..."));
+  EXPECT_TRUE(AnyStartsWith(seen_.lines2, "Sent: "));
+  EXPECT_TRUE(AnyStartsWith(seen_.lines3, "Estimated time: "));
+  EXPECT_TRUE(seen_.barShown);
+  // The completion box stood over the dialog; then the dialog closed by itself.
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Upload complete.");
+  EXPECT_EQ(boxes_[0].owner, seen_.dialog);
+  EXPECT_EQ(window_->ProgressDialog(), nullptr);
+  EXPECT_FALSE(window_->Status()->ProgressBar().isVisible());
+  EXPECT_EQ(receiver_->Requests().size(), 1u);
+  EXPECT_EQ(FilesIn(upload::GetUploadTempFolder()), 0u);
+}
+
+TEST_F(UploadWindowTest, CancelEndsTheUploadWithCancelAndLeavesNoTempFile) {
+  ReceiverOptions options;
+  options.delay = 5000ms;
+  StartReceiver(options);
+  OpenWithFiles();
+  QTest::mouseClick(Button(Child::SendButton), Qt::LeftButton);
+  ASSERT_TRUE(Pump([this] { return LastStatus() == "UPLOAD"; }));
+  ui::UploadProgressDialog* dialog = window_->ProgressDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->Button().text(), QStringLiteral("Cancel"));
+  QTest::mouseClick(&dialog->Button(), Qt::LeftButton);
+  ASSERT_TRUE(Pump([this] { return Ended(LastStatus()); }));
+  EXPECT_EQ(LastStatus(), "CANCEL");
+  EXPECT_EQ(EventsOf(EventId::Progress).back().args,
+            (std::vector<std::string>{"CANCEL", "0", "0", "0", ""}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Upload is cancelled.");
+  EXPECT_EQ(window_->ProgressDialog(), nullptr);
+  Pump([this] { return !control_->Uploads().IsRunning(); }, 10000);
+  EXPECT_EQ(FilesIn(upload::GetUploadTempFolder()), 0u);
+}
+
+TEST_F(UploadWindowTest, AClearedBoxKeepsTheDialogOpenWithACloseButton) {
+  ReceiverOptions options;
+  options.delay = 300ms;
+  StartReceiver(options);
+  OpenWithFiles();
+  QTest::mouseClick(Button(Child::SendButton), Qt::LeftButton);
+  ASSERT_TRUE(Pump([this] { return window_->ProgressDialog() != nullptr; }));
+  ui::UploadProgressDialog* dialog = window_->ProgressDialog();
+  ASSERT_TRUE(dialog->CloseBox().isVisible());
+  ASSERT_TRUE(dialog->CloseBox().isChecked());
+  dialog->CloseBox().click();
+  ASSERT_TRUE(Pump([this] { return Ended(LastStatus()); }));
+  EXPECT_EQ(LastStatus(), "COMPLETE");
+  ASSERT_EQ(window_->ProgressDialog(), dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(dialog->IsCompleted());
+  EXPECT_EQ(dialog->Button().text(), QStringLiteral("Close"));
+  QTest::mouseClick(&dialog->Button(), Qt::LeftButton);
+  EXPECT_EQ(window_->ProgressDialog(), nullptr);
+}
+
+TEST_F(UploadWindowTest, SilentModeShowsNothingButRaisesEveryEvent) {
+  StartReceiver();
+  Put(u"SilentMode", com::Variant(true));
+  OpenWithFiles();
+  EXPECT_EQ(SendAndWait(), "COMPLETE");
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"START", "PREPARE", "UPLOAD", "COMPLETE"}));
+  EXPECT_FALSE(seen_.dialogAtStart);
+  EXPECT_EQ(seen_.dialog, nullptr);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(UploadWindowTest, AServerErrorClosesTheDialogAfterItsMessage) {
+  ReceiverOptions options;
+  options.failCount = 100;
+  StartReceiver(options);
+  OpenWithFiles();
+  EXPECT_EQ(SendAndWait(), "ERROR");
+  EXPECT_EQ(EventsOf(EventId::Progress).back().args[3], "11");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].owner, seen_.dialog);
+  EXPECT_EQ(window_->ProgressDialog(), nullptr);
+  // The files stay chosen for another try.
+  EXPECT_EQ(control_->UploadList().Items().size(), 2u);
+  EXPECT_TRUE(Button(Child::SendButton)->isEnabled());
+}
+
+TEST_F(UploadWindowTest, DialogLayoutFollowsItsTemplateAndResizesOnlyInWidth) {
+  Put(u"ProgressDialogWidth", com::Variant(400));
+  Put(u"ProgressDialogCloseWhenUploadCompletesText", com::Variant(u""));
+  Open(600, 400);
+  window_->OpenProgressDialog();
+  ui::UploadProgressDialog* dialog = window_->ProgressDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->width(), 400);
+  EXPECT_FALSE(dialog->CloseBox().isVisible());
+  EXPECT_EQ(dialog->minimumHeight(), dialog->maximumHeight());
+  const QRect picture = dialog->PictureArea().geometry();
+  EXPECT_EQ(picture, QRect(400 - 96 - 7, 3, 100, 100));
+  const QRect button = dialog->Button().geometry();
+  const QRect bar = dialog->Bar().geometry();
+  EXPECT_EQ(bar.x(), 5);
+  // Wider: the bar stretches, the picture and the button keep their distance to the right.
+  dialog->resize(550, dialog->height());
+  EXPECT_EQ(dialog->Bar().width(), bar.width() + 150);
+  EXPECT_EQ(dialog->PictureArea().x(), picture.x() + 150);
+  EXPECT_EQ(dialog->Button().geometry(), button.translated(150, 0));
+  // Without the box the dialog closes by itself on completion.
+  window_->CloseProgressDialog(true);
+  EXPECT_EQ(window_->ProgressDialog(), nullptr);
+
+  // A picture wider than the dialog makes the dialog wider.
+  Put(u"ProgressDialogWidth", com::Variant(150));
+  Put(u"PreviewThumbnailSize", com::Variant(200));
+  window_->OpenProgressDialog();
+  EXPECT_EQ(window_->ProgressDialog()->width(), 214);
+  EXPECT_GE(window_->ProgressDialog()->height(), 200 + 19);
+}
+
+}  // namespace
+}  // namespace uitest
