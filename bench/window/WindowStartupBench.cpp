@@ -1,0 +1,131 @@
+// Start-up of the control window: from starting `sendora window --json` to its InitComplete
+// line, and the program's peak resident size, against a bare Qt window (BareWindow) that
+// shows an empty window the same way. Each program runs RUNS times, alternately; the table
+// gives the median and the fastest start-up and the largest peak.
+//
+//   window_startup_bench BUILD_DIR [RUNS]
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  double startupMs = -1;
+  double peakMb = 0;
+};
+
+// Starts `argv`, waits for a line with InitComplete on its standard output, ends it with
+// SIGTERM and reads its peak resident size.
+Run Measure(std::vector<std::string> argv) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> args;
+  for (auto& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  Run run;
+  if (spawned != 0) {
+    ::close(out[0]);
+    return run;
+  }
+  std::string seen;
+  char chunk[4096];
+  while (seen.find("InitComplete") == std::string::npos) {
+    pollfd fd{out[0], POLLIN, 0};
+    if (::poll(&fd, 1, 30000) <= 0) break;
+    const ssize_t count = ::read(out[0], chunk, sizeof chunk);
+    if (count <= 0) break;
+    seen.append(chunk, static_cast<std::size_t>(count));
+  }
+  if (seen.find("InitComplete") != std::string::npos) {
+    run.startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                              start)
+                        .count();
+  }
+  ::kill(pid, SIGTERM);
+  // Drain so the program never blocks on a full pipe while it ends.
+  while (::read(out[0], chunk, sizeof chunk) > 0) {
+  }
+  ::close(out[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return run;
+}
+
+void Report(const char* name, std::vector<Run> runs, double baseMedian) {
+  std::vector<double> times;
+  double peak = 0;
+  for (const Run& run : runs) {
+    if (run.startupMs >= 0) times.push_back(run.startupMs);
+    peak = std::max(peak, run.peakMb);
+  }
+  if (times.empty()) {
+    std::printf("%-16s no InitComplete\n", name);
+    return;
+  }
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  std::printf("%-16s median %7.1f ms  fastest %7.1f ms  ratio %5.2f  peak %6.1f MB  (%zu runs)\n",
+              name, median, times.front(), baseMedian > 0 ? median / baseMedian : 1.0, peak,
+              times.size());
+}
+
+double Median(const std::vector<Run>& runs) {
+  std::vector<double> times;
+  for (const Run& run : runs) {
+    if (run.startupMs >= 0) times.push_back(run.startupMs);
+  }
+  if (times.empty()) return 0;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: window_startup_bench BUILD_DIR [RUNS]\n");
+    return 2;
+  }
+  const std::string build = argv[1];
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const std::vector<std::string> sendora = {build + "/apps/sendora/sendora", "window", "--json"};
+  const std::vector<std::string> bare = {build + "/bench/bare_window"};
+  std::vector<Run> ours;
+  std::vector<Run> floor;
+  // One of each first, unmeasured: the page cache holds the libraries afterwards.
+  Measure(sendora);
+  Measure(bare);
+  for (int i = 0; i < runs; ++i) {
+    ours.push_back(Measure(sendora));
+    floor.push_back(Measure(bare));
+  }
+  const double base = Median(floor);
+  Report("bare Qt window", floor, base);
+  Report("sendora window", ours, base);
+  return 0;
+}
