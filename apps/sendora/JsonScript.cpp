@@ -4,19 +4,23 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <cmath>
+#include <QLatin1String>
 #include <cstdio>
-#include <limits>
 #include <vector>
 
-#include "platform/com/Unicode.h"
-#include "platform/text/JsonText.h"
+#include "apps/page/VariantJson.h"
 
 namespace sendora_cli {
 namespace {
 
+std::string Line(const char* key, const QJsonValue& value) {
+  return QJsonDocument(QJsonObject{{QLatin1String(key), value}})
+      .toJson(QJsonDocument::Compact)
+      .toStdString();
+}
+
 std::string Error(const std::string& message) {
-  return "{\"error\":" + text::JsonString(message) + "}";
+  return Line("error", QString::fromStdString(message));
 }
 
 std::string HResultText(com::HRESULT hr) {
@@ -25,60 +29,9 @@ std::string HResultText(com::HRESULT hr) {
   return text;
 }
 
-// A JSON value as script would pass it; false for arrays and objects.
-bool ToVariant(const QJsonValue& value, com::Variant& out) {
-  switch (value.type()) {
-    case QJsonValue::Null:
-      out = com::Variant(com::Variant::Null{});
-      return true;
-    case QJsonValue::Bool:
-      out = com::Variant(value.toBool());
-      return true;
-    case QJsonValue::Double: {
-      const double number = value.toDouble();
-      const bool whole = std::floor(number) == number &&
-                         number >= std::numeric_limits<std::int32_t>::min() &&
-                         number <= std::numeric_limits<std::int32_t>::max();
-      out = whole ? com::Variant(static_cast<std::int32_t>(number)) : com::Variant(number);
-      return true;
-    }
-    case QJsonValue::String:
-      out = com::Variant(value.toString().toStdU16String());
-      return true;
-    default:
-      return false;
-  }
-}
-
-// A result as JSON; objects (the upload item collection) have no JSON form.
-bool ToJson(const com::Variant& value, std::string& out) {
-  switch (value.Type()) {
-    case com::VT_EMPTY:
-    case com::VT_NULL:
-      out = "null";
-      return true;
-    case com::VT_BOOL:
-      out = value.Bool() ? "true" : "false";
-      return true;
-    case com::VT_BSTR:
-      out = text::JsonString(value.String().ToUtf8());
-      return true;
-    case com::VT_R8: {
-      char number[32];
-      std::snprintf(number, sizeof number, "%.17g", value.R8());
-      out = number;
-      return true;
-    }
-    case com::VT_DISPATCH:
-    case com::VT_UNKNOWN:
-      return false;
-    default: {
-      com::Variant wide;
-      if (com::Failed(value.ChangeType(com::VT_I8, wide))) return false;
-      out = std::to_string(wide.I8());
-      return true;
-    }
-  }
+// Arrays and objects are no values of the control's properties and arguments.
+bool IsScalar(const QJsonValue& value) {
+  return !value.isArray() && !value.isObject() && !value.isUndefined();
 }
 
 }  // namespace
@@ -102,20 +55,17 @@ std::string JsonScript::Execute(std::string_view line) {
     flags = com::DISPATCH_PROPERTYPUT;
     name = command.value(QStringLiteral("set")).toString();
     if (!command.contains(QStringLiteral("value"))) return Error("\"set\" needs a \"value\"");
-    args.emplace_back();
-    if (!ToVariant(command.value(QStringLiteral("value")), args.back())) {
-      return Error("a value is a string, a number, a boolean or null");
-    }
+    const QJsonValue value = command.value(QStringLiteral("value"));
+    if (!IsScalar(value)) return Error("a value is a string, a number, a boolean or null");
+    args.push_back(page::VariantFromJson(value));
   } else if (command.contains(QStringLiteral("call"))) {
     flags = com::DISPATCH_METHOD;
     name = command.value(QStringLiteral("call")).toString();
     const QJsonValue given = command.value(QStringLiteral("args"));
     if (!given.isUndefined() && !given.isArray()) return Error("\"args\" is an array");
     for (const QJsonValue& arg : given.toArray()) {
-      args.emplace_back();
-      if (!ToVariant(arg, args.back())) {
-        return Error("an argument is a string, a number, a boolean or null");
-      }
+      if (!IsScalar(arg)) return Error("an argument is a string, a number, a boolean or null");
+      args.push_back(page::VariantFromJson(arg));
     }
   } else {
     return Error("expected \"get\", \"set\" or \"call\"");
@@ -131,9 +81,14 @@ std::string JsonScript::Execute(std::string_view line) {
   com::Variant result;
   const com::HRESULT hr = control_.Invoke(id, flags, args, &result, nullptr);
   if (com::Failed(hr)) return Error(name.toStdString() + " failed: " + HResultText(hr));
-  std::string json;
-  if (!ToJson(result, json)) return Error(name.toStdString() + " gives an object");
-  return "{\"result\":" + json + "}";
+  bool object = false;
+  const QJsonValue json = page::JsonFromVariant(result, [&object](com::ComPtr<com::IUnknown>) {
+    object = true;
+    return QJsonValue();
+  });
+  if (object) return Error(name.toStdString() + " gives an object");
+  // No result (a put, a method without one) reads as null.
+  return Line("result", json.isUndefined() ? QJsonValue(QJsonValue::Null) : json);
 }
 
 }  // namespace sendora_cli
