@@ -7,7 +7,6 @@
 
 #include "pixova/Common/BitmapData.h"
 #include "pixova/ErrorHandling/ExceptionManager.h"
-#include "pixova/ErrorHandling/Raise.h"
 #include "pixova/metadata/exif/ExifData.h"
 #include "pixova/transforms/FlipAndRotateTransform.h"
 
