@@ -294,7 +294,7 @@ void ControlWindow::FixStackingAndTabOrder() {
   splitter_bar_->raise();
 }
 
-void ControlWindow::ApplyPropertyChange(PropertyId id, SideEffect effect) {
+void ControlWindow::ApplyPropertyChange(PropertyId, SideEffect effect) {
   switch (effect) {
     case SideEffect::Chrome:
       if (Status()) {
@@ -342,12 +342,11 @@ void ControlWindow::ApplyPropertyChange(PropertyId id, SideEffect effect) {
       // Views and previews belong to the panes.
       break;
   }
-  (void)id;
 }
 
-std::int32_t ControlWindow::ApplyPaneSize(PropertyId id, std::int32_t requested) {
+std::int32_t ControlWindow::ApplyPaneSize(PropertyId id, std::int32_t) {
+  // The record holds the coerced request; the layout stores what it obtained.
   if (id == PropertyId::TreePaneWidth) SyncPanes();
-  (void)requested;
   Relayout();
   return control_.Properties().Integer(id);
 }

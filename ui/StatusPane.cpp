@@ -1,6 +1,7 @@
 #include "ui/StatusPane.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace ui {
 namespace {

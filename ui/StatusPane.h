@@ -31,7 +31,7 @@ class StatusPane final : public QWidget {
   void ResetProgress();
   QProgressBar& ProgressBar() { return *bar_; }
 
-  // An empty optional text hides it.
+  // The selected-files text on the right and the middle text; each shown until hidden.
   void SetRightText(const QString& text);
   void HideRightText();
   QString RightText() const { return right_shown_ ? right_ : QString(); }

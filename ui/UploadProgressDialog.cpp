@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "control/PropertyRecord.h"
-#include "platform/com/Unicode.h"
 #include "ui/ColorConversion.h"
 
 namespace ui {

@@ -1,5 +1,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <cmath>
 
@@ -208,6 +209,8 @@ TEST(ButtonMetricsTest, FontSizeZeroKeepsTheDefaultFontAndPointsFollowTheScreen)
   EXPECT_EQ(ui::ButtonSize(font, QStringLiteral("Send"), ui::ButtonKind::UploadList).width(),
             text + 14 + std::max(metrics.height() - 5, 16) + 8);
   EXPECT_EQ(ui::ButtonSize(font, QString(), ui::ButtonKind::UploadList), QSize(10, 10));
+  EXPECT_EQ(ui::MakeButtonFont(QStringLiteral("DejaVu Serif"), 0).family(),
+            QStringLiteral("DejaVu Serif"));
 }
 
 class WindowLayoutTest : public WindowFixture {};
@@ -263,6 +266,44 @@ TEST_F(WindowLayoutTest, TabVisitsTheChildrenInLayoutOrder) {
   window_->ChildWidget(Child::Tree)->setFocus(Qt::TabFocusReason);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   EXPECT_EQ(QApplication::focusWidget(), window_->ChildWidget(expected.back()));
+}
+
+// In a page the control sits between other focusable things: Tab from its last child and
+// Shift+Tab from its first one leave it; focus given to the control goes to its first child,
+// or to its last when tabbing backwards.
+TEST_F(WindowLayoutTest, FocusLeavesTheControlAtBothEndsOfItsTabOrder) {
+  QWidget page;
+  auto* before = new QLineEdit(&page);
+  window_ = std::make_unique<ui::ControlWindow>(*control_, ui::PaneFactory::Placeholders(), &page);
+  auto* after = new QLineEdit(&page);
+  before->setGeometry(0, 0, 100, 20);
+  window_->setGeometry(0, 30, 700, 400);
+  after->setGeometry(0, 440, 100, 20);
+  page.resize(700, 470);
+  page.show();
+  QApplication::setActiveWindow(&page);
+  ASSERT_TRUE(Pump([this] { return Count(Sendora::EventId::InitComplete) > 0; }));
+
+  QWidget* first = window_->ChildWidget(Child::Tree);
+  QWidget* last = window_->ChildWidget(Child::UploadPane);
+  before->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  QTest::keyClick(first, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), before);
+
+  last->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(last, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
+  QTest::keyClick(after, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), last);
+
+  // The host gives the control the focus: its first child takes it, or its last backwards.
+  window_->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  window_->setFocus(Qt::BacktabFocusReason);
+  EXPECT_EQ(QApplication::focusWidget(), last);
+  window_.reset();
 }
 
 TEST_F(WindowLayoutTest, ExtremeValuesNeverGiveNegativeOrOverlappingRectangles) {
