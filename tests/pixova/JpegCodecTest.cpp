@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "pixova/Common/ColorProfile.h"
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/ApplicationExceptions.h"
+#include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/metadata/jpeg/JpegMetaData.h"
 #include "platform/com/MemoryStream.h"
 #include "tests/pixova/support/ImageFiles.h"
@@ -372,6 +374,102 @@ TEST_F(JpegCodecTest, EncoderSettingsAndRefusals) {
   MetaDataItem format(ItemPixelFormat);
   metaData->GetItem(format);
   EXPECT_EQ(format.Get<PixelFormat>(), Format8bppGrayscale);
+}
+
+}  // namespace
+}  // namespace Pixova
+
+namespace Pixova {
+namespace {
+
+// A stream over bytes in memory whose reads and writes fail past `limit` bytes, as a file on
+// a failing disk or a dropped network share would.
+class FailingStream final : public com::Object<com::IStream> {
+ public:
+  FailingStream(std::vector<std::uint8_t> data, std::size_t limit)
+      : data_(std::move(data)), limit_(limit) {}
+  com::HRESULT Read(void* buffer, std::size_t count, std::size_t* done) override {
+    if (done) *done = 0;
+    if (position_ + count > limit_) return com::STG_E_READFAULT;
+    const std::size_t n = std::min(count, data_.size() - std::min(position_, data_.size()));
+    std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(position_), n,
+                static_cast<std::uint8_t*>(buffer));
+    position_ += n;
+    if (done) *done = n;
+    return com::S_OK;
+  }
+  com::HRESULT Write(const void* buffer, std::size_t count, std::size_t* done) override {
+    if (done) *done = 0;
+    if (position_ + count > limit_) return com::STG_E_MEDIUMFULL;
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    data_.resize(std::max(data_.size(), position_ + count));
+    std::copy_n(bytes, count, data_.begin() + static_cast<std::ptrdiff_t>(position_));
+    position_ += count;
+    if (done) *done = count;
+    return com::S_OK;
+  }
+  com::HRESULT Seek(std::int64_t offset, com::SeekOrigin origin, std::uint64_t* at) override {
+    const std::int64_t base = origin == com::SeekOrigin::Begin     ? 0
+                              : origin == com::SeekOrigin::Current ? std::int64_t(position_)
+                                                                   : std::int64_t(data_.size());
+    position_ = static_cast<std::size_t>(base + offset);
+    if (at) *at = position_;
+    return com::S_OK;
+  }
+  com::HRESULT SetSize(std::uint64_t size) override {
+    data_.resize(size);
+    return com::S_OK;
+  }
+  com::HRESULT Stat(com::StreamStat* stat, std::uint32_t) override {
+    stat->size = data_.size();
+    return com::S_OK;
+  }
+
+ private:
+  std::vector<std::uint8_t> data_;
+  std::size_t limit_;
+  std::size_t position_ = 0;
+};
+
+// A stream that fails inside libjpeg's own calls (its source and destination managers) and
+// libjpeg's own errors both come out as the library's exceptions: libjpeg is left by its
+// long jump and the exception is raised again in C++.
+TEST_F(JpegCodecTest, FailuresInsideLibjpegComeOutAsTheLibraryExceptions) {
+  const std::string photo = dir_.File("noise.jpg");
+  ASSERT_EQ(Shell("convert -size 1200x900 xc: +noise Random -quality 95 " + Quote(photo)), 0);
+  const std::vector<std::uint8_t> bytes = pixova_test::ReadFileBytes(photo);
+  ASSERT_GT(bytes.size(), 1500000u);
+
+  // Reading fails half-way through the scan.
+  const auto reading = com::MakeObject<FailingStream>(bytes, bytes.size() / 2);
+  const auto metaData = MetaData::CreateRead(reading.Get());
+  MetaDataItem frame(ItemFrame);
+  EXPECT_THROW(metaData->GetItem(frame), StreamReadException);
+
+  // Writing fails once the first 512 KiB block is handed over.
+  const auto picture = Decode(photo);
+  const auto writing = com::MakeObject<FailingStream>(std::vector<std::uint8_t>(), 300000);
+  EXPECT_THROW(
+      {
+        auto writer = MetaData::CreateWrite(FileFormatJpeg, writing.Get());
+        MetaDataItem item(ItemFrame);
+        item.Set(picture);
+        writer->SetItem(item);
+      },
+      StreamWriteException);
+
+  // libjpeg's own error (a precision it does not decode) is damage, recorded for the thread.
+  std::vector<std::uint8_t> damaged = bytes;
+  constexpr std::uint8_t kBaselineFrame[] = {0xFF, 0xC0};
+  const auto header = std::search(damaged.begin(), damaged.end(), std::begin(kBaselineFrame),
+                                  std::end(kBaselineFrame));
+  ASSERT_NE(header, damaged.end());
+  header[4] = 13;  // bits per sample
+  const auto stream = com::MakeObject<com::MemoryStream>(damaged);
+  EXPECT_THROW(MetaData::CreateRead(stream.Get()), MediaCorruptedException);
+  const auto recorded = ExceptionManager::RecordedException(CurrentThreadId());
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->Code(), MediaCorruptedException().Code());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/metadata/jpeg/JpegErrors.h"
 
 namespace Pixova {
 
@@ -41,7 +42,7 @@ JpegCodingParameters JpegCodingParameters::From(const jpeg_decompress_struct& so
 }
 
 void JpegCodingParameters::ApplyTo(jpeg_compress_struct& destination) const {
-  jpeg_set_colorspace(&destination, color_space_);
+  JpegCall(destination, [&] { jpeg_set_colorspace(&destination, color_space_); });
   if (destination.num_components != static_cast<int>(components_.size())) {
     Raise(UnsupportedPixelFormatException());
   }
@@ -53,7 +54,7 @@ void JpegCodingParameters::ApplyTo(jpeg_compress_struct& destination) const {
     component.v_samp_factor = from.v_samp_factor;
     component.quant_tbl_no = c;
     JQUANT_TBL*& table = destination.quant_tbl_ptrs[c];
-    if (table == nullptr) table = jpeg_alloc_quant_table(common);
+    if (table == nullptr) table = JpegCall(common, [&] { return jpeg_alloc_quant_table(common); });
     std::copy(from.table.begin(), from.table.end(), table->quantval);
     table->sent_table = FALSE;
   }

@@ -6,6 +6,7 @@
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/metadata/jpeg/JpegErrors.h"
 
 namespace Pixova {
 namespace {
@@ -16,6 +17,12 @@ std::uint32_t DivRoundUp(std::uint64_t a, std::uint64_t b) {
 
 std::uint32_t RoundUp(std::uint32_t a, std::uint32_t b) {
   return DivRoundUp(a, b) * b;
+}
+
+// One row of blocks of a coefficient array, through libjpeg's memory manager.
+JBLOCKROW AccessRow(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION row, boolean writable) {
+  return JpegCall(info,
+                  [&] { return *info->mem->access_virt_barray(info, array, row, 1, writable); });
 }
 
 // Where a destination block comes from, and how its coefficients change.
@@ -82,9 +89,11 @@ void JpegCoefficientTransform::RequestWorkspace() {
         DivRoundUp(DivRoundUp(std::uint64_t{output_width_} * h, maxH), DCTSIZE);
     const std::uint32_t heightInBlocks =
         DivRoundUp(DivRoundUp(std::uint64_t{output_height_} * v, maxV), DCTSIZE);
-    workspace_[c] = source_.mem->request_virt_barray(
-        reinterpret_cast<j_common_ptr>(&source_), JPOOL_IMAGE, TRUE, RoundUp(widthInBlocks, h),
-        RoundUp(heightInBlocks, v), static_cast<JDIMENSION>(v));
+    workspace_[c] = JpegCall(source_, [&] {
+      return source_.mem->request_virt_barray(
+          reinterpret_cast<j_common_ptr>(&source_), JPOOL_IMAGE, TRUE, RoundUp(widthInBlocks, h),
+          RoundUp(heightInBlocks, v), static_cast<JDIMENSION>(v));
+    });
   }
 }
 
@@ -137,10 +146,8 @@ void JpegCoefficientTransform::PasteBlocks(jvirt_barray_ptr* sourceArrays) {
         {cellsY * v, RoundUp(patchComponent.height_in_blocks, patchComponent.v_samp_factor),
          sourceRows - y0});
     for (std::uint32_t y = 0; y < rows; ++y) {
-      const JBLOCKROW from =
-          *patch.mem->access_virt_barray(patchCommon, paste_.arrays[c], y, 1, FALSE);
-      const JBLOCKROW to =
-          *source_.mem->access_virt_barray(common, sourceArrays[c], y0 + y, 1, TRUE);
+      const JBLOCKROW from = AccessRow(patchCommon, paste_.arrays[c], y, FALSE);
+      const JBLOCKROW to = AccessRow(common, sourceArrays[c], y0 + y, TRUE);
       std::memcpy(to + x0, from, std::size_t{columns} * sizeof(JBLOCK));
     }
   }
@@ -208,7 +215,7 @@ void JpegCoefficientTransform::Execute(jvirt_barray_ptr* sourceArrays) {
     };
 
     for (std::uint32_t y = 0; y < outRows; ++y) {
-      JBLOCKROW out = *source_.mem->access_virt_barray(common, workspace_[c], y, 1, TRUE);
+      JBLOCKROW out = AccessRow(common, workspace_[c], y, TRUE);
       for (std::uint32_t x = 0; x < outColumns; ++x) {
         const BlockSource from = locate(x, y);
         JCOEF* target = out[x];
@@ -216,8 +223,7 @@ void JpegCoefficientTransform::Execute(jvirt_barray_ptr* sourceArrays) {
           std::fill(target, target + DCTSIZE2, JCOEF{0});
           continue;
         }
-        const JCOEF* block =
-            (*source_.mem->access_virt_barray(common, sourceArrays[c], from.y, 1, FALSE))[from.x];
+        const JCOEF* block = AccessRow(common, sourceArrays[c], from.y, FALSE)[from.x];
         for (int row = 0; row < DCTSIZE; ++row) {
           for (int column = 0; column < DCTSIZE; ++column) {
             JCOEF value =

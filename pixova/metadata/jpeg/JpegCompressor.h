@@ -4,17 +4,16 @@
 
 #include <jpeglib.h>
 
+#include "pixova/metadata/jpeg/JpegErrors.h"
 #include "pixova/metadata/stream/Writer.h"
 
 namespace Pixova {
 
-// A libjpeg compression object writing to a Writer in 512 KiB blocks, with an error
-// handler that throws.
+// A libjpeg compression object writing to a Writer in 512 KiB blocks. Its calls go
+// through JpegCall; a libjpeg error becomes `failure`'s exception.
 class JpegCompressor final {
  public:
-  using ErrorExit = void (*)(j_common_ptr);
-
-  JpegCompressor(Writer& writer, ErrorExit errorExit);
+  JpegCompressor(Writer& writer, JpegErrors::FailureMaker failure);
   ~JpegCompressor();
   JpegCompressor(const JpegCompressor&) = delete;
   JpegCompressor& operator=(const JpegCompressor&) = delete;
@@ -31,10 +30,12 @@ class JpegCompressor final {
 
   static void InitDestination(j_compress_ptr info);
   static boolean EmptyOutputBuffer(j_compress_ptr info);
+  // Hands `size` bytes to the writer; what it throws leaves libjpeg by its error exit.
+  static void Deliver(j_compress_ptr info, std::size_t size, bool flush);
   static void TermDestination(j_compress_ptr info);
 
   jpeg_compress_struct info_{};
-  jpeg_error_mgr errors_{};
+  JpegErrors errors_;
 };
 
 }  // namespace Pixova

@@ -10,18 +10,18 @@ const JOCTET kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
 
 }  // namespace
 
-JpegDecompressor::JpegDecompressor(Reader& reader, ErrorExit errorExit, OutputMessage outputMessage,
-                                   bool strict) {
-  info_.err = jpeg_std_error(&errors_.manager);
-  errors_.manager.error_exit = errorExit;
-  errors_.manager.output_message = outputMessage;
-  errors_.strict = strict;
-  jpeg_create_decompress(&info_);
+JpegDecompressor::JpegDecompressor(Reader& reader, JpegErrors::FailureMaker failure, bool strict) {
+  errors_.Install(reinterpret_cast<j_common_ptr>(&info_), failure, strict);
+  JpegCall(info_, [this] { jpeg_create_decompress(&info_); });
   try {
-    auto* source = static_cast<Source*>((*info_.mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(&info_), JPOOL_PERMANENT, sizeof(Source)));
-    source->buffer = static_cast<JOCTET*>((*info_.mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(&info_), JPOOL_PERMANENT, kInputBufferSize));
+    Source* source = JpegCall(info_, [this] {
+      const auto common = reinterpret_cast<j_common_ptr>(&info_);
+      auto* made =
+          static_cast<Source*>((*info_.mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(Source)));
+      made->buffer = static_cast<JOCTET*>(
+          (*info_.mem->alloc_small)(common, JPOOL_PERMANENT, kInputBufferSize));
+      return made;
+    });
     source->reader = &reader;
     source->manager.init_source = &InitSource;
     source->manager.fill_input_buffer = &FillInputBuffer;
@@ -41,15 +41,19 @@ JpegDecompressor::~JpegDecompressor() {
   jpeg_destroy_decompress(&info_);
 }
 
-bool JpegDecompressor::IsStrict(j_common_ptr info) {
-  return reinterpret_cast<Errors*>(info->err)->strict;
-}
-
 void JpegDecompressor::InitSource(j_decompress_ptr) {}
 
 boolean JpegDecompressor::FillInputBuffer(j_decompress_ptr info) {
   auto* source = reinterpret_cast<Source*>(info->src);
-  const std::size_t got = source->reader->ReadAvailable(source->buffer, kInputBufferSize);
+  std::size_t got = 0;
+  std::exception_ptr failure;
+  try {
+    got = source->reader->ReadAvailable(source->buffer, kInputBufferSize);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Left only after the handler has finished.
+  if (failure) LeaveJpegLib(reinterpret_cast<j_common_ptr>(info), std::move(failure));
   if (got == 0) {
     WARNMS(info, JWRN_JPEG_EOF);
     source->manager.next_input_byte = kFakeEndOfImage;

@@ -35,12 +35,8 @@ PixelFormat JpegFrameDecoder::DecodedPixelFormat(J_COLOR_SPACE space) {
   }
 }
 
-void JpegFrameDecoder::JpegLibErrorExitDecode(j_common_ptr) {
-  Raise(MediaCorruptedException());
-}
-
-void JpegFrameDecoder::JpegLibOutputMessage(j_common_ptr info) {
-  if (JpegDecompressor::IsStrict(info)) Raise(MediaCorruptedException());
+std::exception_ptr JpegFrameDecoder::DecodeFailure(j_common_ptr) {
+  return Recorded(MediaCorruptedException());
 }
 
 const std::vector<std::uint8_t>* JpegFrameDecoder::GetRawExifData() const {
@@ -58,11 +54,10 @@ const std::vector<std::uint8_t>* JpegFrameDecoder::GetColorProfileData() const {
 void JpegFrameDecoder::CreateDecompressStruct(bool start) {
   decompressor_.reset();
   GetReader().Seek(0);
-  decompressor_ = std::make_unique<JpegDecompressor>(GetReader(), &JpegLibErrorExitDecode,
-                                                     &JpegLibOutputMessage, strict_);
+  decompressor_ = std::make_unique<JpegDecompressor>(GetReader(), &DecodeFailure, strict_);
   jpeg_decompress_struct& info = decompressor_->Get();
   JpegMarkers::SaveMarkers(info);
-  jpeg_read_header(&info, TRUE);
+  JpegCall(info, [&] { jpeg_read_header(&info, TRUE); });
   pixel_format_ = DecodedPixelFormat(info.jpeg_color_space);
   if (pixel_format_ == Format8bppGrayscale) {
     info.out_color_space = JCS_GRAYSCALE;
@@ -73,7 +68,7 @@ void JpegFrameDecoder::CreateDecompressStruct(bool start) {
     info.out_color_space = kBgrOutput;
   }
   if (start && IsThumbnailMode() && IsScaledThumbnailDecode()) ChooseThumbnailScale();
-  if (start) jpeg_start_decompress(&info);
+  if (start) JpegCall(info, [&] { jpeg_start_decompress(&info); });
 }
 
 void JpegFrameDecoder::ChooseThumbnailScale() {
@@ -89,7 +84,7 @@ void JpegFrameDecoder::ChooseThumbnailScale() {
   info.scale_denom = 8;
   for (unsigned int eighths = 1; eighths <= 8; ++eighths) {
     info.scale_num = eighths;
-    jpeg_calc_output_dimensions(&info);
+    JpegCall(info, [&] { jpeg_calc_output_dimensions(&info); });
     if (info.output_width >= width * margin && info.output_height >= height * margin) break;
   }
   SetDecodedSize(info.output_width, info.output_height);
@@ -175,14 +170,18 @@ void JpegFrameDecoder::DecodeFrameInternal() {
       }
       const std::uint32_t stride =
           CalculateStride(info.output_width, GetPixelFormatSize(pixel_format_), 4);
-      JSAMPARRAY rows =
-          (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, stride, 1);
+      JSAMPARRAY rows = JpegCall(info, [&] {
+        return (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, stride,
+                                         1);
+      });
       if (!rows) Raise(MemoryException());
       const bool cmyk = info.out_color_space == JCS_CMYK;
       const int channels = info.output_components;
       while (info.output_scanline < info.output_height) {
         const std::uint32_t row = info.output_scanline;
-        if (jpeg_read_scanlines(&info, rows, 1) != 1) Raise(MediaCorruptedException());
+        if (JpegCall(info, [&] { return jpeg_read_scanlines(&info, rows, 1); }) != 1) {
+          Raise(MediaCorruptedException());
+        }
         std::uint8_t* p = rows[0];
         const std::uint8_t* end = p + std::size_t{info.output_width} * channels;
         if (channels == 3 && info.out_color_space == JCS_RGB) {

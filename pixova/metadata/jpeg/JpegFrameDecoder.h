@@ -32,8 +32,8 @@ class JpegFrameDecoder final : public IFrameDecoderImpl {
   // The bitmap format a file in `space` decodes to.
   static PixelFormat DecodedPixelFormat(J_COLOR_SPACE space);
 
-  static void JpegLibErrorExitDecode(j_common_ptr info);
-  static void JpegLibOutputMessage(j_common_ptr info);
+  // What a libjpeg error while decoding becomes.
+  static std::exception_ptr DecodeFailure(j_common_ptr info);
 
  protected:
   void ReadHeader() override;

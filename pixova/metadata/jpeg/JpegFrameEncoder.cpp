@@ -19,13 +19,13 @@ JDIMENSION Density(double dpi) {
 
 }  // namespace
 
-void JpegFrameEncoder::JpegLibErrorExitEncode(j_common_ptr info) {
+std::exception_ptr JpegFrameEncoder::EncodeFailure(j_common_ptr info) {
   if (info->err->msg_code == JERR_BAD_LENGTH) {
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
-    Raise(JpegMarkerException(com::Utf8ToUtf16(text)));
+    return Recorded(JpegMarkerException(com::Utf8ToUtf16(text)));
   }
-  Raise(UnexpectedException());
+  return Recorded(UnexpectedException());
 }
 
 void JpegFrameEncoder::SetQuality(std::int32_t quality) {
@@ -67,22 +67,22 @@ void JpegFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
     Raise(UnsupportedPixelFormatException());
   }
   frame_written_ = true;
-  JpegCompressor compressor(GetWriter(), &JpegLibErrorExitEncode);
+  JpegCompressor compressor(GetWriter(), &EncodeFailure);
   jpeg_compress_struct& info = compressor.Get();
   info.in_color_space = space;
   info.input_components = components;
   info.image_width = bitmap.GetWidth();
   info.image_height = bitmap.GetHeight();
-  jpeg_set_defaults(&info);
+  JpegCall(info, [&] { jpeg_set_defaults(&info); });
   info.density_unit = 1;
   info.X_density = static_cast<UINT16>(Density(bitmap.GetHorizontalResolution()));
   info.Y_density = static_cast<UINT16>(Density(bitmap.GetVerticalResolution()));
   if (coding_) {
     coding_->ApplyTo(info);
   } else {
-    jpeg_set_quality(&info, quality_, TRUE);
+    JpegCall(info, [&] { jpeg_set_quality(&info, quality_, TRUE); });
   }
-  jpeg_start_compress(&info, TRUE);
+  JpegCall(info, [&] { jpeg_start_compress(&info, TRUE); });
   WriteExifData(info);
   WriteIptcData(info);
   if (!bitmap.GetProfileName().empty()) WriteColorProfile(info, bitmap.GetProfileName());
@@ -108,10 +108,10 @@ void JpegFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
       }
     }
     JSAMPROW row = work.data();
-    jpeg_write_scanlines(&info, &row, 1);
+    JpegCall(info, [&] { jpeg_write_scanlines(&info, &row, 1); });
     Events().UpdateEvents(1);
   }
-  jpeg_finish_compress(&info);
+  JpegCall(info, [&] { jpeg_finish_compress(&info); });
 }
 
 }  // namespace Pixova

@@ -33,7 +33,8 @@ class JpegFrameEncoder final : public IFrameEncoderImpl {
 
   PixelFormat GetAppropriatePixelFormat(PixelFormat format) const override;
 
-  static void JpegLibErrorExitEncode(j_common_ptr info);
+  // What a libjpeg error while encoding becomes.
+  static std::exception_ptr EncodeFailure(j_common_ptr info);
 
  protected:
   void EncodeFrameInternal(const BitmapData& bitmap) override;

@@ -5,6 +5,7 @@
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/metadata/AdobeResourceBlockIterator.h"
+#include "pixova/metadata/jpeg/JpegErrors.h"
 
 namespace Pixova::JpegMarkers {
 namespace {
@@ -32,7 +33,9 @@ std::span<const std::uint8_t> After(const jpeg_saved_marker_ptr marker, std::siz
 }  // namespace
 
 void SaveMarkers(jpeg_decompress_struct& info) {
-  for (int marker : {kApp1, kApp2, kApp13}) jpeg_save_markers(&info, marker, 0xFFFF);
+  JpegCall(info, [&] {
+    for (int marker : {kApp1, kApp2, kApp13}) jpeg_save_markers(&info, marker, 0xFFFF);
+  });
 }
 
 std::optional<std::span<const std::uint8_t>> FindExifBlock(const jpeg_decompress_struct& info) {
@@ -100,7 +103,9 @@ void WriteExif(jpeg_compress_struct& info, const ExifDataStorage& exif, Location
                             where));
   }
   if (payload.empty()) return;
-  jpeg_write_marker(&info, kApp1, payload.data(), static_cast<unsigned>(payload.size()));
+  JpegCall(info, [&] {
+    jpeg_write_marker(&info, kApp1, payload.data(), static_cast<unsigned>(payload.size()));
+  });
 }
 
 void WriteIptc(jpeg_compress_struct& info, const IptcDataStorage& iptc, Location where) {
@@ -113,7 +118,9 @@ void WriteIptc(jpeg_compress_struct& info, const IptcDataStorage& iptc, Location
                             where));
   }
   if (payload.empty()) return;
-  jpeg_write_marker(&info, kApp13, payload.data(), static_cast<unsigned>(payload.size()));
+  JpegCall(info, [&] {
+    jpeg_write_marker(&info, kApp13, payload.data(), static_cast<unsigned>(payload.size()));
+  });
 }
 
 void WriteIccProfile(jpeg_compress_struct& info, std::span<const std::uint8_t> profile,
@@ -130,7 +137,9 @@ void WriteIccProfile(jpeg_compress_struct& info, std::span<const std::uint8_t> p
     marker.push_back(static_cast<std::uint8_t>(count));
     marker.insert(marker.end(), profile.begin() + static_cast<std::ptrdiff_t>(offset),
                   profile.begin() + static_cast<std::ptrdiff_t>(offset + size));
-    jpeg_write_marker(&info, kApp2, marker.data(), static_cast<unsigned>(marker.size()));
+    JpegCall(info, [&] {
+      jpeg_write_marker(&info, kApp2, marker.data(), static_cast<unsigned>(marker.size()));
+    });
   }
 }
 

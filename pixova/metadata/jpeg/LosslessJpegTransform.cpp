@@ -16,6 +16,7 @@
 #include "pixova/metadata/IFrameDecoderImpl.h"
 #include "pixova/metadata/jpeg/JpegCodingParameters.h"
 #include "pixova/metadata/jpeg/JpegCoefficientTransform.h"
+#include "pixova/metadata/jpeg/JpegErrors.h"
 #include "pixova/metadata/jpeg/JpegFrameDecoder.h"
 #include "pixova/metadata/jpeg/JpegFrameEncoder.h"
 #include "pixova/metadata/jpeg/JpegMarkers.h"
@@ -26,29 +27,26 @@ namespace {
 
 constexpr std::int64_t kMaxExtent = std::numeric_limits<std::int32_t>::max();
 
-void SilentMessage(j_common_ptr) {}
-
-void ErrorExitDecode(j_common_ptr) {
-  Raise(MediaCorruptedException());
+std::exception_ptr DecodeFailure(j_common_ptr) {
+  return Recorded(MediaCorruptedException());
 }
 
-void ErrorExitEncode(j_common_ptr info) {
+std::exception_ptr EncodeFailure(j_common_ptr info) {
   char text[JMSG_LENGTH_MAX];
   info->err->format_message(info, text);
-  Raise(UnexpectedException(com::Utf8ToUtf16(text)));
+  return Recorded(UnexpectedException(com::Utf8ToUtf16(text)));
 }
 
-// A libjpeg decompression object over bytes in memory.
+// A libjpeg decompression object over bytes in memory; its calls go through JpegCall.
 class Decompressor final {
  public:
   explicit Decompressor(const std::vector<std::uint8_t>& data) {
-    info_.err = jpeg_std_error(&errors_);
-    errors_.error_exit = ErrorExitDecode;
-    errors_.output_message = SilentMessage;
-    jpeg_create_decompress(&info_);
+    errors_.Install(reinterpret_cast<j_common_ptr>(&info_), &DecodeFailure);
+    JpegCall(info_, [this] { jpeg_create_decompress(&info_); });
     // Empty data fails here, before the destructor would run.
     try {
-      jpeg_mem_src(&info_, data.data(), static_cast<unsigned long>(data.size()));
+      JpegCall(info_,
+               [&] { jpeg_mem_src(&info_, data.data(), static_cast<unsigned long>(data.size())); });
     } catch (...) {
       jpeg_destroy_decompress(&info_);
       throw;
@@ -61,18 +59,17 @@ class Decompressor final {
 
  private:
   jpeg_decompress_struct info_{};
-  jpeg_error_mgr errors_{};
+  JpegErrors errors_;
 };
 
-// A libjpeg compression object writing to memory that libjpeg allocates.
+// A libjpeg compression object writing to memory that libjpeg allocates; its calls go
+// through JpegCall.
 class Compressor final {
  public:
   Compressor() {
-    info_.err = jpeg_std_error(&errors_);
-    errors_.error_exit = ErrorExitEncode;
-    errors_.output_message = SilentMessage;
-    jpeg_create_compress(&info_);
-    jpeg_mem_dest(&info_, &buffer_, &size_);
+    errors_.Install(reinterpret_cast<j_common_ptr>(&info_), &EncodeFailure);
+    JpegCall(info_, [this] { jpeg_create_compress(&info_); });
+    JpegCall(info_, [this] { jpeg_mem_dest(&info_, &buffer_, &size_); });
   }
   ~Compressor() {
     jpeg_destroy_compress(&info_);
@@ -86,7 +83,7 @@ class Compressor final {
 
  private:
   jpeg_compress_struct info_{};
-  jpeg_error_mgr errors_{};
+  JpegErrors errors_;
   unsigned char* buffer_ = nullptr;
   unsigned long size_ = 0;
 };
@@ -135,7 +132,7 @@ void LosslessJpegTransform::Open(com::IStream* piSrcJpeg) {
     Decompressor decompressor(source_);
     jpeg_decompress_struct& info = decompressor.Get();
     JpegMarkers::SaveMarkers(info);
-    jpeg_read_header(&info, TRUE);
+    JpegCall(info, [&] { jpeg_read_header(&info, TRUE); });
     // Coefficients take as much memory as pixels do: the same limit as decoding.
     IFrameDecoderImpl::CheckFrameSize(info.image_width, info.image_height);
     ParseMarkers(info);
@@ -227,7 +224,7 @@ void LosslessJpegTransform::ApplyTransform(com::IStream* piDestJpeg) {
   PassLibraryExceptions([&] {
     Decompressor decompressor(source_);
     jpeg_decompress_struct& source = decompressor.Get();
-    jpeg_read_header(&source, TRUE);
+    JpegCall(source, [&] { jpeg_read_header(&source, TRUE); });
     IFrameDecoderImpl::CheckFrameSize(source.image_width, source.image_height);
 
     std::unique_ptr<JpegCoefficientTransform> transform;
@@ -241,7 +238,8 @@ void LosslessJpegTransform::ApplyTransform(com::IStream* piDestJpeg) {
           source, mode_ == kModeFlipRotate ? flip_rotate_ : 0);
     }
     if (transform) transform->RequestWorkspace();
-    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
+    jvirt_barray_ptr* coefficients =
+        JpegCall(source, [&] { return jpeg_read_coefficients(&source); });
 
     // The replacement is coded with the source's tables, so its blocks can take the place
     // of the source's without requantising.
@@ -250,8 +248,10 @@ void LosslessJpegTransform::ApplyTransform(com::IStream* piDestJpeg) {
     if (mode_ == kModeReplace) {
       patchJpeg = EncodeReplacement(*replacement_, JpegCodingParameters::From(source));
       patch = std::make_unique<Decompressor>(patchJpeg);
-      jpeg_read_header(&patch->Get(), TRUE);
-      jvirt_barray_ptr* patchCoefficients = jpeg_read_coefficients(&patch->Get());
+      jpeg_decompress_struct& patchInfo = patch->Get();
+      JpegCall(patchInfo, [&] { jpeg_read_header(&patchInfo, TRUE); });
+      jvirt_barray_ptr* patchCoefficients =
+          JpegCall(patchInfo, [&] { return jpeg_read_coefficients(&patchInfo); });
       transform = std::make_unique<JpegCoefficientTransform>(
           source, JpegCoefficientTransform::Paste{&patch->Get(), patchCoefficients, corner.first,
                                                   corner.second});
@@ -259,15 +259,16 @@ void LosslessJpegTransform::ApplyTransform(com::IStream* piDestJpeg) {
 
     Compressor compressor;
     jpeg_compress_struct& destination = compressor.Get();
-    jpeg_copy_critical_parameters(&source, &destination);
+    JpegCall(destination, [&] { jpeg_copy_critical_parameters(&source, &destination); });
     transform->AdjustDestination(destination);
-    jpeg_write_coefficients(&destination, transform->OutputArrays(coefficients));
+    jvirt_barray_ptr* output = transform->OutputArrays(coefficients);
+    JpegCall(destination, [&] { jpeg_write_coefficients(&destination, output); });
     JpegMarkers::WriteExif(destination, exif_);
     JpegMarkers::WriteIptc(destination, iptc_);
     JpegMarkers::WriteIccProfile(destination, profile_);
     transform->Execute(coefficients);
-    jpeg_finish_compress(&destination);
-    jpeg_finish_decompress(&source);
+    JpegCall(destination, [&] { jpeg_finish_compress(&destination); });
+    JpegCall(source, [&] { jpeg_finish_decompress(&source); });
     WriteAll(*piDestJpeg, compressor.Data(), compressor.Size());
   });
 }
