@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pixova/transforms/ResizeTransform.h"
 
 namespace Pixova {
@@ -141,9 +145,24 @@ ResamplingThumbnailer::Plan ResamplingThumbnailer::PlanFilter(std::int32_t filte
 }
 
 void ResamplingThumbnailer::LoadRow(const std::uint8_t* argb) {
-  float* out = reinterpret_cast<float*>(source_row_.data());
-  const std::size_t count = std::size_t{image_width_} * kChannels;
-  for (std::size_t i = 0; i < count; ++i) out[i] = argb[i];
+  Pixel* out = source_row_.data();
+  std::uint32_t x = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time: bytes widened to 16 and 32 bits, then converted.
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= image_width_; x += 4, argb += 4 * kChannels) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(argb));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    out[x] = Pixel(_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)));
+    out[x + 1] = Pixel(_mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)));
+    out[x + 2] = Pixel(_mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)));
+    out[x + 3] = Pixel(_mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)));
+  }
+#endif
+  for (; x < image_width_; ++x, argb += kChannels) {
+    out[x] = Pixel{float(argb[0]), float(argb[1]), float(argb[2]), float(argb[kAlpha])};
+  }
   if (!premultiply_) return;
   for (Pixel& pixel : source_row_) {
     const float coverage = pixel[kAlpha] / kMaxChannel;
