@@ -580,6 +580,48 @@ TEST_F(UploadSessionTest, AFileThatIsNotAnImageSendsItsIconPictureAsThumbnails) 
   }
 }
 
+TEST_F(UploadSessionTest, UploadThumbnailsOfTheFinestPatternAreItsMeanGrey) {
+  // A one-pixel checkerboard read at full size (PNG): a reduction that skips pixels shows
+  // stripes of black and white, one that reads them all an even grey.
+  StartReceiver();
+  Set(u"UploadThumbnail1Width", 160);
+  Set(u"UploadThumbnail1Height", 160);
+  Set(u"UploadThumbnail2FitMode", com::Variant(std::u16string(u"Fit")));
+  Set(u"UploadThumbnail2Width", 61);
+  Set(u"UploadThumbnail2Height", 61);
+  fs::create_directories(temp_ / "files");
+  const fs::path pattern = temp_ / "files" / "checker.png";
+  int status = -1;
+  testsupport::RunCommand("convert -size 999x749 pattern:gray50 '" + pattern.string() + "'",
+                          &status);
+  ASSERT_EQ(status, 0);
+  items_.push_back(std::make_unique<ItemHolder>(pattern));
+  SendAndWait();
+  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const struct {
+    const char* part;
+    const char* size;
+  } thumbnails[] = {{"Thumbnail1_1", "160x119"}, {"Thumbnail2_1", "61x45"}};
+  for (const auto& expected : thumbnails) {
+    const ReceivedPart* part = requests[0].Part(expected.part);
+    ASSERT_NE(part, nullptr) << expected.part;
+    EXPECT_EQ(PictureSize(requests[0].folder / part->storedFile), expected.size);
+    const auto picture = pixova_test::DecodeRgb((requests[0].folder / part->storedFile).string());
+    int lowest = 255, highest = 0;
+    for (std::uint32_t y = 0; y < picture->GetHeight(); ++y) {
+      const std::uint8_t* row = picture->GetScanlineRef(y);
+      for (std::uint32_t i = 0; i < picture->GetWidth() * 3; ++i) {
+        lowest = std::min<int>(lowest, row[i]);
+        highest = std::max<int>(highest, row[i]);
+      }
+    }
+    EXPECT_GE(lowest, 122) << expected.part;
+    EXPECT_LE(highest, 133) << expected.part;
+  }
+}
+
 TEST_F(UploadSessionTest, UploadThumbnailsOfEveryOrientationSampleAreUpright) {
   const std::string samples = pixova_test::TestDataDir("exif-orientation");
   if (samples.empty()) GTEST_SKIP() << "the orientation samples are not there";

@@ -412,6 +412,24 @@ TEST_F(ThumbnailerTest, SeveralThumbnailsShareOneDecodeAtTheLargestScale) {
   EXPECT_EQ(SharedDecode::Plan(shell::Pidl::FromPath(Write("a.txt", "words")), text, 0), nullptr);
 }
 
+TEST_F(ThumbnailerTest, PreviewsOfTheFinestPatternAreItsMeanGrey) {
+  if (!LibraryReadsPng()) GTEST_SKIP() << "the library reads no PNG yet";
+  // A one-pixel checkerboard read at full size: every pixel must count, or the preview
+  // shows stripes instead of grey.
+  const fs::path pattern = dir_.Path() / "checker.png";
+  ASSERT_EQ(pixova_test::Run("convert -size 801x601 pattern:gray50 " + Quote(pattern.string())), 0);
+  ImageSize result, original;
+  std::int32_t format = 0;
+  const std::vector<std::uint8_t> pixels =
+      Thumbnailer::GetThumbnailFromPidl({96, 96}, nullptr, shell::Pidl::FromPath(pattern),
+                                        FitModeFit, kWhite, 0, result, original, format);
+  EXPECT_EQ(result, (ImageSize{96, 72}));
+  ASSERT_EQ(pixels.size(), 96u * 72 * 4);
+  for (std::size_t i = 0; i < pixels.size(); i += 4) {
+    ASSERT_TRUE(IsNear({pixels[i + 2], pixels[i + 1], pixels[i]}, {128, 128, 128}, 4)) << i / 4;
+  }
+}
+
 TEST_F(ThumbnailerTest, ThumbnailsFromOneDecodeEqualEachMadeAlone) {
   // A photo-like picture: smooth shapes and fine noise, where any difference in the
   // reduction shows.
