@@ -177,6 +177,32 @@ TEST_F(ControlWindowTest, TwoPanesCountsCheckedFilesOfTheFolderPane) {
   EXPECT_FALSE(Button(Child::SendButton)->isEnabled());
 }
 
+// A refused file is told in a box over the control's window, unless SilentMode is on; the
+// Progress "ERROR" event comes either way.
+TEST_F(ControlWindowTest, LimitMessagesAppearOverTheWindowUnlessSilent) {
+  Put(u"PaneLayout", com::Variant(u"OnePane"));
+  Put(u"MaxFileCount", com::Variant(1));
+  Open(600, 400);
+  AnswerMessageBoxes();
+  const auto files = MakeFiles(3);
+  control_->UploadList().AddFiles({&files[0], 1});
+  control_->UploadList().AddFiles({&files[1], 1});
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].owner, window_.get());
+  EXPECT_EQ(boxes_[0].caption,
+            com::Utf16ToUtf8(control_->Properties().Text(PropertyId::MessageBoxTitleText)));
+  EXPECT_FALSE(boxes_[0].text.empty());
+  const auto errors = EventsOf(Sendora::EventId::Progress);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].args[0], "ERROR");
+
+  Put(u"SilentMode", com::Variant(true));
+  control_->UploadList().AddFiles({&files[2], 1});
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(EventsOf(Sendora::EventId::Progress).size(), 2u);
+  EXPECT_EQ(control_->UploadList().Items().size(), 1u);
+}
+
 TEST_F(ControlWindowTest, UploadListButtonsMoveFilesAndFollowTheSelection) {
   Put(u"ShowUploadListButtons", com::Variant(true));
   Open(800, 600);
