@@ -5,6 +5,8 @@
 
 #include "platform/com/Unknown.h"
 
+class QWidget;
+
 namespace upload {
 class HostPage;
 }
@@ -26,6 +28,8 @@ class IControlSite : public com::IUnknown {
   virtual upload::HostPage* GetHostPage() = 0;
   // Every control embedded in the page, in page order, this one included.
   virtual std::vector<com::ComPtr<com::IUnknown>> GetPageObjects() = 0;
+  // The host's window the control's window goes into; null for a host without windows.
+  virtual QWidget* GetContainerWindow() = 0;
 
  protected:
   ~IControlSite() = default;
@@ -40,8 +44,11 @@ class IEmbeddedControl : public com::IUnknown {
 
   // Null takes the control off its site (the page is going away).
   virtual com::HRESULT SetSite(IControlSite* site) = 0;
-  // The end of loading: the control starts working on its page.
+  // The end of loading: the control makes its window in the site's container window, when
+  // there is one, and starts working on its page.
   virtual com::HRESULT Activate() = 0;
+  // The control's window, which the host keeps over the control's place; null when none.
+  virtual QWidget* GetWindow() = 0;
   // The identifier of the event interface the host connects its sink to.
   virtual com::HRESULT GetEventInterface(com::Guid* iid) = 0;
 

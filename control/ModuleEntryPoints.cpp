@@ -1,19 +1,44 @@
 // The four entry points of libsendora.so, and what loading and unloading the module does.
 #include <dlfcn.h>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <filesystem>
+#include <memory>
 
 #include "control/ClassObject.h"
 #include "control/ClassTable.h"
 #include "control/ModuleReference.h"
 #include "control/Registration.h"
+#include "control/Sendora3.h"
 #include "pixova/Common/Library.h"
+#include "platform/dispatch/QtDispatcher.h"
+#include "ui/ControlWindow.h"
 
 namespace {
 
-// The imaging library lives as long as the module is loaded, with LZW enabled.
+// A control placed in a host's window gets the control window there, at the control's extent.
+QWidget* MakeControlWindow(Sendora::Sendora3& control, QWidget* parent) {
+  auto* window = new ui::ControlWindow(control, ui::PaneFactory::Placeholders(), parent);
+  const Sendora::Sendora3::Extent extent = control.ControlExtent();
+  if (extent.cx > 0 && extent.cy > 0) {
+    window->resize(static_cast<int>(extent.cx), static_cast<int>(extent.cy));
+  }
+  window->show();
+  return window;
+}
+
+void DestroyControlWindow(QWidget* window) {
+  delete window;
+}
+
+// The imaging library lives as long as the module is loaded, with LZW enabled; the controls
+// make their windows with the module's user interface.
 struct ModuleLifetime {
-  ModuleLifetime() { Pixova::SetLzwEnabled(true); }
+  ModuleLifetime() {
+    Pixova::SetLzwEnabled(true);
+    Sendora::Sendora3::SetWindowMaker({&MakeControlWindow, &DestroyControlWindow});
+  }
   Pixova::LibraryScope library;
 };
 const ModuleLifetime g_lifetime;
@@ -24,6 +49,23 @@ std::filesystem::path ModulePath() {
   std::error_code error;
   const std::filesystem::path path = std::filesystem::canonical(info.dli_fname, error);
   return error ? std::filesystem::path(info.dli_fname) : path;
+}
+
+// A host with a Qt event loop creates its controls on the GUI thread; the controls' posted
+// work and timers then run in that loop, as window messages run in a window thread's loop.
+// The module keeps its own dispatcher there, since the host's is not visible to it.
+void InstallWindowDispatcher() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (dispatch::Dispatcher::Current() || !application ||
+      application->thread() != QThread::currentThread()) {
+    return;
+  }
+  struct Installed {
+    dispatch::QtDispatcher dispatcher;
+    dispatch::ScopedCurrent current{dispatcher};
+  };
+  static thread_local std::unique_ptr<Installed> installed;
+  installed = std::make_unique<Installed>();
 }
 
 }  // namespace
@@ -37,6 +79,7 @@ __attribute__((visibility("default"))) com::HRESULT DllGetClassObject(const com:
   *object = nullptr;
   const Sendora::ClassInfo* info = Sendora::FindClass(clsid);
   if (!info || !info->create) return com::CLASS_E_CLASSNOTAVAILABLE;
+  InstallWindowDispatcher();
   return com::MakeObject<Sendora::ClassObject>(*info)->QueryInterface(iid, object);
 }
 

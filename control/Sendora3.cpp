@@ -64,6 +64,7 @@ Sendora3::Sendora3(selection::IImageFacts* facts, dispatch::Dispatcher* window)
 }
 
 Sendora3::~Sendora3() {
+  DestroyEmbeddedWindow();
   AttachWindow(nullptr);
   if (uploads_) uploads_->Stop();
   uploads_.reset();
@@ -124,12 +125,32 @@ HRESULT Sendora3::GetMembers(std::vector<com::MemberDescription>* members) {
   return com::S_OK;
 }
 
+namespace {
+Sendora3::WindowMaker g_window_maker;
+}
+
+void Sendora3::SetWindowMaker(WindowMaker maker) {
+  g_window_maker = maker;
+}
+
+void Sendora3::DestroyEmbeddedWindow() {
+  if (QWidget* window = std::exchange(embedded_window_, nullptr)) g_window_maker.destroy(window);
+}
+
 HRESULT Sendora3::SetSite(IControlSite* site) {
+  // Off its page, the control's window goes with the page's window.
+  if (!site) DestroyEmbeddedWindow();
   site_ = com::ComPtr<IControlSite>(site);
   return com::S_OK;
 }
 
 HRESULT Sendora3::Activate() {
+  QWidget* container = site_ ? site_->GetContainerWindow() : nullptr;
+  if (container && g_window_maker.make) {
+    // The window finishes the initialisation once it is shown.
+    if (!embedded_window_) embedded_window_ = g_window_maker.make(*this, container);
+    return embedded_window_ ? com::S_OK : com::E_FAIL;
+  }
   FinishInitialization();
   return com::S_OK;
 }
@@ -161,6 +182,8 @@ void Sendora3::ShowMessageBox(std::u16string_view text) {
 }
 
 void Sendora3::AttachWindow(IAttachedWindow* window) {
+  // A window that goes (its parent may take it along) is no longer ours to destroy.
+  if (!window) embedded_window_ = nullptr;
   window_ = window;
   properties_.SetWindow(window);
   // The window's end ends the count reports until a new window has initialised.

@@ -38,6 +38,15 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
 
   // `facts` is where the dimension limits read image sizes; null reads the item records.
   // `window` is the dispatcher of the window thread; null takes the thread's current one.
+  // How the module makes the control's window inside a host's window, set once when the
+  // module is loaded: the control library itself draws nothing. The window attaches itself
+  // to the control (AttachWindow) and detaches when it goes.
+  struct WindowMaker {
+    QWidget* (*make)(Sendora3& control, QWidget* parent) = nullptr;
+    void (*destroy)(QWidget* window) = nullptr;
+  };
+  static void SetWindowMaker(WindowMaker maker);
+
   explicit Sendora3(selection::IImageFacts* facts = nullptr,
                     dispatch::Dispatcher* window = nullptr);
   ~Sendora3() override;
@@ -64,6 +73,7 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   // through the module only.
   com::HRESULT SetSite(IControlSite* site) override;
   com::HRESULT Activate() override;
+  QWidget* GetWindow() override { return embedded_window_; }
   com::HRESULT GetEventInterface(com::Guid* iid) override;
 
   // IPersistPropertyBag: parameters are applied in their fixed order through each
@@ -126,6 +136,7 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
 
  private:
   com::HRESULT InvokeMethod(com::DISPID id, std::span<com::Variant> args, com::Variant* result);
+  void DestroyEmbeddedWindow();
 
   PropertyRecord properties_;
   Extent extent_;
@@ -134,6 +145,8 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   IControlHost* host_ = nullptr;
   IAttachedWindow* window_ = nullptr;
   com::ComPtr<IControlSite> site_;
+  // The window made in the site's container window by Activate; owned.
+  QWidget* embedded_window_ = nullptr;
   std::int32_t busy_ = 0;
   std::uint32_t safety_options_ = 0;
   // The thread's dispatcher when the control was made; otherwise one of its own.

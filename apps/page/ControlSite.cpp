@@ -16,4 +16,8 @@ std::vector<com::ComPtr<com::IUnknown>> ControlSite::GetPageObjects() {
   return document_ ? document_->PageObjects() : std::vector<com::ComPtr<com::IUnknown>>();
 }
 
+QWidget* ControlSite::GetContainerWindow() {
+  return document_ ? document_->ContainerWindow() : nullptr;
+}
+
 }  // namespace page

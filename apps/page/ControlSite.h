@@ -17,6 +17,7 @@ class ControlSite final : public com::Object<Sendora::IControlSite> {
   void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;
   upload::HostPage* GetHostPage() override;
   std::vector<com::ComPtr<com::IUnknown>> GetPageObjects() override;
+  QWidget* GetContainerWindow() override;
 
  private:
   PageDocument* document_;

@@ -1,5 +1,8 @@
 #include "apps/page/PageControl.h"
 
+#include <QWidget>
+#include <cmath>
+
 #include "platform/com/PropertyBag.h"
 
 namespace page {
@@ -48,6 +51,29 @@ com::HRESULT PageControl::Start(const com::PropertyBag& parameters, EventHandler
     }
   }
   return embedded ? embedded->Activate() : com::S_OK;
+}
+
+QWidget* PageControl::Window() const {
+  auto embedded = object_.As<Sendora::IEmbeddedControl>();
+  return embedded ? embedded->GetWindow() : nullptr;
+}
+
+void PageControl::SetPlace(const QRectF& place, bool shown, double zoom) {
+  place_ = place;
+  shown_ = shown;
+  QWidget* window = Window();
+  if (!window) return;
+  const auto pixel = [zoom](double css) { return static_cast<int>(std::lround(css * zoom)); };
+  const int left = pixel(place.left());
+  const int top = pixel(place.top());
+  const QRect pixels(left, top, pixel(place.right()) - left, pixel(place.bottom()) - top);
+  window->setGeometry(pixels);
+  window->setVisible(shown && !pixels.isEmpty());
+  window->raise();
+}
+
+void PageControl::Raise() {
+  if (QWidget* window = Window()) window->raise();
 }
 
 }  // namespace page

@@ -33,11 +33,13 @@ class PageControl final {
   const QString& Name() const { return name_; }
   const com::ComPtr<com::IDispatch>& Object() const { return object_; }
 
-  // The element's rectangle in CSS pixels of the viewport, and whether it is shown.
-  void SetPlace(const QRectF& place, bool shown) {
-    place_ = place;
-    shown_ = shown;
-  }
+  // The element's rectangle in CSS pixels of the viewport, and whether it is shown; the
+  // control's window follows it, in the view's pixels (CSS pixels times the zoom factor).
+  void SetPlace(const QRectF& place, bool shown, double zoom);
+  // Puts the window back on top of the page (after the engine made new widgets of its own).
+  void Raise();
+  // The control's window; null when it has none.
+  QWidget* Window() const;
   const QRectF& Place() const { return place_; }
   bool Shown() const { return shown_; }
 

@@ -196,7 +196,7 @@ QJsonObject PageDocument::Place(const QJsonObject& request) {
     if (control->Handle() != handle) continue;
     control->SetPlace(QRectF(request.value("x").toDouble(), request.value("y").toDouble(),
                              request.value("width").toDouble(), request.value("height").toDouble()),
-                      request.value("shown").toBool());
+                      request.value("shown").toBool(), host_.Page().zoomFactor());
     return Success();
   }
   return Failure(com::E_INVALIDARG, QStringLiteral("No such control"));
@@ -252,6 +252,10 @@ const PageControl* PageDocument::FindControl(const QString& name) const {
     if (control->Name() == name) return control.get();
   }
   return nullptr;
+}
+
+QWidget* PageDocument::ContainerWindow() const {
+  return &host_.View();
 }
 
 void PageDocument::ShowMessageBox(std::u16string_view text, std::u16string_view caption) {

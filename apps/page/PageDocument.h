@@ -37,6 +37,8 @@ class PageDocument final : public upload::HostPage {
   const std::vector<std::unique_ptr<PageControl>>& Controls() const { return controls_; }
   const PageControl* FindControl(const QString& name) const;
   void ShowMessageBox(std::u16string_view text, std::u16string_view caption);
+  // Where the controls' windows go: the view, over the page.
+  QWidget* ContainerWindow() const;
 
   // upload::HostPage
   std::u16string GetCookie() override;

@@ -1,0 +1,66 @@
+// The control's window sits over its element, whatever the page does.
+#include <QWidget>
+#include <cmath>
+
+#include "tests/page/PageFixture.h"
+
+namespace pagetest {
+namespace {
+
+class PageOverlayTest : public PageFixture {
+ protected:
+  QWidget* ControlWindow() { return host_->Document()->Controls().front()->Window(); }
+
+  // The element's rectangle as the page lays it out, in the view's pixels.
+  QRect ElementPixels() {
+    const QStringList box = host_
+                                ->RunAndWait(
+                                    "(() => { const r = Uploader.getBoundingClientRect();"
+                                    " return [r.left, r.top, r.right, r.bottom].join(); })()")
+                                .toString()
+                                .split(u',');
+    const double zoom = host_->Page().zoomFactor();
+    const auto pixel = [&](int i) {
+      return static_cast<int>(std::lround(box[i].toDouble() * zoom));
+    };
+    return QRect(pixel(0), pixel(1), pixel(2) - pixel(0), pixel(3) - pixel(1));
+  }
+
+  bool WindowOverElement() {
+    return WaitFor([&] {
+      QWidget* window = ControlWindow();
+      return window && window->isVisible() && window->geometry() == ElementPixels();
+    });
+  }
+};
+
+TEST_F(PageOverlayTest, TheWindowFollowsItsElementThroughScrollingResizingAndZoom) {
+  ASSERT_TRUE(Open("overlay.html"));
+  ASSERT_TRUE(WindowOverElement());
+  EXPECT_EQ(ControlWindow()->parentWidget(), &host_->View());
+  EXPECT_EQ(ControlWindow()->geometry().top(), 300);
+  EXPECT_EQ(ControlWindow()->geometry().size(), QSize(400, 240));
+  const int left = ControlWindow()->geometry().left();
+
+  host_->RunAndWait("window.scrollTo(0, 120)");
+  ASSERT_TRUE(WindowOverElement());
+  EXPECT_EQ(ControlWindow()->geometry().top(), 180);
+
+  // The element is centred: a window 200 pixels narrower moves it 100 pixels left.
+  host_->View().resize(600, 500);
+  ASSERT_TRUE(WindowOverElement());
+  EXPECT_EQ(ControlWindow()->geometry().left(), left - 100);
+
+  host_->Page().setZoomFactor(1.5);
+  ASSERT_TRUE(WindowOverElement());
+  EXPECT_EQ(ControlWindow()->geometry().size(), QSize(600, 360));
+
+  // Hidden with its element, shown again with it.
+  host_->RunAndWait("Uploader.style.display = 'none'");
+  ASSERT_TRUE(WaitFor([&] { return !ControlWindow()->isVisible(); }));
+  host_->RunAndWait("Uploader.style.display = 'block'");
+  ASSERT_TRUE(WindowOverElement());
+}
+
+}  // namespace
+}  // namespace pagetest
