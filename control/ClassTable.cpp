@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "control/Sendora3.h"
+#include "control/Sendora3Combo.h"
+#include "control/SendoraThumbnail.h"
 #include "control/UploadItem.h"
 #include "control/UploadItems.h"
 
@@ -20,10 +22,9 @@ const std::vector<ClassInfo>& Classes() {
       {u"Sendora3", com::ParseGuidLiteral("{2E8C4A61-7B0F-4D3A-9C55-E1F6A0B38D24}"),
        ClassKind::MainControl, u"Tarvix.Sendora3", u"Tarvix Sendora 3.5 Control", 102,
        &Create<Sendora3>, &Sendora3::ScriptMembers},
-      // The companion controls come with their own issue; until then they are not registered.
       {u"Sendora3Combo", com::ParseGuidLiteral("{6F1D9B37-2C84-4E0A-B7D6-58A3C2E91F05}"),
        ClassKind::Control, u"Tarvix.Sendora3Combo", u"Tarvix Sendora 3.5 Combo Control", 104,
-       nullptr},
+       &Create<Sendora3Combo>, &Sendora3Combo::ScriptMembers},
       {u"UploadItems", com::ParseGuidLiteral("{A47E0C92-D35B-4F81-8E6A-0B9C24D7F613}"),
        ClassKind::Object, u"Tarvix.UploadItems", u"Tarvix Sendora 3.5 UploadItems Control", 0,
        &Create<UploadItems>},
@@ -32,7 +33,7 @@ const std::vector<ClassInfo>& Classes() {
        &Create<UploadItem>},
       {u"SendoraThumbnail", com::ParseGuidLiteral("{3C95E8A0-F617-4B2D-8D43-A2C71E6B5F98}"),
        ClassKind::Control, u"Tarvix.SendoraThumbnail", u"Tarvix Sendora 3.5 Thumbnail Control", 109,
-       nullptr},
+       &Create<SendoraThumbnail>, &SendoraThumbnail::ScriptMembers},
   };
   return classes;
 }

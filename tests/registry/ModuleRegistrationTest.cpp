@@ -23,11 +23,14 @@ struct Served {
   std::u16string progId;
   std::u16string description;
   bool control;
+  int bitmap = 0;  // the toolbox bitmap's resource number
 };
 const Served kServed[] = {
-    {u"Tarvix.Sendora3", u"Tarvix Sendora 3.5 Control", true},
+    {u"Tarvix.Sendora3", u"Tarvix Sendora 3.5 Control", true, 102},
+    {u"Tarvix.Sendora3Combo", u"Tarvix Sendora 3.5 Combo Control", true, 104},
     {u"Tarvix.UploadItems", u"Tarvix Sendora 3.5 UploadItems Control", false},
     {u"Tarvix.UploadItem", u"Tarvix Sendora 3.5 UploadItem Control", false},
+    {u"Tarvix.SendoraThumbnail", u"Tarvix Sendora 3.5 Thumbnail Control", true, 109},
 };
 
 // Registration by one process ('sendora register'), use by this one.
@@ -93,16 +96,18 @@ TEST_F(ModuleRegistrationTest, RegisteringWritesEveryServedClassAndRegisteringAg
     EXPECT_EQ(hive.GetText(key + u"\\MiscStatus\\1", u""),
               served.control ? std::optional<std::u16string>(u"131457") : std::nullopt);
     if (served.control) {
-      EXPECT_EQ(hive.GetText(key + u"\\ToolboxBitmap32", u""), *module + u", 102");
+      EXPECT_EQ(hive.GetText(key + u"\\ToolboxBitmap32", u""),
+                *module + u", " + com::Utf8ToUtf16(std::to_string(served.bitmap)));
       EXPECT_EQ(hive.GetText(key + u"\\Version", u""), u"1.0");
-      EXPECT_TRUE(hive.KeyExists(key + u"\\Insertable"));
-      EXPECT_TRUE(hive.KeyExists(versioned + u"\\Insertable"));
+      // Only the main control's registry script marks it insertable.
+      const bool main = served.progId == u"Tarvix.Sendora3";
+      EXPECT_EQ(hive.KeyExists(key + u"\\Insertable"), main);
+      EXPECT_EQ(hive.KeyExists(versioned + u"\\Insertable"), main);
     }
   }
   const auto libid =
       hive.GetText(u"CLSID\\" + *hive.GetText(u"Tarvix.Sendora3\\CLSID", u"") + u"\\TypeLib", u"");
   EXPECT_EQ(hive.GetText(u"TypeLib\\" + *libid + u"\\1.0", u""), u"Tarvix Sendora 3.5 Control");
-  EXPECT_FALSE(hive.KeyExists(u"Tarvix.Sendora3Combo"));
 
   const std::string first = Hive();
   Register();

@@ -1,0 +1,146 @@
+#include "control/SendoraThumbnail.h"
+
+#include "control/DispatchNames.h"
+#include "control/Enumerations.h"
+
+namespace Sendora {
+namespace {
+
+using com::HRESULT;
+
+// In the order page parameters are read.
+constexpr DispatchName kNames[] = {
+    {u"ParentControlName", ISendoraThumbnail::kParentControlName},
+    {u"Index", ISendoraThumbnail::kIndex},
+    {u"BackgroundColor", ISendoraThumbnail::kBackgroundColor},
+    {u"Guid", ISendoraThumbnail::kGuid},
+    {u"View", ISendoraThumbnail::kView},
+};
+
+constexpr std::u16string_view kDefaultParentName = u"Sendora";
+constexpr std::size_t kMaxNameLength = 99;
+constexpr std::int32_t kMaxIndex = 100000;
+constexpr std::int32_t kLastView = 3;
+
+// A text argument; VT_NULL and a missing value are the null string.
+HRESULT TextOf(const com::Variant& value, com::Bstr& text) {
+  if (value.IsEmpty() || value.Type() == com::VT_NULL) {
+    text = com::Bstr();
+    return com::S_OK;
+  }
+  com::Variant converted;
+  if (const HRESULT hr = value.ChangeType(com::VT_BSTR, converted); com::Failed(hr)) return hr;
+  text = converted.String();
+  return com::S_OK;
+}
+
+bool AcceptedName(const com::Bstr& text) {
+  return !text.IsNull() && text.Length() >= 1 && text.Length() <= kMaxNameLength;
+}
+
+}  // namespace
+
+const com::Guid& ISendoraThumbnail::Iid() {
+  static const com::Guid iid = com::ParseGuidLiteral("{8E27C4B1-5A93-4F0D-B61E-D3A94C7205F8}");
+  return iid;
+}
+
+HRESULT SendoraThumbnail::GetIDsOfNames(std::span<const std::u16string_view> names,
+                                        std::span<com::DISPID> ids) {
+  return LookUpDispatchNames(kNames, names, ids);
+}
+
+std::vector<com::MemberDescription> SendoraThumbnail::ScriptMembers() {
+  std::vector<com::MemberDescription> members;
+  DescribeDispatchNames(kNames, &members);
+  return members;
+}
+
+HRESULT SendoraThumbnail::GetMembers(std::vector<com::MemberDescription>* members) {
+  return DescribeDispatchNames(kNames, members);
+}
+
+HRESULT SendoraThumbnail::SetSite(IControlSite* site) {
+  site_ = com::ComPtr<IControlSite>(site);
+  return com::S_OK;
+}
+
+HRESULT SendoraThumbnail::Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,
+                                 com::Variant* result, com::ExceptionInfo*) {
+  if (id < kParentControlName || id > kView) return com::DISP_E_MEMBERNOTFOUND;
+  if (flags & com::DISPATCH_PROPERTYPUT) {
+    if (args.size() != 1) return com::DISP_E_BADPARAMCOUNT;
+    return Put(id, args[0]);
+  }
+  if (!(flags & com::DISPATCH_PROPERTYGET)) return com::DISP_E_MEMBERNOTFOUND;
+  if (!result) return id == kBackgroundColor ? com::E_INVALIDARG : com::E_POINTER;
+  *result = Get(id);
+  return com::S_OK;
+}
+
+com::Variant SendoraThumbnail::Get(com::DISPID id) const {
+  switch (id) {
+    case kParentControlName:
+      return com::Variant(parent_name_);
+    case kIndex:
+      return com::Variant(index_);
+    case kBackgroundColor:
+      return com::Variant(PrintColor(background_));
+    case kGuid:
+      return com::Variant(guid_);
+    default:
+      return com::Variant(std::u16string(PrintEnumerationValue(ListViewWords(), view_)));
+  }
+}
+
+HRESULT SendoraThumbnail::Put(com::DISPID id, const com::Variant& value) {
+  if (id == kIndex) {
+    com::Variant number;
+    if (const HRESULT hr = value.ChangeType(com::VT_I4, number); com::Failed(hr)) return hr;
+    const std::int32_t index = number.I4();
+    // Writing the stored value again changes nothing.
+    if (index != index_) index_ = index < 1 || index > kMaxIndex ? 1 : index;
+    return com::S_OK;
+  }
+  com::Bstr text;
+  if (const HRESULT hr = TextOf(value, text); com::Failed(hr)) return hr;
+  switch (id) {
+    case kParentControlName:
+      parent_name_ =
+          AcceptedName(text) ? std::u16string(text.View()) : std::u16string(kDefaultParentName);
+      break;
+    case kBackgroundColor:
+      background_ = text.IsNull() ? 0 : ParseColor(text.View(), u"White");
+      break;
+    case kGuid:
+      guid_ = AcceptedName(text) ? std::u16string(text.View()) : std::u16string();
+      break;
+    case kView: {
+      const std::int32_t view = text.IsNull() ? 0 : MatchEnumeration(ListViewWords(), text.View());
+      view_ = view < 0 || view > kLastView ? 0 : view;
+      break;
+    }
+    default:
+      break;
+  }
+  return com::S_OK;
+}
+
+HRESULT SendoraThumbnail::Load(const com::PropertyBag& bag) {
+  for (const DispatchName& name : kNames) {
+    if (const com::Variant* value = bag.Find(name.name)) Put(name.id, *value);
+  }
+  com::Variant size;
+  if (com::Succeeded(bag.Read(u"_cx", com::VT_UI4, size))) cx_ = size.UI4();
+  if (com::Succeeded(bag.Read(u"_cy", com::VT_UI4, size))) cy_ = size.UI4();
+  return com::S_OK;
+}
+
+HRESULT SendoraThumbnail::Save(com::PropertyBag& bag) {
+  for (const DispatchName& name : kNames) bag.Write(name.name, Get(name.id));
+  bag.Write(u"_cx", com::Variant(cx_));
+  bag.Write(u"_cy", com::Variant(cy_));
+  return com::S_OK;
+}
+
+}  // namespace Sendora
