@@ -18,6 +18,9 @@ constexpr std::uint32_t kAlpha = 3;
 constexpr float kMaxChannel = 255.0f;
 // Every filter of modes 8-14 is zero beyond three samples of its own scale.
 constexpr double kFilterSupport = 3.0;
+// From this many source pixels per intermediate pixel on, a row is averaged across by
+// integer sums of the pixels covered whole (at least four of them).
+constexpr std::uint32_t kWholeSumRatio = 6;
 
 std::uint8_t ToChannel(float value) {
   return static_cast<std::uint8_t>(std::clamp(value, 0.0f, kMaxChannel) + 0.5f);
@@ -48,6 +51,9 @@ ResamplingThumbnailer::ResamplingThumbnailer(std::uint32_t imageWidth, std::uint
     written = std::max(written, rows_filter_.start[y] + rows_filter_.count[y]);
     ring_rows_ = std::max(ring_rows_, written - rows_filter_.start[y]);
   }
+  // Every intermediate pixel covers at least this many source pixels whole: enough that
+  // summing them as integers pays.
+  sum_whole_pixels_ = !premultiply_ && image_width_ >= intermediate_width_ * kWholeSumRatio;
   source_row_.resize(image_width_);
   row_sums_.assign(std::size_t{intermediate_width_} * 2, Pixel{});
   ring_.resize(std::size_t{ring_rows_} * thumb_width_);
@@ -170,6 +176,40 @@ void ResamplingThumbnailer::LoadRow(const std::uint8_t* argb) {
   }
 }
 
+ResamplingThumbnailer::Pixel ResamplingThumbnailer::LoadPixel(const std::uint8_t* argb) {
+  return Pixel{float(argb[0]), float(argb[1]), float(argb[2]), float(argb[kAlpha])};
+}
+
+ResamplingThumbnailer::Pixel ResamplingThumbnailer::SumPixels(const std::uint8_t* argb,
+                                                              std::uint32_t count) {
+  std::uint32_t sum[kChannels] = {};
+  std::uint32_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels a step into 16-bit lanes, which hold 128 steps of two pixels (128 x 510
+  // < 65536) before they are widened into the 32-bit sums.
+  constexpr std::uint32_t kStepsPerBlock = 128;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i total = zero;
+  while (i + 4 <= count) {
+    const std::uint32_t steps = std::min((count - i) / 4, kStepsPerBlock);
+    __m128i block = zero;
+    for (std::uint32_t step = 0; step < steps; ++step, i += 4) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(argb + std::size_t{i} * kChannels));
+      block = _mm_add_epi16(
+          block, _mm_add_epi16(_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)));
+    }
+    total = _mm_add_epi32(
+        total, _mm_add_epi32(_mm_unpacklo_epi16(block, zero), _mm_unpackhi_epi16(block, zero)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sum), total);
+#endif
+  for (; i < count; ++i) {
+    for (std::uint32_t c = 0; c < kChannels; ++c) sum[c] += argb[std::size_t{i} * kChannels + c];
+  }
+  return Pixel{float(sum[0]), float(sum[1]), float(sum[2]), float(sum[kAlpha])};
+}
+
 void ResamplingThumbnailer::AddScanline(std::uint32_t row, const std::uint8_t* bytes) {
   if (row != next_row_ || row >= image_height_ || thumb_width_ == 0 || thumb_height_ == 0) return;
   ++next_row_;
@@ -179,7 +219,6 @@ void ResamplingThumbnailer::AddScanline(std::uint32_t row, const std::uint8_t* b
     std::memcpy(thumbnail_.GetScanlineRef(row), argb, std::size_t{image_width_} * kChannels);
     return;
   }
-  LoadRow(argb);
   // Each intermediate pixel of this row, averaged across from the source pixels it covers,
   // goes down into the intermediate row the source row belongs to (and into the next one
   // by its share when the source row straddles their border).
@@ -188,13 +227,29 @@ void ResamplingThumbnailer::AddScanline(std::uint32_t row, const std::uint8_t* b
   Pixel* next = row_sums_.data() + std::size_t{(target + 1) % 2} * intermediate_width_;
   const float first = rows_area_.firstWeight[row];
   const float second = rows_area_.secondWeight[row];
-  for (std::uint32_t x = 0; x < intermediate_width_; ++x) {
-    const float* weights = columns_area_.weights.data() + columns_area_.offset[x];
-    const Pixel* in = source_row_.data() + columns_area_.start[x];
-    Pixel pixel = {};
-    for (std::uint32_t k = 0; k < columns_area_.count[x]; ++k) pixel += weights[k] * in[k];
-    sums[x] += first * pixel;
-    next[x] += second * pixel;
+  if (sum_whole_pixels_) {
+    // Many pixels to each intermediate one: those it covers whole share one weight and are
+    // summed as integers; only the two at its ends are weighted on their own.
+    for (std::uint32_t x = 0; x < intermediate_width_; ++x) {
+      const float* weights = columns_area_.weights.data() + columns_area_.offset[x];
+      const std::uint32_t count = columns_area_.count[x];
+      const std::uint8_t* in = argb + std::size_t{columns_area_.start[x]} * kChannels;
+      const Pixel pixel = weights[0] * LoadPixel(in) +
+                          weights[count - 1] * LoadPixel(in + (count - 1) * kChannels) +
+                          weights[1] * SumPixels(in + kChannels, count - 2);
+      sums[x] += first * pixel;
+      next[x] += second * pixel;
+    }
+  } else {
+    LoadRow(argb);
+    for (std::uint32_t x = 0; x < intermediate_width_; ++x) {
+      const float* weights = columns_area_.weights.data() + columns_area_.offset[x];
+      const Pixel* in = source_row_.data() + columns_area_.start[x];
+      Pixel pixel = {};
+      for (std::uint32_t k = 0; k < columns_area_.count[x]; ++k) pixel += weights[k] * in[k];
+      sums[x] += first * pixel;
+      next[x] += second * pixel;
+    }
   }
   const bool lastOfIntermediate = row + 1 == image_height_ || rows_area_.first[row + 1] != target;
   if (lastOfIntermediate) FinishIntermediateRow(target);

@@ -52,10 +52,14 @@ class ResamplingThumbnailer final : public IThumbnailCreatorImpl {
 
   // The row as pixels in source_row_, colours weighted by alpha when the picture has one.
   void LoadRow(const std::uint8_t* argb);
+  static Pixel LoadPixel(const std::uint8_t* argb);
+  // The channel sums of `count` pixels.
+  static Pixel SumPixels(const std::uint8_t* argb, std::uint32_t count);
   void FinishIntermediateRow(std::uint32_t row);
   void WriteThumbnailRow(std::uint32_t row);
 
   bool premultiply_;
+  bool sum_whole_pixels_ = false;
   Plan columns_area_;
   Plan columns_filter_;
   Plan rows_filter_;

@@ -108,8 +108,8 @@ TEST(ResamplingThumbnailerTest, ASharpEdgeLandsWhereItFallsWithoutAHalfPixelShif
   struct EdgeCase {
     std::uint32_t width, edge, thumb;
   };
-  const EdgeCase cases[] = {{800, 400, 100}, {1000, 300, 170}, {750, 375, 160},
-                            {99, 33, 51},    {750, 250, 160},  {97, 33, 51}};
+  const EdgeCase cases[] = {{800, 400, 100}, {1000, 300, 170}, {750, 375, 160},  {99, 33, 51},
+                            {750, 250, 160}, {97, 33, 51},     {3000, 1000, 60}, {2999, 1111, 37}};
   for (const EdgeCase& edge : cases) {
     const double position = double(edge.edge) * edge.thumb / edge.width;
     const auto at = static_cast<std::uint32_t>(position);
@@ -148,7 +148,8 @@ TEST(ResamplingThumbnailerTest, AMirroredPictureGivesTheMirroredThumbnail) {
     return Bgra{static_cast<std::uint8_t>(hash >> 8), static_cast<std::uint8_t>(hash >> 16),
                 static_cast<std::uint8_t>((x * 3 + y) & 0xFF), 255};
   };
-  for (const SizeCase& size : {SizeCase{301, 203, 47, 31}, SizeCase{640, 480, 160, 120}}) {
+  for (const SizeCase& size :
+       {SizeCase{301, 203, 47, 31}, SizeCase{640, 480, 160, 120}, SizeCase{1999, 1201, 61, 37}}) {
     const BitmapData straight =
         Reduce(size.width, size.height, size.thumbWidth, size.thumbHeight, noise);
     const BitmapData mirrored = Reduce(size.width, size.height, size.thumbWidth, size.thumbHeight,
