@@ -13,6 +13,9 @@ namespace selection {
 // so that script objects and a running upload keep a removed item alive.
 class Pane final {
  public:
+  // The Details columns, as the pane sorts by them.
+  enum class SortColumn : std::int32_t { None = 0, Name = 1, Size = 2, Type = 3, Modified = 4 };
+
   enum Flags : std::uint32_t {
     kCheckBoxes = 0x01,     // only checked items belong to the upload list
     kLimitCheck = 0x02,     // inserting runs the limit check
@@ -34,8 +37,22 @@ class Pane final {
   bool Contains(const std::filesystem::path& path) const;
   bool Contains(const upload::ItemHolder& item) const;
 
+  SortColumn GetSortColumn() const { return sort_column_; }
+  bool IsSortDescending() const { return !sort_ascending_; }
+  // A click on a column header: sorts by it, the other way round from the last click (the
+  // first click ascending).
+  void SortBy(SortColumn column);
+  // Sorts again by the current column and direction; after items are added.
+  void Sort();
+  // Negative when `a` comes before `b` in ascending order: folders before files, then by
+  // the column.
+  static int Compare(PaneItem& a, PaneItem& b, SortColumn column);
+
  private:
   std::uint32_t flags_;
+  SortColumn sort_column_ = SortColumn::None;
+  // Clear at the start, so that the first click sorts ascending.
+  bool sort_ascending_ = false;
   std::vector<std::shared_ptr<PaneItem>> items_;
 };
 

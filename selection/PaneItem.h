@@ -1,12 +1,38 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
+#include "thumbnails/ImageSize.h"
 #include "upload/ItemHolder.h"
 
 namespace selection {
 
-// An entry of a pane: the item record with the pane's highlight and focus state.
+// The three kinds of detail a pane loads in the background, as bits of a stage mask.
+enum DetailStage : std::uint32_t {
+  kTypeAndIcon = 1,  // the type name and the icon
+  kFileFacts = 2,    // size and times
+  kPreview = 4,      // the preview picture
+  kAllStages = 7,
+};
+
+enum class DetailState : std::int32_t { Waiting = 1, Running = 2, Done = 3, Failed = 4 };
+
+// A preview picture: rows top-down, 32 bits a pixel (blue, green, red, alpha), with what the
+// decode learnt about the file.
+struct Preview {
+  std::vector<std::uint8_t> pixels;
+  thumbnails::ImageSize size;
+  thumbnails::ImageSize original;  // the image's own size
+  std::int32_t fileFormat = 0;
+};
+
+// An entry of a pane: the item record with the pane's highlight, focus and drop marks and
+// the details its loaders deliver. The marks and the delivered details are touched on the
+// window thread only; loaders write into their own results and hand them over when done.
 class PaneItem final : public upload::ItemHolder {
  public:
   explicit PaneItem(std::filesystem::path path, bool isFolder = false)
@@ -16,10 +42,40 @@ class PaneItem final : public upload::ItemHolder {
   void SetSelected(bool selected) { selected_ = selected; }
   bool IsFocused() const { return focused_; }
   void SetFocused(bool focused) { focused_ = focused; }
+  bool IsDropHighlighted() const { return drop_highlighted_; }
+  void SetDropHighlighted(bool on) { drop_highlighted_ = on; }
+
+  DetailState GetDetailState(DetailStage stage) const { return states_[Slot(stage)]; }
+  void SetDetailState(DetailStage stage, DetailState state) { states_[Slot(stage)] = state; }
+  // Loading starts afresh when the item is added again.
+  void ResetDetailStates() { states_.fill(DetailState::Waiting); }
+
+  // The icon file delivered by the first stage; empty until then.
+  const std::filesystem::path& GetIconFile() const { return icon_file_; }
+  void SetIconFile(std::filesystem::path file) { icon_file_ = std::move(file); }
+  // The preview delivered by the third stage, turned by the visitor's angle; null until then.
+  const std::shared_ptr<const Preview>& GetPreview() const { return preview_; }
+  void SetPreview(std::shared_ptr<const Preview> preview) { preview_ = std::move(preview); }
+
+  // Turns the item by `degrees` (a multiple of 90, either sign): the angle the upload
+  // thumbnails carry, and the preview with it.
+  void Rotate(std::int32_t degrees);
 
  private:
+  static std::size_t Slot(DetailStage stage) {
+    return stage == kTypeAndIcon ? 0 : stage == kFileFacts ? 1 : 2;
+  }
+
   bool selected_ = false;
   bool focused_ = false;
+  bool drop_highlighted_ = false;
+  std::array<DetailState, 3> states_{DetailState::Waiting, DetailState::Waiting,
+                                     DetailState::Waiting};
+  std::filesystem::path icon_file_;
+  std::shared_ptr<const Preview> preview_;
 };
+
+// `preview` turned clockwise by a multiple of 90 degrees.
+Preview RotatedPreview(const Preview& preview, std::int32_t degrees);
 
 }  // namespace selection

@@ -150,6 +150,22 @@ bool UploadList::RemoveAt(std::int32_t index) {
   return true;
 }
 
+bool UploadList::RemoveItem(PaneKind kind, const PaneItem& item) {
+  std::shared_ptr<PaneItem> removed = GetPane(kind).Remove(item);
+  if (!removed) return false;
+  retired_.push_back(std::move(removed));
+  CountChanged();
+  return true;
+}
+
+void UploadList::ClearPane(PaneKind kind) {
+  Pane& pane = GetPane(kind);
+  if (pane.Size() == 0) return;
+  for (const auto& item : pane.Items()) retired_.push_back(item);
+  pane.Clear();
+  CountChanged();
+}
+
 void UploadList::OnItemUploaded(upload::ItemHolder& item) {
   if (IsTwoPanes()) {
     for (const auto& entry : folder_.Items()) {

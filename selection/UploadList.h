@@ -56,6 +56,11 @@ class UploadList final : public Sendora::IUploadListSummary {
   // Takes the index-th file out of the list: unchecks it in TwoPanes, removes it from the
   // upload pane otherwise. False for an index outside 1..count.
   bool RemoveAt(std::int32_t index);
+  // Takes one item out of a pane; an upload may still be reading it. False when the pane
+  // does not hold it.
+  bool RemoveItem(PaneKind kind, const PaneItem& item);
+  // Empties a pane (navigation refills the folder pane; Remove all empties the upload pane).
+  void ClearPane(PaneKind kind);
   // After an upload, when UncheckUploadedFiles is set.
   void OnItemUploaded(upload::ItemHolder& item);
 

@@ -1,0 +1,256 @@
+#include "selection/PaneLoader.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "pixova/Common/Thread.h"
+#include "pixova/ErrorHandling/Raise.h"
+#include "platform/shell/ShellIcon.h"
+#include "thumbnails/Thumbnailer.h"
+
+namespace selection {
+namespace {
+
+constexpr std::size_t kMostPreviewWorkers = 4;
+
+// Exit codes of the stage functions.
+constexpr std::int32_t kLoaded = 0;
+constexpr std::int32_t kNoParameters = 2;
+constexpr std::int32_t kWrongParameterCount = 3;
+constexpr std::int32_t kNullParameter = 4;
+constexpr std::int32_t kWorkFailed = 8;
+constexpr std::int32_t kAbortedBeforeWork = -6;
+
+// What a worker hands back; the item takes it on the window thread.
+struct StageResult {
+  std::filesystem::path iconFile;
+  std::shared_ptr<Preview> preview;
+};
+
+using ItemRef = std::shared_ptr<PaneItem>;
+using ResultRef = std::shared_ptr<StageResult>;
+
+std::int32_t Work(const std::function<void()>& body) {
+  return Pixova::CatchAll(body) ? kLoaded : kWorkFailed;
+}
+
+// Parameters: the item and its result.
+std::int32_t LoadTypeAndIcon(Pixova::ThreadParams& params) {
+  if (params.Count() != 2) return kWrongParameterCount;
+  const auto item = params.GetParamRef(0).Get<ItemRef>();
+  const auto result = params.GetParamRef(1).Get<ResultRef>();
+  if (!item || !result) return kNullParameter;
+  return Work([&] {
+    item->GetTypeText();
+    result->iconFile = shell::ShellIcon::FindIconFile(item->GetPidl(), shell::kLargeIconSize);
+  });
+}
+
+// Parameters: the item and its result.
+std::int32_t LoadFileFacts(Pixova::ThreadParams& params) {
+  if (params.Count() != 2) return kWrongParameterCount;
+  const auto item = params.GetParamRef(0).Get<ItemRef>();
+  if (!item || !params.GetParamRef(1).Get<ResultRef>()) return kNullParameter;
+  if (params.Owner() && params.Owner()->CheckAbort()) return kAbortedBeforeWork;
+  // The record keeps what it read; a file that cannot be read fails the stage.
+  return item->HasFileFacts() ? kLoaded : kWorkFailed;
+}
+
+// Parameters: the item, its result, the preview size and the background colour.
+std::int32_t LoadPreview(Pixova::ThreadParams& params) {
+  if (params.Count() != 4) return kWrongParameterCount;
+  const auto item = params.GetParamRef(0).Get<ItemRef>();
+  const auto result = params.GetParamRef(1).Get<ResultRef>();
+  if (!item || !result || item->IsFolder()) return kNullParameter;
+  const auto size = params.GetParamRef(2).Get<std::int32_t>();
+  const auto background = params.GetParamRef(3).Get<std::uint32_t>();
+  return Work([&] {
+    auto preview = std::make_shared<Preview>();
+    preview->pixels = thumbnails::Thumbnailer::GetThumbnailFromPidl(
+        {size, size}, params.Owner(), item->GetPidl(), thumbnails::FitModeFit, background, 0,
+        preview->size, preview->original, preview->fileFormat);
+    result->preview = std::move(preview);
+  });
+}
+
+}  // namespace
+
+struct PaneLoader::Job {
+  ItemRef item;
+  DetailStage stage;
+  ResultRef result;
+  std::unique_ptr<Pixova::Thread> thread;
+};
+
+void PaneLoader::Queue::Remove(const PaneItem& item) {
+  const auto found = where.find(&item);
+  if (found == where.end()) return;
+  items.erase(found->second);
+  where.erase(found);
+}
+
+void PaneLoader::Queue::PushBack(std::shared_ptr<PaneItem> item) {
+  Remove(*item);
+  const PaneItem* key = item.get();
+  where[key] = items.insert(items.end(), std::move(item));
+}
+
+void PaneLoader::Queue::PushFront(std::shared_ptr<PaneItem> item) {
+  Remove(*item);
+  const PaneItem* key = item.get();
+  where[key] = items.insert(items.begin(), std::move(item));
+}
+
+std::size_t PaneLoader::DefaultPreviewWorkers() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostPreviewWorkers);
+}
+
+PaneLoader::PaneLoader(dispatch::Dispatcher* dispatcher, SettingsSource settings,
+                       std::size_t previewWorkers)
+    : dispatcher_(dispatcher),
+      settings_(std::move(settings)),
+      preview_workers_(std::clamp<std::size_t>(previewWorkers, 1, kMostPreviewWorkers)) {}
+
+PaneLoader::~PaneLoader() {
+  StopAll();
+}
+
+PaneLoader::Queue& PaneLoader::QueueOf(DetailStage stage) {
+  return queues_[stage == kTypeAndIcon ? 0 : stage == kFileFacts ? 1 : 2];
+}
+
+const PaneLoader::Queue& PaneLoader::QueueOf(DetailStage stage) const {
+  return const_cast<PaneLoader*>(this)->QueueOf(stage);
+}
+
+std::size_t PaneLoader::Limit(DetailStage stage) const {
+  return stage == kPreview ? preview_workers_ : 1;
+}
+
+std::size_t PaneLoader::Running(DetailStage stage) const {
+  return static_cast<std::size_t>(std::count_if(
+      running_.begin(), running_.end(), [&](const auto& job) { return job->stage == stage; }));
+}
+
+std::size_t PaneLoader::Queued(DetailStage stage) const {
+  return QueueOf(stage).items.size();
+}
+
+void PaneLoader::Add(std::span<const std::shared_ptr<PaneItem>> items) {
+  for (const auto& item : items) {
+    for (const DetailStage stage : {kTypeAndIcon, kFileFacts, kPreview}) {
+      Queue& queue = QueueOf(stage);
+      queue.Remove(*item);
+      if (item->GetDetailState(stage) == DetailState::Waiting) queue.PushBack(item);
+    }
+  }
+  Start(kAllStages);
+}
+
+void PaneLoader::Prioritize(std::span<const std::shared_ptr<PaneItem>> items, DetailStage stage) {
+  bool moved = false;
+  // Backwards, so that the first item ends up first.
+  for (auto item = items.rbegin(); item != items.rend(); ++item) {
+    if ((*item)->GetDetailState(stage) != DetailState::Waiting) continue;
+    QueueOf(stage).PushFront(*item);
+    moved = true;
+  }
+  if (moved) Start(stage);
+}
+
+void PaneLoader::Cancel(PaneItem& item, std::uint32_t mask) {
+  for (const DetailStage stage : {kTypeAndIcon, kFileFacts, kPreview}) {
+    if (!(mask & stage)) continue;
+    QueueOf(stage).Remove(item);
+    const auto job = std::find_if(running_.begin(), running_.end(), [&](const auto& entry) {
+      return entry->item.get() == &item && entry->stage == stage;
+    });
+    if (job == running_.end()) continue;
+    item.SetDetailState(stage, DetailState::Failed);
+    // A worker still decoding is left to notice the abort on its own; it shares what it
+    // writes into, so nothing it touches goes away under it.
+    (*job)->thread->Stop(kWorkFailed, std::chrono::milliseconds(0));
+    running_.erase(job);
+  }
+}
+
+void PaneLoader::StopAll() {
+  while (!running_.empty()) Cancel(*running_.back()->item, running_.back()->stage);
+  for (Queue& queue : queues_) {
+    queue.items.clear();
+    queue.where.clear();
+  }
+}
+
+void PaneLoader::Start(std::uint32_t mask) {
+  for (const DetailStage stage : {kTypeAndIcon, kFileFacts, kPreview}) {
+    if (!(mask & stage)) continue;
+    Queue& queue = QueueOf(stage);
+    while (!queue.items.empty() && Running(stage) < Limit(stage)) {
+      ItemRef item = queue.items.front();
+      queue.Remove(*item);
+      if (stage == kPreview && item->IsFolder()) {
+        // Folders get no preview; the next item starts at once.
+        item->SetDetailState(stage, DetailState::Failed);
+        continue;
+      }
+      StartJob(std::move(item), stage);
+    }
+  }
+}
+
+void PaneLoader::StartJob(std::shared_ptr<PaneItem> item, DetailStage stage) {
+  auto job = std::make_unique<Job>();
+  job->item = item;
+  job->stage = stage;
+  job->result = std::make_shared<StageResult>();
+  job->thread = std::make_unique<Pixova::Thread>(dispatcher_);
+  auto function = stage == kTypeAndIcon ? LoadTypeAndIcon
+                  : stage == kFileFacts ? LoadFileFacts
+                                        : LoadPreview;
+  auto params = std::make_shared<Pixova::ThreadParams>(function);
+  params->AddParamRef(std::make_unique<Pixova::DataItem>(item));
+  params->AddParamRef(std::make_unique<Pixova::DataItem>(job->result));
+  if (stage == kPreview) {
+    const PreviewSettings settings = settings_();
+    params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.size));
+    params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.background));
+  }
+  item->SetDetailState(stage, DetailState::Running);
+  job->thread->SetThreadFunctionRef(std::move(params));
+  job->thread->SetOnFinished([this, raw = job.get()](Pixova::Thread&) { Finished(raw); });
+  job->thread->SetAsynchronous(true);
+  Job& started = *job;
+  running_.push_back(std::move(job));
+  started.thread->Start();
+}
+
+void PaneLoader::Finished(Job* finished) {
+  const auto found = std::find_if(running_.begin(), running_.end(),
+                                  [&](const auto& job) { return job.get() == finished; });
+  if (found == running_.end()) return;
+  // The thread object is running this callback; it may go while in it.
+  std::unique_ptr<Job> job = std::move(*found);
+  running_.erase(found);
+  PaneItem& item = *job->item;
+  const bool loaded = job->thread->GetExitCode() == kLoaded;
+  if (loaded && job->stage == kTypeAndIcon) item.SetIconFile(std::move(job->result->iconFile));
+  if (loaded && job->stage == kPreview) {
+    std::shared_ptr<Preview> preview = std::move(job->result->preview);
+    // The visitor may have turned the item before its preview arrived.
+    if (item.GetAngle() != 0) *preview = RotatedPreview(*preview, item.GetAngle());
+    item.SetPreview(std::move(preview));
+  }
+  item.SetDetailState(job->stage, loaded ? DetailState::Done : DetailState::Failed);
+  const DetailStage stage = job->stage;
+  const ItemRef keep = job->item;
+  job.reset();
+  Notify(*keep, stage);
+  Start(stage);
+}
+
+void PaneLoader::Notify(PaneItem& item, DetailStage stage) {
+  if (observer_) observer_(item, stage);
+}
+
+}  // namespace selection

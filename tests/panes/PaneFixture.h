@@ -1,0 +1,86 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tests/support/ControlProbe.h"
+#include "ui/panes/PaneHolder.h"
+
+namespace panes_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using selection::UploadList;
+
+// A control without its window, a temporary folder of real files, and panes made over the
+// control's lists. Pumps both the window system's events and the control's dispatcher, as
+// the control's window thread does.
+class PaneFixture : public ::testing::Test {
+ protected:
+  PaneFixture() { probe.Set(u"PaneLayout", 2); }
+
+  UploadList& List() { return probe.control->UploadList(); }
+
+  std::unique_ptr<ui::PaneHolder> MakePane(UploadList::PaneKind kind, std::uint32_t flags, int view,
+                                           QSize size = QSize(500, 400)) {
+    auto pane = std::make_unique<ui::PaneHolder>(*probe.control, List(), kind, &probe.dispatcher);
+    pane->SetFlags(flags);
+    pane->SetView(view);
+    pane->resize(size);
+    pane->show();
+    return pane;
+  }
+
+  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      QApplication::processEvents();
+      probe.dispatcher.ProcessEvents(2ms);
+      if (done()) return true;
+    }
+    return false;
+  }
+  void Settle() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      probe.dispatcher.ProcessEvents(1ms);
+    }
+  }
+
+  // An image made by ImageMagick: one colour, or a gradient when `colour` is empty.
+  fs::path Picture(const std::string& name, int width, int height,
+                   const std::string& colour = "#ff0000") {
+    const fs::path path = folder / name;
+    const std::string fill = colour.empty() ? "gradient:red-blue" : "xc:'" + colour + "'";
+    int status = -1;
+    testsupport::RunCommand("convert -size " + std::to_string(width) + "x" +
+                                std::to_string(height) + " " + fill + " '" + path.string() + "'",
+                            &status);
+    EXPECT_EQ(status, 0) << "ImageMagick could not make " << name;
+    return path;
+  }
+  fs::path TextFile(const std::string& name, std::size_t size) {
+    const fs::path path = folder / name;
+    testsupport::WriteFile(path, std::string(size, 'x'));
+    return path;
+  }
+
+  testsupport::ControlProbe probe;
+  dispatch::ScopedCurrent current{probe.dispatcher};
+  testsupport::TempFolder folder;
+};
+
+// The colour of one pixel of what the widget shows now.
+inline QColor PixelOf(QWidget& widget, QPoint point) {
+  return widget.grab().toImage().pixelColor(point);
+}
+
+}  // namespace panes_test

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "selection/Pane.h"
+#include "selection/PaneItem.h"
+#include "selection/PaneLoader.h"
+#include "selection/UploadList.h"
+
+class QAbstractItemView;
+class QMenu;
+
+namespace dispatch {
+class Dispatcher;
+}
+
+namespace ui {
+
+class PaneModel;
+class PanePlaceholder;
+class ThumbnailGrid;
+
+// One file pane of the control: the folder pane or the upload pane. It owns the view that
+// shows the pane's items (the thumbnail grid, or a list or details view over the item
+// model), loads the items' details in the background, and carries out what the visitor
+// asks: selecting, checking, rotating, describing, opening, the context menu, the keyboard,
+// dragging, dropping, copying and pasting.
+class PaneHolder final : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum Flag : std::uint32_t {
+    kCheckMarks = 0x01,
+    kDescriptions = 0x02,
+    kDropTarget = 0x04,
+    kDragSource = 0x08,
+    kLimitCheck = 0x10,
+    kEditingKeys = 0x20,
+    kUploadPane = 0x40,
+  };
+  enum View : int { kThumbnails = 0, kIcons = 1, kList = 2, kDetails = 3 };
+  using FileOpener = std::function<void(const std::filesystem::path&)>;
+
+  PaneHolder(selection::SelectionHost& host, selection::UploadList& list,
+             selection::UploadList::PaneKind kind, dispatch::Dispatcher* dispatcher,
+             QWidget* parent = nullptr);
+  ~PaneHolder() override;
+
+  void SetFlags(std::uint32_t flags);
+  std::uint32_t Flags() const { return flags_; }
+  void SetView(int view);
+  int GetView() const { return view_; }
+
+  selection::Pane& GetPane() { return list_.GetPane(kind_); }
+  selection::PaneLoader& Loader() { return loader_; }
+  PaneModel& Model() { return *model_; }
+  // The view showing the items now: the grid, or the list or details view.
+  QWidget* ListWindow() const;
+  ThumbnailGrid* Grid() const { return grid_; }
+  QAbstractItemView* ItemView() const { return item_view_; }
+  // The placeholder text shown instead of the items; empty while the items show.
+  QString PlaceholderText() const;
+
+  // The pane's items changed from outside (a folder was read into it): loads their details,
+  // sorts them again and shows them.
+  void ItemsChanged();
+  // The visitor's way into the upload pane (drop, paste, Add): files already there are
+  // refused silently, the others go through the limit checks. Returns how many were added.
+  int AddFiles(const std::vector<std::filesystem::path>& paths);
+  // Empties the pane, stopping the loading of its items first.
+  void Clear();
+  void RemoveSelected();
+  void SelectAll(bool select);
+  void InvertSelection();
+  void CheckAll(bool check);
+  void SortBy(selection::Pane::SortColumn column);
+  // Brackets around filling the pane; they nest, and the outermost one shows "Loading
+  // files..." in place of the items.
+  void BeginUpdate();
+  void EndUpdate();
+
+  void Copy();
+  void Cut();
+  void Paste();
+  void ToggleCheck(int index);
+  void Rotate(int index, int degrees);
+  void Activate(int index);
+  void EditDescription(int index);
+  // The context menu for the pane as it is now; the caller owns it.
+  QMenu* MakeContextMenu();
+  // Opening a file with the desktop's program; tests may watch it instead.
+  void SetFileOpener(FileOpener opener) { opener_ = std::move(opener); }
+
+ signals:
+  void viewChanged(int view);
+  void folderActivated(std::shared_ptr<selection::PaneItem> item);
+  void refreshRequested();
+  // The folder pane asks the upload pane to take these files.
+  void addToUploadListRequested(std::vector<std::filesystem::path> files);
+  void selectionChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool Busy() const;
+  bool Has(Flag flag) const { return (flags_ & flag) != 0; }
+  void CreateListWindow();
+  void DestroyListWindow();
+  void ShowItems();
+  void UpdatePlaceholder();
+  void OnDetailLoaded(selection::PaneItem& item);
+  void RedrawItem(const selection::PaneItem& item);
+  void Redraw();
+  void SyncSelectionToView();
+  void SyncSelectionFromView();
+  bool HandleKey(QKeyEvent* event);
+  void ShowContextMenu(QPoint global);
+  void StartDrag();
+  void SetDropHighlight(int index);
+  int IndexAt(QPoint holderPoint) const;
+  std::vector<std::filesystem::path> SelectedFiles() const;
+  void PastePicture(const QImage& picture);
+  void CopyLoadedDetails(selection::PaneItem& to);
+
+  selection::SelectionHost& host_;
+  selection::UploadList& list_;
+  selection::UploadList::PaneKind kind_;
+  selection::PaneLoader loader_;
+  std::unique_ptr<PaneModel> model_;
+  std::uint32_t flags_ = 0;
+  int view_ = kThumbnails;
+  ThumbnailGrid* grid_ = nullptr;
+  QAbstractItemView* item_view_ = nullptr;
+  PanePlaceholder* placeholder_ = nullptr;
+  int update_nesting_ = 0;
+  int drop_highlight_ = -1;
+  FileOpener opener_;
+};
+
+}  // namespace ui

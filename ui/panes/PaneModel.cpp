@@ -1,0 +1,150 @@
+#include "ui/panes/PaneModel.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "selection/Pane.h"
+#include "selection/PaneItem.h"
+#include "selection/PaneLoader.h"
+#include "selection/SelectionHost.h"
+#include "ui/panes/ItemMarks.h"
+#include "ui/panes/TileIcons.h"
+
+namespace ui {
+namespace {
+
+constexpr std::uint64_t kKilobyte = 1024;
+
+QString FromUtf16(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Property(selection::SelectionHost& host, std::u16string_view name) {
+  return FromUtf16(host.GetTextProperty(name));
+}
+
+}  // namespace
+
+QString SizeText(std::uint64_t bytes, const QString& kilobytes) {
+  std::uint64_t units = (bytes + kKilobyte / 2) / kKilobyte;
+  if (bytes > 0 && units == 0) units = 1;
+  return QStringLiteral("%1 %2").arg(units).arg(kilobytes);
+}
+
+PaneModel::PaneModel(selection::SelectionHost& host, selection::LimitChecker& limits,
+                     selection::Pane& pane, selection::PaneLoader* loader, QObject* parent)
+    : QAbstractTableModel(parent), host_(host), limits_(limits), pane_(pane), loader_(loader) {}
+
+void PaneModel::Reset() {
+  beginResetModel();
+  rows_.clear();
+  const auto& items = pane_.Items();
+  for (std::size_t row = 0; row < items.size(); ++row) {
+    rows_[items[row].get()] = static_cast<int>(row);
+  }
+  endResetModel();
+}
+
+int PaneModel::RowOf(const selection::PaneItem& item) const {
+  const auto found = rows_.find(&item);
+  return found == rows_.end() ? -1 : found->second;
+}
+
+void PaneModel::ItemChanged(const selection::PaneItem& item) {
+  const int row = RowOf(item);
+  if (row >= 0) emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+}
+
+int PaneModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(pane_.Size());
+}
+
+int PaneModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+bool PaneModel::HasCheckBox(selection::PaneItem& item) const {
+  return check_marks_ && !item.IsFolder() && BrokenLimit(limits_, item) == LimitBreak::None;
+}
+
+bool PaneModel::Loaded(const std::shared_ptr<selection::PaneItem>& item,
+                       selection::DetailStage stage) const {
+  if (item->GetDetailState(stage) == selection::DetailState::Done) return true;
+  if (loader_) loader_->Prioritize({&item, 1}, stage);
+  return false;
+}
+
+QVariant PaneModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(pane_.Size())) return {};
+  const std::shared_ptr<selection::PaneItem>& shared = pane_.Items()[index.row()];
+  selection::PaneItem& item = *shared;
+  const int column = index.column();
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    switch (column) {
+      case kName:
+        return FromUtf16(item.GetUploadFileName());
+      case kSize:
+        if (item.IsFolder() || !Loaded(shared, selection::kFileFacts)) return QString();
+        return SizeText(item.GetFileSize(), Property(host_, u"ListKilobytesText"));
+      case kType:
+        return Loaded(shared, selection::kTypeAndIcon) ? FromUtf16(item.GetTypeText()) : QString();
+      case kModified: {
+        if (!Loaded(shared, selection::kFileFacts)) return QString();
+        const auto modified = item.GetLastWriteTime();
+        if (!modified) return QString();
+        const QDate date = QDateTime::fromSecsSinceEpoch(modified->seconds).date();
+        return QLocale().toString(date, QLocale::ShortFormat);
+      }
+      default:
+        return {};
+    }
+  }
+  if (role == Qt::DecorationRole && column == kName) {
+    if (!Loaded(shared, selection::kTypeAndIcon) || item.GetIconFile().empty()) {
+      return TileIcons::Fallback().scaled(icon_size_, icon_size_, Qt::KeepAspectRatio,
+                                          Qt::SmoothTransformation);
+    }
+    return TileIcons::FromFile(item.GetIconFile(), icon_size_);
+  }
+  if (role == Qt::CheckStateRole && column == kName && HasCheckBox(item)) {
+    return item.IsChecked() ? Qt::Checked : Qt::Unchecked;
+  }
+  if (role == Qt::TextAlignmentRole && column == kSize) {
+    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  return {};
+}
+
+bool PaneModel::setData(const QModelIndex& index, const QVariant&, int role) {
+  if (role != Qt::CheckStateRole || !index.isValid() || index.column() != kName) return false;
+  emit checkToggled(index.row());
+  return true;
+}
+
+Qt::ItemFlags PaneModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (index.column() == kName && index.row() < static_cast<int>(pane_.Size()) &&
+      HasCheckBox(*pane_.Items()[index.row()])) {
+    flags |= Qt::ItemIsUserCheckable;
+  }
+  return flags;
+}
+
+QVariant PaneModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case kName:
+      return Property(host_, u"ListColumnFileNameText");
+    case kSize:
+      return Property(host_, u"ListColumnFileSizeText");
+    case kType:
+      return Property(host_, u"ListColumnFileTypeText");
+    case kModified:
+      return Property(host_, u"ListColumnLastModifiedText");
+    default:
+      return {};
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,234 @@
+#include "ui/panes/TilePainter.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QWidget>
+
+#include "selection/LimitChecker.h"
+#include "selection/PaneItem.h"
+#include "ui/panes/ItemMarks.h"
+#include "ui/panes/TileIcons.h"
+
+namespace ui {
+namespace {
+
+constexpr int kFrameGrowth = 4;
+constexpr int kMeterBarLeft = 2;
+constexpr int kMeterBarTop = 2;
+constexpr int kMeterBarWidth = 9;
+constexpr int kMeterBarHeight = 6;
+constexpr int kMeterBarPitch = 7;
+
+// Offsets that centre `inner` in `outer`, never left of or above it.
+QPoint Centred(const QRect& outer, QSize inner) {
+  return outer.topLeft() + QPoint(std::max(0, (outer.width() - inner.width()) / 2),
+                                  std::max(0, (outer.height() - inner.height()) / 2));
+}
+
+// The description's first line: up to the first line feed, carriage return or tab.
+QString FirstLine(const std::u16string& text) {
+  const std::size_t end = text.find_first_of(u"\n\r\t");
+  const std::u16string line = text.substr(0, end);
+  return QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+}  // namespace
+
+TilePainter::TilePainter(const PaneSettings& settings, selection::LimitChecker& limits,
+                         const QWidget& widget)
+    : settings_(settings),
+      limits_(limits),
+      widget_(widget),
+      geometry_(TileGeometry::Make(settings.previewSize, settings.showFileNames,
+                                   settings.showDescriptions,
+                                   static_cast<int>(settings.meterFormats.size()))) {}
+
+QColor TilePainter::SelectionColor(bool selected, bool focused) const {
+  if (!selected) return settings_.paneBackground;
+  if (settings_.useSystemColors) {
+    return focused ? widget_.palette().color(QPalette::Active, QPalette::Highlight)
+                   : widget_.palette().color(QPalette::Inactive, QPalette::Mid);
+  }
+  return focused ? settings_.activeSelection : settings_.inactiveSelection;
+}
+
+QColor TilePainter::NameColor(bool selected, bool focused) const {
+  if (settings_.useSystemColors) {
+    return selected && focused ? widget_.palette().color(QPalette::HighlightedText)
+                               : widget_.palette().color(QPalette::WindowText);
+  }
+  if (selected) return focused ? settings_.nameActiveSelected : settings_.nameInactiveSelected;
+  return focused ? settings_.nameActiveUnselected : settings_.nameInactiveUnselected;
+}
+
+QColor TilePainter::IncorrectColor(bool selected, bool focused) const {
+  if (selected) {
+    return focused ? settings_.incorrectActiveSelected : settings_.incorrectInactiveSelected;
+  }
+  return focused ? settings_.incorrectActiveUnselected : settings_.incorrectInactiveUnselected;
+}
+
+bool TilePainter::ShowsCheckBox(selection::PaneItem& item, const TileState& state) const {
+  return state.checkMarks && !item.IsFolder() && BrokenLimit(limits_, item) == LimitBreak::None;
+}
+
+bool TilePainter::ShowsMeter(selection::PaneItem& item) const {
+  if (settings_.meterFormats.empty() || item.IsFolder() || !item.GetPreview()) return false;
+  const auto& original = item.GetPreview()->original;
+  return original.width >= 1 && original.height >= 1 &&
+         BrokenLimit(limits_, item) == LimitBreak::None;
+}
+
+bool TilePainter::ShowsDescription(selection::PaneItem& item) const {
+  return settings_.showDescriptions && !item.IsFolder() &&
+         BrokenLimit(limits_, item) == LimitBreak::None;
+}
+
+bool TilePainter::ShowsRotateButtons(selection::PaneItem& item, const TileState& state) const {
+  return state.hot && CanRotate(settings_, limits_, item);
+}
+
+std::vector<QColor> TilePainter::MeterColors(int width, int height) const {
+  std::vector<QColor> colors;
+  for (auto format = settings_.meterFormats.rbegin(); format != settings_.meterFormats.rend();
+       ++format) {
+    switch (Sendora::RateQuality(*format, width, height)) {
+      case Sendora::QualityRating::High:
+        colors.push_back(settings_.meterHigh);
+        break;
+      case Sendora::QualityRating::Acceptable:
+        colors.push_back(settings_.meterAcceptable);
+        break;
+      case Sendora::QualityRating::Low:
+        colors.push_back(settings_.meterLow);
+        break;
+    }
+  }
+  return colors;
+}
+
+void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& item,
+                        const TileState& state) const {
+  painter.save();
+  painter.translate(origin);
+  const bool selected = item.IsSelected();
+  const QColor selection = SelectionColor(selected, state.gridFocused);
+  const QColor frame = state.hot ? settings_.activeFrame : settings_.inactiveFrame;
+  const QRect& picture = geometry_.picture;
+
+  painter.fillRect(QRect(QPoint(0, 0), geometry_.size), settings_.paneBackground);
+  const QRect framed = picture.adjusted(-kFrameGrowth, -kFrameGrowth, kFrameGrowth, kFrameGrowth);
+  painter.fillRect(framed, selection);
+  painter.setPen(frame);
+  painter.drawRect(framed.adjusted(0, 0, -1, -1));
+  if (item.IsFocused() && state.gridFocused) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(&widget_);
+    focus.rect = framed.adjusted(-1, -1, 1, 1);
+    focus.backgroundColor = settings_.paneBackground;
+    widget_.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, &widget_);
+  }
+  painter.fillRect(picture, settings_.paneBackground);
+  PaintPicture(painter, picture, item);
+
+  const bool highlighted = selected || item.IsDropHighlighted();
+  painter.setFont(widget_.font());
+  if (settings_.showFileNames) {
+    const QRect& line = geometry_.nameLine;
+    painter.fillRect(line, selection);
+    painter.setPen(NameColor(highlighted, state.gridFocused));
+    const QString name =
+        QLatin1Char(' ') +
+        QString::fromUtf16(item.GetUploadFileName().data(),
+                           static_cast<qsizetype>(item.GetUploadFileName().size())) +
+        QLatin1Char(' ');
+    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(name, Qt::ElideRight, line.width()));
+  }
+  const LimitBreak broken = BrokenLimit(limits_, item);
+  if (settings_.showDescriptions && broken != LimitBreak::None) {
+    const QRect& line = geometry_.descriptionLine;
+    painter.setPen(IncorrectColor(highlighted, state.gridFocused));
+    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(LimitBreakText(settings_, broken),
+                                                      Qt::ElideRight, line.width()));
+  } else if (ShowsDescription(item)) {
+    PaintDescription(painter, geometry_.descriptionLine, item);
+  }
+  if (ShowsCheckBox(item, state)) PaintCheckBox(painter, geometry_.checkBox, item.IsChecked());
+  if (ShowsMeter(item)) PaintMeter(painter, geometry_.meter, item);
+  if (ShowsRotateButtons(item, state)) {
+    painter.drawPixmap(geometry_.rotateLeft.topLeft(),
+                       TileIcons::RotateButton(true, state.leftPressed));
+    painter.drawPixmap(geometry_.rotateRight.topLeft(),
+                       TileIcons::RotateButton(false, state.rightPressed));
+  }
+  painter.restore();
+}
+
+void TilePainter::PaintPicture(QPainter& painter, const QRect& picture,
+                               selection::PaneItem& item) const {
+  if (const auto& preview = item.GetPreview()) {
+    // The item keeps the pixels; the image only looks at them while it is drawn.
+    const QImage image(preview->pixels.data(), preview->size.width, preview->size.height,
+                       preview->size.width * 4, QImage::Format_RGB32);
+    painter.drawImage(Centred(picture, image.size()), image);
+    return;
+  }
+  const QPixmap icon = item.GetIconFile().empty()
+                           ? TileIcons::Fallback()
+                           : TileIcons::FromFile(item.GetIconFile(), TileIcons::Fallback().width());
+  painter.drawPixmap(Centred(picture, icon.size()), icon);
+}
+
+void TilePainter::PaintCheckBox(QPainter& painter, const QRect& box, bool checked) const {
+  QStyleOptionButton option;
+  option.initFrom(&widget_);
+  option.rect = box;
+  option.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+  // Without several files allowed a tick would promise more than one; the radio says one.
+  widget_.style()->drawPrimitive(settings_.allowMultipleSelection ? QStyle::PE_IndicatorCheckBox
+                                                                  : QStyle::PE_IndicatorRadioButton,
+                                 &option, &painter, &widget_);
+}
+
+void TilePainter::PaintMeter(QPainter& painter, const QRect& meter,
+                             selection::PaneItem& item) const {
+  const auto& original = item.GetPreview()->original;
+  painter.fillRect(meter, settings_.meterBorder);
+  painter.fillRect(meter.adjusted(1, 1, -1, -1), settings_.meterBackground);
+  const std::vector<QColor> colors = MeterColors(original.width, original.height);
+  for (std::size_t k = 0; k < colors.size(); ++k) {
+    painter.fillRect(meter.x() + kMeterBarLeft,
+                     meter.y() + kMeterBarTop + kMeterBarPitch * static_cast<int>(k),
+                     kMeterBarWidth, kMeterBarHeight, colors[k]);
+  }
+}
+
+void TilePainter::PaintDescription(QPainter& painter, const QRect& line,
+                                   selection::PaneItem& item) const {
+  if (item.GetDescription().empty() && !settings_.descriptionsReadOnly) {
+    QFont underlined = widget_.font();
+    underlined.setUnderline(true);
+    painter.setFont(underlined);
+    painter.setPen(settings_.useSystemColors ? widget_.palette().color(QPalette::Link)
+                                             : settings_.editDescription);
+    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                     QFontMetrics(underlined)
+                         .elidedText(settings_.editDescriptionText, Qt::ElideRight, line.width()));
+    painter.setFont(widget_.font());
+    return;
+  }
+  painter.fillRect(line, Qt::white);
+  painter.setPen(Qt::black);
+  painter.drawRect(line.adjusted(0, 0, -1, -1));
+  painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                   painter.fontMetrics().elidedText(FirstLine(item.GetDescription()),
+                                                    Qt::ElideRight, line.width()));
+}
+
+}  // namespace ui

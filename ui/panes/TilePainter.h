@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <vector>
+
+#include "ui/panes/PaneSettings.h"
+#include "ui/panes/TileGeometry.h"
+
+class QPainter;
+class QPalette;
+class QStyle;
+class QWidget;
+
+namespace selection {
+class LimitChecker;
+class PaneItem;
+}  // namespace selection
+
+namespace ui {
+
+// What a tile looks like besides its item: whether the grid has the focus, the mouse is
+// over the tile, a rotate button is held, and whether the pane has check marks.
+struct TileState {
+  bool gridFocused = false;
+  bool hot = false;
+  bool leftPressed = false;
+  bool rightPressed = false;
+  bool checkMarks = false;
+};
+
+// Paints one thumbnail tile: frame and selection, the preview or icon, name, the text of a
+// broken limit or the description (or its link), check box or radio button, quality meter,
+// rotate buttons. The same rectangles serve the grid's hit tests.
+class TilePainter final {
+ public:
+  TilePainter(const PaneSettings& settings, selection::LimitChecker& limits, const QWidget& widget);
+
+  const TileGeometry& Geometry() const { return geometry_; }
+  const PaneSettings& Settings() const { return settings_; }
+  void Paint(QPainter& painter, QPoint origin, selection::PaneItem& item,
+             const TileState& state) const;
+
+  // Which parts the tile shows for the item.
+  bool ShowsCheckBox(selection::PaneItem& item, const TileState& state) const;
+  bool ShowsMeter(selection::PaneItem& item) const;
+  bool ShowsDescription(selection::PaneItem& item) const;
+  bool ShowsRotateButtons(selection::PaneItem& item, const TileState& state) const;
+
+  // The bars' colours from the top: the last format on top.
+  std::vector<QColor> MeterColors(int width, int height) const;
+
+ private:
+  QColor SelectionColor(bool selected, bool focused) const;
+  QColor NameColor(bool selected, bool focused) const;
+  QColor IncorrectColor(bool selected, bool focused) const;
+  void PaintPicture(QPainter& painter, const QRect& picture, selection::PaneItem& item) const;
+  void PaintCheckBox(QPainter& painter, const QRect& box, bool checked) const;
+  void PaintMeter(QPainter& painter, const QRect& meter, selection::PaneItem& item) const;
+  void PaintDescription(QPainter& painter, const QRect& line, selection::PaneItem& item) const;
+
+  const PaneSettings& settings_;
+  selection::LimitChecker& limits_;
+  const QWidget& widget_;
+  TileGeometry geometry_;
+};
+
+}  // namespace ui
