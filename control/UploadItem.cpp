@@ -51,8 +51,7 @@ com::HRESULT UploadItem::GetText(Member member, com::Bstr* value) {
       *value = com::Bstr(item_->GetGuid());
       return com::S_OK;
     case kType:
-      // The shell's type name comes with the shell layer; until then it is empty.
-      *value = com::Bstr(std::u16string());
+      *value = com::Bstr(item_->GetTypeText());
       return com::S_OK;
     default:
       return com::DISP_E_MEMBERNOTFOUND;
@@ -128,8 +127,9 @@ com::HRESULT UploadItem::PutDescription(const com::Bstr& value) {
 
 bool UploadItem::CanRotate() {
   if (!control_ || control_->GetIntegerProperty(u"EnableRotate") == 0) return false;
-  // Turning needs a loaded preview of an image of known format; the thumbnailer provides both.
-  if (item_->GetFileFormat() == 0) return false;
+  // Turning needs the preview a pane has loaded, of an image the library reads.
+  const auto& preview = item_->GetPreview();
+  if (!preview || preview->fileFormat == 0) return false;
   return !control_->UploadList().Limits().IsIncorrect(*item_);
 }
 
@@ -138,7 +138,8 @@ com::HRESULT UploadItem::PutAngle(std::int32_t value) {
   if (value != 0 && value != 90 && value != 180 && value != 270) return com::S_FALSE;
   if (item_->GetAngle() == value) return com::S_OK;
   if (!CanRotate()) return com::S_FALSE;
-  while (item_->GetAngle() != value) item_->SetAngle((item_->GetAngle() + 90) % 360);
+  // A quarter turn clockwise at a time, the preview with it.
+  while (item_->GetAngle() != value) item_->Rotate(90);
   return com::S_OK;
 }
 

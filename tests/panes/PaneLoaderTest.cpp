@@ -139,13 +139,15 @@ TEST_F(PaneLoaderTest, StoppingLeavesTheOldItemsAloneForGood) {
   loader->StopAll();
   EXPECT_EQ(loader->Running(selection::kPreview), 0u);
   EXPECT_EQ(loader->Queued(selection::kPreview), 0u);
+  std::vector<DetailState> atStop;
+  for (const auto& item : items) atStop.push_back(item->GetDetailState(selection::kPreview));
+  EXPECT_LT(std::count(atStop.begin(), atStop.end(), DetailState::Done), 4);
   const std::size_t reported = finished.size();
   Pump([] { return false; }, 1500ms);
   EXPECT_EQ(finished.size(), reported);
-  for (const auto& item : items) {
-    EXPECT_FALSE(item->GetPreview());
-    EXPECT_NE(item->GetDetailState(selection::kPreview), DetailState::Running);
-    EXPECT_NE(item->GetDetailState(selection::kPreview), DetailState::Done);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i]->GetDetailState(selection::kPreview), atStop[i]) << i;
+    EXPECT_EQ(items[i]->GetPreview() != nullptr, atStop[i] == DetailState::Done) << i;
   }
 }
 

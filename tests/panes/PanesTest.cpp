@@ -305,3 +305,290 @@ TEST_F(PanesTest, DetailsShowSizesOnceLoadedAndSortFoldersFirstThenReverseAsAWho
 
 }  // namespace
 }  // namespace panes_test
+
+namespace panes_test {
+namespace {
+
+TEST_F(PanesTest, RotateButtonsTurnTheItemAndTheUploadedThumbnailsFollow) {
+  upload::testing::ReceiverOptions options;
+  options.dir = folder / "received";
+  upload::testing::Receiver receiver(options);
+  receiver.Start();
+  probe.Set(u"Action", com::Utf8ToUtf16(receiver.BaseUrl() + "/upload"));
+  probe.Set(u"SilentMode", true);
+  probe.Set(u"UploadSourceFile", false);
+  probe.Set(u"UploadThumbnail1FitMode", u"Fit");
+  probe.Set(u"UploadThumbnail1Width", 200);
+  probe.Set(u"UploadThumbnail1Height", 200);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  pane->AddFiles({Picture("wide.jpg", 400, 300, "")});
+  ui::ThumbnailGrid& grid = *pane->Grid();
+  const ui::TileGeometry tile = grid.Tile();
+  QWidget* viewport = grid.viewport();
+  const QPoint left = TileOrigin(*pane, 0) + tile.rotateLeft.center();
+  const QPoint right = TileOrigin(*pane, 0) + tile.rotateRight.center();
+  // Before the preview arrives the corner is the picture's, with or without the mouse.
+  QTest::mouseMove(viewport, left);
+  ASSERT_TRUE(PreviewsLoaded(*pane));
+  QTest::mouseMove(viewport, TileOrigin(*pane, 0) + QPoint(50, 50));
+  EXPECT_EQ(grid.HotIndex(), 0);
+  const QImage hot = viewport->grab().toImage();
+  QTest::mouseMove(viewport, QPoint(viewport->width() - 2, viewport->height() - 2));
+  EXPECT_EQ(grid.HotIndex(), -1);
+  const QImage cold = viewport->grab().toImage();
+  // The buttons show on the hot tile only.
+  EXPECT_NE(hot.copy(QRect(left - QPoint(8, 8), QSize(16, 16))),
+            cold.copy(QRect(left - QPoint(8, 8), QSize(16, 16))));
+
+  selection::PaneItem& item = *pane->GetPane().Items()[0];
+  QTest::mouseMove(viewport, left);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, left);
+  EXPECT_EQ(item.GetAngle(), 90);
+  EXPECT_EQ(item.GetPreview()->size, (thumbnails::ImageSize{75, 100}));
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, right);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, right);
+  EXPECT_EQ(item.GetAngle(), 270);
+
+  ASSERT_EQ(probe.Call(u"Send"), com::S_OK);
+  ASSERT_TRUE(Pump(
+      [&] {
+        const auto progress = probe.EventsOf(Sendora::EventId::Progress);
+        return !progress.empty() &&
+               (progress.back().args[0] == "COMPLETE" || progress.back().args[0] == "ERROR");
+      },
+      30s));
+  const auto requests = receiver.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Part("Angle_1")->value, "270");
+  const auto* thumbnail = requests[0].Part("Thumbnail1_1");
+  ASSERT_NE(thumbnail, nullptr);
+  int status = -1;
+  const std::string size = testsupport::RunCommand(
+      "identify -format '%wx%h' '" + (requests[0].folder / thumbnail->storedFile).string() + "'",
+      &status);
+  EXPECT_EQ(size, "150x200");
+}
+
+TEST_F(PanesTest, TheDescriptionEditorStoresAtMostTheLimit) {
+  probe.Set(u"ShowDescriptions", true);
+  probe.Set(u"MaxDescriptionTextLength", 10);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  pane->AddFiles({Picture("a.jpg", 200, 150)});
+  ASSERT_TRUE(PreviewsLoaded(*pane));
+  selection::PaneItem& item = *pane->GetPane().Items()[0];
+  const QPoint link = TileOrigin(*pane, 0) + pane->Grid()->Tile().descriptionLine.center();
+  const auto editWith = [&](const QString& typed, bool ok) {
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      auto* editor = dialog->findChild<QPlainTextEdit*>();
+      QTest::keyClicks(editor, typed);
+      const auto buttons = dialog->findChildren<QPushButton*>();
+      for (QPushButton* button : buttons) {
+        if (button->text() == (ok ? "OK" : "Cancel")) QTest::mouseClick(button, Qt::LeftButton);
+      }
+    });
+    QTest::mouseClick(pane->Grid()->viewport(), Qt::LeftButton, {}, link);
+  };
+  editWith("a fine day at sea", true);
+  EXPECT_EQ(item.GetDescription(), u"a fine day");
+  editWith("x", false);  // Cancel keeps what was there
+  EXPECT_EQ(item.GetDescription(), u"a fine day");
+  probe.Set(u"DescriptionsReadOnly", true);
+  QTest::mouseClick(pane->Grid()->viewport(), Qt::LeftButton, {}, link);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+struct MenuCase {
+  const char* title;
+  std::int32_t layout;
+  Kind kind;
+  std::vector<std::string> texts;
+};
+
+TEST_F(PanesTest, TheContextMenuHoldsThePaneAndLayoutsItems) {
+  const std::vector<std::string> views{
+      "Thumbnails", "Details",    "List",         "Icons",
+      "",           "Select All", "Deselect All", "Invert Selection"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = views;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const MenuCase cases[] = {
+      {"folder pane, two panes", 1, Kind::Folder, with({"", "Refresh"})},
+      {"folder pane, three panes", 2, Kind::Folder,
+       with({"Add to Upload List", "Add All to Upload List", "", "Refresh"})},
+      {"upload pane, three panes", 2, Kind::Upload,
+       with({"Remove from Upload List", "Remove All from Upload List"})},
+  };
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    probe.Set(u"PaneLayout", c.layout);
+    auto pane =
+        MakePane(c.kind, c.kind == Kind::Upload ? kUploadFlags : 0, PaneHolder::kThumbnails);
+    const std::unique_ptr<QMenu> menu(pane->MakeContextMenu());
+    std::vector<std::string> texts;
+    for (QAction* action : menu->actions()) texts.push_back(action->text().toStdString());
+    EXPECT_EQ(texts, c.texts);
+    // An empty pane greys what needs items; its view is checked.
+    EXPECT_TRUE(menu->actions()[0]->isChecked());
+    EXPECT_FALSE(menu->actions()[5]->isEnabled());
+  }
+  // An empty text leaves its item out; the right button opens the menu at the pointer.
+  probe.Set(u"MenuInvertSelectionText", u"");
+  probe.Set(u"PaneLayout", 2);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  pane->AddFiles({Picture("a.jpg", 200, 150)});
+  QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(40, 40),
+                          pane->Grid()->mapToGlobal(QPoint(40, 40)));
+  QApplication::sendEvent(pane->Grid(), &press);
+  QMenu* shown = nullptr;
+  ASSERT_TRUE(Pump(
+      [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) shown = menu;
+        }
+        return shown != nullptr;
+      },
+      5s));
+  std::vector<std::string> texts;
+  for (QAction* action : shown->actions()) texts.push_back(action->text().toStdString());
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Invert Selection"), 0);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Remove All from Upload List"), 1);
+  shown->close();
+}
+
+// Drags files from another program onto the pane, as the window system delivers them.
+void DropFiles(QWidget& target, const std::vector<fs::path>& files) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const auto& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file)));
+  data.setUrls(urls);
+  const QPointF at(30, 30);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(&target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(&target, &move);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(&target, &drop);
+}
+
+TEST_F(PanesTest, DroppedFilesJoinTheUploadPaneFoldersAndDuplicatesDoNot) {
+  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  EXPECT_EQ(pane->PlaceholderText(), "Drop files here");
+  const std::vector<fs::path> files{Picture("a.jpg", 300, 200), Picture("b.png", 300, 200),
+                                    TextFile("c.txt", 10)};
+  DropFiles(*pane, files);
+  ASSERT_EQ(pane->GetPane().Size(), 3u);
+  EXPECT_EQ(pane->PlaceholderText(), "");
+  // Their details load in the background.
+  EXPECT_TRUE(PreviewsLoaded(*pane));
+  EXPECT_TRUE(pane->GetPane().Items()[0]->GetPreview());
+  fs::create_directory(folder / "photos");
+  DropFiles(*pane, {folder / "photos"});
+  DropFiles(*pane, {files[1]});
+  EXPECT_EQ(pane->GetPane().Size(), 3u);
+  EXPECT_TRUE(probe.messages.empty());
+}
+
+TEST_F(PanesTest, APastedPictureBecomesAJpegInTheTemporaryFolder) {
+  testsupport::ScopedTmpDir tmp(folder.Path());
+  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(QColor(0, 0, 255));
+  QApplication::clipboard()->setImage(picture);
+  pane->Grid()->setFocus();
+  // Without the paste button a picture is not taken.
+  probe.Set(u"ShowPasteButton", false);
+  QTest::keyClick(pane->Grid(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(pane->GetPane().Size(), 0u);
+  probe.Set(u"ShowPasteButton", true);
+  probe.Set(u"PasteFileTemplate", u"Shot");
+  QTest::keyClick(pane->Grid(), Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(pane->Grid(), Qt::Key_Insert, Qt::ShiftModifier);
+  ASSERT_EQ(pane->GetPane().Size(), 2u);
+  const fs::path first = pane->GetPane().Items()[0]->GetPath();
+  EXPECT_EQ(first, folder / "Sendora_Temp" / "Shot.jpg");
+  EXPECT_EQ(pane->GetPane().Items()[1]->GetPath(), folder / "Sendora_Temp" / "Shot_1.jpg");
+  int status = -1;
+  EXPECT_EQ(
+      testsupport::RunCommand("identify -format '%m %wx%h' '" + first.string() + "'", &status),
+      "JPEG 64x48");
+  // Files on the clipboard are added as files; one already there is refused quietly.
+  QMimeData* files = new QMimeData;
+  files->setUrls({QUrl::fromLocalFile(QString::fromStdString(first))});
+  QApplication::clipboard()->setMimeData(files);
+  QTest::keyClick(pane->Grid(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(pane->GetPane().Size(), 2u);
+  EXPECT_TRUE(probe.messages.empty());
+}
+
+TEST_F(PanesTest, CopyAndCutOfferTheFilesAndCutTakesThemOffTheList) {
+  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kDetails);
+  pane->AddFiles({TextFile("a.txt", 3), TextFile("b.txt", 4)});
+  pane->GetPane().Items()[1]->SetSelected(true);
+  pane->ItemView()->setFocus();
+  QTest::keyClick(pane->ItemView(), Qt::Key_C, Qt::ControlModifier);
+  const QMimeData* copied = QApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->urls(),
+            QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder / "b.txt"))});
+  EXPECT_EQ(copied->data("x-special/gnome-copied-files"),
+            "copy\n" + QUrl::fromLocalFile(QString::fromStdString(folder / "b.txt")).toEncoded());
+  QTest::keyClick(pane->ItemView(), Qt::Key_X, Qt::ControlModifier);
+  ASSERT_EQ(pane->GetPane().Size(), 1u);
+  EXPECT_EQ(pane->GetPane().Items()[0]->GetPath(), folder / "a.txt");
+  EXPECT_TRUE(fs::exists(folder / "b.txt"));
+}
+
+TEST_F(PanesTest, FillingShowsLoadingAndAnAddedFileTakesTheGridToTheTop) {
+  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails, QSize(300, 200));
+  pane->BeginUpdate();
+  pane->BeginUpdate();
+  pane->AddFiles({TextFile("a.txt", 1)});
+  EXPECT_EQ(pane->PlaceholderText(), "Loading files...");
+  pane->EndUpdate();
+  EXPECT_EQ(pane->PlaceholderText(), "Loading files...");  // brackets nest
+  pane->EndUpdate();
+  EXPECT_EQ(pane->PlaceholderText(), "");
+  std::vector<fs::path> more;
+  for (int i = 0; i < 12; ++i) more.push_back(TextFile("t" + std::to_string(i) + ".txt", 1));
+  pane->AddFiles(more);
+  QScrollBar* bar = pane->Grid()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_GT(bar->value(), 0);
+  pane->AddFiles({TextFile("last.txt", 1)});
+  EXPECT_EQ(bar->value(), 0);
+}
+
+}  // namespace
+}  // namespace panes_test
+
+#include "control/UploadItem.h"
+
+namespace panes_test {
+namespace {
+
+TEST_F(PanesTest, ScriptSeesTheLoadedTypeAndTurnsTheLoadedPreview) {
+  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  pane->AddFiles({Picture("wide.jpg", 400, 300)});
+  const auto item = pane->GetPane().Items()[0];
+  auto script = com::MakeObject<Sendora::UploadItem>(probe.control, item);
+  // Before the preview has loaded the item cannot turn.
+  EXPECT_EQ(script->PutAngle(90), com::S_FALSE);
+  ASSERT_TRUE(PreviewsLoaded(*pane));
+  com::Bstr type;
+  ASSERT_EQ(script->GetText(Sendora::IUploadItem::kType, &type), com::S_OK);
+  EXPECT_EQ(type.ToUtf8(), "JPEG image");
+  EXPECT_EQ(script->PutAngle(270), com::S_OK);
+  EXPECT_EQ(item->GetAngle(), 270);
+  EXPECT_EQ(item->GetPreview()->size, (thumbnails::ImageSize{75, 100}));
+  probe.Set(u"EnableRotate", false);
+  EXPECT_EQ(script->PutAngle(0), com::S_FALSE);
+  EXPECT_EQ(item->GetAngle(), 270);
+}
+
+}  // namespace
+}  // namespace panes_test
