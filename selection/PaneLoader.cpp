@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <unordered_set>
 
 #include "pixova/Common/Thread.h"
 #include "pixova/ErrorHandling/Raise.h"
@@ -180,6 +181,21 @@ void PaneLoader::StopAll() {
     queue.items.clear();
     queue.where.clear();
   }
+}
+
+void PaneLoader::KeepOnly(std::span<const std::shared_ptr<PaneItem>> items) {
+  std::unordered_set<const PaneItem*> kept;
+  for (const auto& item : items) kept.insert(item.get());
+  std::vector<std::shared_ptr<PaneItem>> gone;
+  for (const auto& job : running_) {
+    if (!kept.count(job->item.get())) gone.push_back(job->item);
+  }
+  for (Queue& queue : queues_) {
+    for (const auto& item : queue.items) {
+      if (!kept.count(item.get())) gone.push_back(item);
+    }
+  }
+  for (const auto& item : gone) Cancel(*item);
 }
 
 void PaneLoader::Start(std::uint32_t mask) {

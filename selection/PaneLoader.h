@@ -56,6 +56,8 @@ class PaneLoader final {
   void Cancel(PaneItem& item, std::uint32_t mask = kAllStages);
   // Stops every running stage and empties the queues: the pane is being refilled or cleared.
   void StopAll();
+  // Forgets every item that is not among `items`: the pane no longer holds it.
+  void KeepOnly(std::span<const std::shared_ptr<PaneItem>> items);
 
   std::size_t Running(DetailStage stage) const;
   std::size_t Queued(DetailStage stage) const;

@@ -12,6 +12,7 @@
 #include "control/Sendora3.h"
 #include "ui/ButtonMetrics.h"
 #include "ui/ColorConversion.h"
+#include "ui/ListPane.h"
 #include "ui/SplitterBar.h"
 #include "ui/StatusPane.h"
 #include "ui/UploadProgressDialog.h"
@@ -367,6 +368,9 @@ void ControlWindow::DeferredInitialization() {
 }
 
 void ControlWindow::OnUploadListChanged() {
+  for (const Child child : {Child::FolderPane, Child::UploadPane}) {
+    if (auto* pane = dynamic_cast<ListPane*>(ChildWidget(child))) pane->ListChanged();
+  }
   UpdateSelectedFiles();
 }
 

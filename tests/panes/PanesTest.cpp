@@ -592,3 +592,34 @@ TEST_F(PanesTest, ScriptSeesTheLoadedTypeAndTurnsTheLoadedPreview) {
 
 }  // namespace
 }  // namespace panes_test
+
+namespace panes_test {
+namespace {
+
+TEST_F(PanesTest, NavigatingAwayStopsTheOldFoldersLoading) {
+  auto pane = MakePane(Kind::Folder, 0, PaneHolder::kThumbnails);
+  std::vector<fs::path> big;
+  for (int i = 0; i < 4; ++i)
+    big.push_back(Picture("big" + std::to_string(i) + ".jpg", 2000, 1500, ""));
+  FillFolderPane(*pane, big);
+  ASSERT_TRUE(Pump([&] { return pane->Loader().Running(selection::kPreview) > 0; }));
+  const auto old = pane->GetPane().Items();
+  std::vector<DetailState> atSwitch;
+  // The next folder replaces the items, as navigation does.
+  List().ClearPane(Kind::Folder);
+  for (const auto& item : old) atSwitch.push_back(item->GetDetailState(selection::kPreview));
+  FillFolderPane(*pane, {TextFile("next.txt", 5)});
+  EXPECT_EQ(
+      pane->Loader().Queued(selection::kPreview) + pane->Loader().Running(selection::kPreview), 1u);
+  ASSERT_TRUE(PreviewsLoaded(*pane));
+  Pump([] { return false; }, 500ms);
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    // What was running ended as cancelled; nothing else started.
+    const DetailState expected =
+        atSwitch[i] == DetailState::Running ? DetailState::Failed : atSwitch[i];
+    EXPECT_EQ(old[i]->GetDetailState(selection::kPreview), expected) << i;
+  }
+}
+
+}  // namespace
+}  // namespace panes_test

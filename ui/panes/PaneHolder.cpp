@@ -93,9 +93,7 @@ QWidget* PaneHolder::ListWindow() const {
 }
 
 QString PaneHolder::PlaceholderText() const {
-  return placeholder_->isVisible() || (!isVisible() && !placeholder_->isHidden())
-             ? placeholder_->Text()
-             : QString();
+  return placeholder_->isHidden() ? QString() : placeholder_->Text();
 }
 
 void PaneHolder::SetFlags(std::uint32_t flags) {
@@ -213,6 +211,10 @@ void PaneHolder::resizeEvent(QResizeEvent*) {
 }
 
 void PaneHolder::ShowItems() {
+  const auto& items = GetPane().Items();
+  shown_count_ = items.size();
+  shown_first_ = items.empty() ? nullptr : items.front().get();
+  shown_last_ = items.empty() ? nullptr : items.back().get();
   model_->Reset();
   if (grid_) grid_->Rebuild();
   SyncSelectionToView();
@@ -249,8 +251,22 @@ void PaneHolder::EndUpdate() {
 
 void PaneHolder::ItemsChanged() {
   GetPane().Sort();
+  // Items that left the pane stop loading; new ones queue up.
+  loader_.KeepOnly(GetPane().Items());
   loader_.Add(GetPane().Items());
   ShowItems();
+}
+
+void PaneHolder::ListChanged() {
+  const auto& items = GetPane().Items();
+  const bool same =
+      items.size() == shown_count_ &&
+      (items.empty() || (items.front().get() == shown_first_ && items.back().get() == shown_last_));
+  if (same) {
+    Redraw();
+  } else {
+    ItemsChanged();
+  }
 }
 
 void PaneHolder::CopyLoadedDetails(PaneItem& to) {
@@ -327,7 +343,8 @@ void PaneHolder::InvertSelection() {
 void PaneHolder::CheckAll(bool check) {
   if (!Has(kCheckMarks)) return;
   if (check && host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) return;
-  for (const auto& item : GetPane().Items()) {
+  // A copy: each check tells the window, which may show the items again.
+  for (const auto& item : std::vector<ItemRef>(GetPane().Items())) {
     if (!item->IsFolder()) list_.SetChecked(*item, check, false);
   }
   Redraw();

@@ -11,6 +11,7 @@
 #include "selection/PaneItem.h"
 #include "selection/PaneLoader.h"
 #include "selection/UploadList.h"
+#include "ui/ListPane.h"
 
 class QAbstractItemView;
 class QMenu;
@@ -30,7 +31,7 @@ class ThumbnailGrid;
 // model), loads the items' details in the background, and carries out what the visitor
 // asks: selecting, checking, rotating, describing, opening, the context menu, the keyboard,
 // dragging, dropping, copying and pasting.
-class PaneHolder final : public QWidget {
+class PaneHolder final : public QWidget, public ListPane {
   Q_OBJECT
 
  public:
@@ -69,6 +70,9 @@ class PaneHolder final : public QWidget {
   // The pane's items changed from outside (a folder was read into it): loads their details,
   // sorts them again and shows them.
   void ItemsChanged();
+  // ListPane: shows the items again when the pane holds others than it shows, else redraws
+  // their marks.
+  void ListChanged() override;
   // The visitor's way into the upload pane (drop, paste, Add): files already there are
   // refused silently, the others go through the limit checks. Returns how many were added.
   int AddFiles(const std::vector<std::filesystem::path>& paths);
@@ -145,6 +149,10 @@ class PaneHolder final : public QWidget {
   PanePlaceholder* placeholder_ = nullptr;
   int update_nesting_ = 0;
   int drop_highlight_ = -1;
+  // What the view was last given, to tell a change of marks from a change of items.
+  std::size_t shown_count_ = 0;
+  const selection::PaneItem* shown_first_ = nullptr;
+  const selection::PaneItem* shown_last_ = nullptr;
   FileOpener opener_;
 };
 

@@ -447,6 +447,12 @@ void ThumbnailGrid::leaveEvent(QEvent* event) {
   SetHot(-1);
 }
 
+void ThumbnailGrid::scrollContentsBy(int, int) {
+  // Tiles are painted from the scroll position; moving the old pixels first would only be
+  // work thrown away.
+  viewport()->update();
+}
+
 bool ThumbnailGrid::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::Leave) SetHot(-1);
   return QAbstractScrollArea::viewportEvent(event);

@@ -67,6 +67,7 @@ class ThumbnailGrid final : public QAbstractScrollArea {
   void focusOutEvent(QFocusEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
   enum class Part { None, Picture, CheckBox, RotateLeft, RotateRight, Description, Other };

@@ -1,0 +1,68 @@
+#include "ui/panes/FilePanes.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "control/ControlEvents.h"
+#include "control/MethodTable.h"
+#include "control/PropertyRecord.h"
+#include "control/Sendora3.h"
+#include "platform/com/Unicode.h"
+#include "ui/ControlWindow.h"
+#include "ui/panes/PaneHolder.h"
+
+namespace ui {
+namespace {
+
+using Kind = selection::UploadList::PaneKind;
+
+void CallMethod(Sendora::Sendora3& control, Sendora::MethodId method,
+                std::vector<com::Variant> args = {}) {
+  com::Variant result;
+  control.Invoke(static_cast<com::DISPID>(method), com::DISPATCH_METHOD, args, &result, nullptr);
+}
+
+PaneHolder* MakePane(ControlWindow& window, Kind kind, std::uint32_t flags) {
+  Sendora::Sendora3& control = window.Control();
+  auto* pane =
+      new PaneHolder(control, control.UploadList(), kind, &control.GetWindowDispatcher(), &window);
+  pane->SetFlags(flags);
+  pane->SetView(control.Properties().EnumerationValue(
+      kind == Kind::Folder ? Sendora::PropertyId::FolderView : Sendora::PropertyId::UploadView));
+  // The window reports the pane's first view; later changes are reported from here.
+  const std::int32_t number = kind == Kind::Folder ? 0 : 1;
+  QObject::connect(pane, &PaneHolder::viewChanged, pane,
+                   [&control, number](int) { control.Events().FireViewChange(number); });
+  QObject::connect(pane, &PaneHolder::selectionChanged, &window,
+                   [&window] { window.OnPaneSelectionChanged(); });
+  QObject::connect(
+      pane, &PaneHolder::addToUploadListRequested, &window,
+      [&window](std::vector<std::filesystem::path> files) {
+        if (auto* upload = qobject_cast<PaneHolder*>(window.ChildWidget(Child::UploadPane))) {
+          upload->AddFiles(files);
+        }
+      });
+  QObject::connect(pane, &PaneHolder::folderActivated, &window,
+                   [&control](std::shared_ptr<selection::PaneItem> folder) {
+                     CallMethod(control, Sendora::MethodId::GoToFolder,
+                                {com::Variant(com::Bstr(folder->GetFileName()))});
+                   });
+  QObject::connect(pane, &PaneHolder::refreshRequested, &window,
+                   [&control] { CallMethod(control, Sendora::MethodId::Refresh); });
+  pane->ItemsChanged();
+  return pane;
+}
+
+}  // namespace
+
+PaneFactory FilePanes(PaneFactory base) {
+  base.makeFolderPane = [](ControlWindow& window, std::uint32_t flags) -> QWidget* {
+    return MakePane(window, Kind::Folder, flags);
+  };
+  base.makeUploadPane = [](ControlWindow& window, std::uint32_t flags) -> QWidget* {
+    return MakePane(window, Kind::Upload, flags);
+  };
+  return base;
+}
+
+}  // namespace ui
