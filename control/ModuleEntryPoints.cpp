@@ -14,12 +14,13 @@
 #include "pixova/Common/Library.h"
 #include "platform/dispatch/QtDispatcher.h"
 #include "ui/ControlWindow.h"
+#include "ui/panes/FilePanes.h"
 
 namespace {
 
 // A control placed in a host's window gets the control window there, at the control's extent.
 QWidget* MakeControlWindow(Sendora::Sendora3& control, QWidget* parent) {
-  auto* window = new ui::ControlWindow(control, ui::PaneFactory::Placeholders(), parent);
+  auto* window = new ui::ControlWindow(control, ui::FilePanes(), parent);
   const Sendora::Sendora3::Extent extent = control.ControlExtent();
   if (extent.cx > 0 && extent.cy > 0) {
     window->resize(static_cast<int>(extent.cx), static_cast<int>(extent.cy));

@@ -12,6 +12,7 @@
 #include "pixova/Common/Library.h"
 #include "platform/dispatch/QtDispatcher.h"
 #include "ui/ControlWindow.h"
+#include "ui/panes/FilePanes.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     sendora_cli::WindowSession session(*control, json);
-    ui::ControlWindow window(*control);
+    ui::ControlWindow window(*control, ui::FilePanes());
     window.setWindowTitle(QStringLiteral("Sendora"));
     window.resize(width, height);
     session.QuitWhenClosed(window);
