@@ -623,3 +623,30 @@ TEST_F(PanesTest, NavigatingAwayStopsTheOldFoldersLoading) {
 
 }  // namespace
 }  // namespace panes_test
+
+namespace panes_test {
+namespace {
+
+TEST_F(PanesTest, DoubleClickOpensFilesAndEntersFolders) {
+  probe.Set(u"PaneLayout", 1);
+  auto pane = MakePane(Kind::Folder, kTwoPanesFolderFlags, PaneHolder::kThumbnails);
+  fs::create_directory(folder / "sub");
+  FillFolderPane(*pane, {TextFile("a.txt", 3), folder / "sub"});
+  std::vector<fs::path> opened;
+  pane->SetFileOpener([&](const fs::path& file) { opened.push_back(file); });
+  std::vector<fs::path> entered;
+  QObject::connect(
+      pane.get(), &PaneHolder::folderActivated,
+      [&](std::shared_ptr<selection::PaneItem> item) { entered.push_back(item->GetPath()); });
+  QWidget* viewport = pane->Grid()->viewport();
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, TileOrigin(*pane, 0) + QPoint(60, 60));
+  // Opening waits for the event that asked for it to end.
+  ASSERT_TRUE(Pump([&] { return !opened.empty(); }, 5s));
+  EXPECT_EQ(opened, std::vector<fs::path>{folder / "a.txt"});
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, TileOrigin(*pane, 1) + QPoint(60, 60));
+  EXPECT_EQ(entered, std::vector<fs::path>{folder / "sub"});
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+}  // namespace
+}  // namespace panes_test
