@@ -457,7 +457,7 @@ TEST_F(EncoderBehaviourTest, IptcWrittenIntoTiffIsReadByExiftoolAndTheLibrary) {
 
 TEST_F(EncoderBehaviourTest, ColourProfileGoesIntoPngAndTiff) {
   const std::string sample = pixova_test::TestDataDir("misc");
-  if (sample.empty()) GTEST_SKIP() << "no sample images";
+  if (sample.empty()) SKIP_WITHOUT_TESTDATA("misc");
   const std::string profile = dir_.File("profile.icc");
   ASSERT_EQ(pixova_test::Run("exiftool -b -icc_profile " +
                              Quote(sample + "/tiff_tiled_planar_16bit_RGBa.tiff") + " > " +

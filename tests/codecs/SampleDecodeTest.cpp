@@ -466,7 +466,7 @@ class SampleDecodeTest : public ::testing::TestWithParam<ReferenceCase> {};
 TEST_P(SampleDecodeTest, EqualsTheReferenceDecode) {
   const ReferenceCase& c = GetParam();
   const std::string path = SamplePath(c.folder, c.file);
-  if (path.empty()) GTEST_SKIP() << "sample files absent";
+  if (path.empty()) SKIP_WITHOUT_TESTDATA(std::string(c.folder) + "/" + c.file);
   pixova_test::ExpectSameAsReference(path, c);
 }
 
@@ -480,7 +480,7 @@ class SampleFailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(SampleFailureTest, EndsWithStatusOneAndTheException) {
   const FailureCase& c = GetParam();
   const std::string path = SamplePath(c.folder, c.file);
-  if (path.empty()) GTEST_SKIP() << "sample files absent";
+  if (path.empty()) SKIP_WITHOUT_TESTDATA(std::string(c.folder) + "/" + c.file);
   pixova_test::TempDir dir;
   int status = 0;
   const std::string errors =
@@ -500,7 +500,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleFailureTest, ::testing::ValuesIn(kFailur
 TEST(HostileSamples, EndCleanlyEvenWhereAPictureRemains) {
   for (const char* file : kHostileDecodable) {
     const std::string path = SamplePath("misc", file);
-    if (path.empty()) GTEST_SKIP() << "sample files absent";
+    if (path.empty()) SKIP_WITHOUT_TESTDATA(std::string("misc/") + file);
     pixova_test::TempDir dir;
     int status = 0;
     const std::string errors = Capture(PixovaProgram() + " decode " + Quote(path) + " " +

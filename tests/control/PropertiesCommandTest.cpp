@@ -9,6 +9,7 @@
 
 #include "control/PropertyTable.h"
 #include "platform/com/Unicode.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ struct CommandRun {
 // output; standard error goes to a file so that the test can tell the two apart.
 CommandRun RunProperties(const std::string& arguments, std::string* errors = nullptr) {
   const std::string binary = std::string(SENDORA_BINARY_DIR) + "/apps/sendora/sendora";
-  const std::string errorFile = testing::TempDir() + "/properties.err";
+  // A folder of its own: the cases run as parallel processes and must not share the file.
+  const testsupport::TempFolder folder;
+  const std::string errorFile = (folder / "properties.err").string();
   const std::string command = binary + " properties " + arguments + " 2>" + errorFile;
   CommandRun run;
   FILE* pipe = popen(command.c_str(), "r");

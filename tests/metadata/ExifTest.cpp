@@ -510,7 +510,7 @@ Bytes PatternPixels(std::uint32_t width, std::uint32_t height) {
 
 TEST_F(ExifTest, DamagedCopiesOfRealBlocksNeverCrash) {
   const auto sample = test::TestData("jpeg/exif_gps.jpg");
-  if (!sample) GTEST_SKIP() << "no sample images";
+  if (!sample) SKIP_WITHOUT_TESTDATA("jpeg/exif_gps.jpg");
   Bytes base = test::ExifBlock(pixova_test::ReadFileBytes(*sample));
   Bytes mm = test::ExifBlock(MakeJpeg("MM", kTags));
   pixova_test::StripThumbnail thumbnail;
@@ -565,7 +565,7 @@ TEST_F(ExifTest, SampleFilesParse) {
   };
   for (const auto& c : cases) {
     const auto path = test::TestData(c.file);
-    if (!path) GTEST_SKIP() << "no sample images";
+    if (!path) SKIP_WITHOUT_TESTDATA(c.file);
     ExifDataStorage storage;
     storage.Data().Initialize(test::ExifBlock(pixova_test::ReadFileBytes(*path)));
     EXPECT_EQ(Text(storage, c.name), c.text) << c.file;

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include <gtest/gtest.h>
+
 #include "tests/pixova/support/ImageFiles.h"
 
 #include <string>
@@ -75,9 +77,12 @@ Bytes ExifBlock(const Bytes& jpeg) {
 
 std::optional<std::filesystem::path> TestData(const std::string& relative) {
   const std::string root = pixova_test::TestDataDir(".");
-  if (root.empty()) return std::nullopt;
   const std::filesystem::path path = std::filesystem::path(root) / relative;
-  if (!std::filesystem::exists(path)) return std::nullopt;
+  if (root.empty() || !std::filesystem::exists(path)) {
+    // Callers go on without the sample; where the data is required its absence is a failure.
+    if (pixova_test::TestDataRequired()) ADD_FAILURE() << "shared test data missing: " << relative;
+    return std::nullopt;
+  }
   return path;
 }
 

@@ -100,7 +100,7 @@ TEST(PixovaCli, UnreadableFilesExitWithOneLineNamingTheException) {
 
 TEST(PixovaCli, SampleJpegsAllAnswer) {
   const std::string folder = TestDataDir("jpeg");
-  if (folder.empty()) GTEST_SKIP() << "no shared test data";
+  if (folder.empty()) SKIP_WITHOUT_TESTDATA("jpeg");
   TempDir dir;
   int read = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -147,7 +147,7 @@ TEST(PixovaCli, SampleJpegsAllAnswer) {
 
 TEST(PixovaCli, OrientationSamplesCarryExif) {
   const std::string folder = TestDataDir("exif-orientation");
-  if (folder.empty()) GTEST_SKIP() << "no shared test data";
+  if (folder.empty()) SKIP_WITHOUT_TESTDATA("exif-orientation");
   TempDir dir;
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -130,6 +131,11 @@ Netpbm ReadNetpbm(const std::string& path) {
 std::string TestDataDir(const std::string& folder) {
   const std::filesystem::path path = std::filesystem::path(SENDORA_TESTDATA_DIR) / folder;
   return std::filesystem::is_directory(path) ? path.string() : std::string();
+}
+
+bool TestDataRequired() {
+  const char* required = std::getenv("SENDORA_REQUIRE_TESTDATA");
+  return required && *required && std::string(required) != "0";
 }
 
 std::string PixovaProgram() {

@@ -51,7 +51,20 @@ std::vector<std::uint8_t> StreamBytes(com::IStream& stream);
 
 // The sample folder of the shared test data, or empty when it is absent.
 std::string TestDataDir(const std::string& folder);
+// Whether the run must have the shared test data: SENDORA_REQUIRE_TESTDATA is set (CI sets it),
+// so that a missing folder or file fails the test instead of skipping it unnoticed.
+bool TestDataRequired();
 // The pixova program in the build tree.
 std::string PixovaProgram();
 
 }  // namespace pixova_test
+
+// Leaves the test when a sample of the shared test data is absent: a skip on a developer's
+// machine without the data, a failure where the data is required.
+#define SKIP_WITHOUT_TESTDATA(what)                                                    \
+  do {                                                                                 \
+    if (::pixova_test::TestDataRequired()) {                                           \
+      FAIL() << "shared test data missing under " SENDORA_TESTDATA_DIR ": " << (what); \
+    }                                                                                  \
+    GTEST_SKIP() << "shared test data absent: " << (what);                             \
+  } while (false)
