@@ -1,10 +1,11 @@
-# The two commands of the README, plus the sanitizer run. Each one does its own set-up.
+# The two commands of the README, plus the sanitizer run and the format check. Each one does its
+# own set-up.
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps test demo test-asan build clean format
+.PHONY: deps test demo test-asan build clean format format-check
 
 deps:
 	./scripts/install-deps
@@ -28,6 +29,10 @@ test-asan: deps
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails, naming the files, when a source file differs from what `make format` would make of it.
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

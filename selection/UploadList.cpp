@@ -27,7 +27,7 @@ bool UploadList::HasFolderPane() {
 }
 
 void UploadList::ApplyLayoutFlags() {
-  folder_.SetFlags(IsTwoPanes() ? Pane::kCheckBoxes : 0);
+  folder_.SetFlags(IsTwoPanes() ? std::uint32_t{Pane::kCheckBoxes} : 0u);
 }
 
 Pane& UploadList::ActivePane() {

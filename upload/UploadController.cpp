@@ -283,7 +283,8 @@ void UploadController::OnCompleted(const UploadNotice& notice) {
   if (UploadProgressView* view = control_.GetProgressView()) view->CloseProgressDialog(true);
   control_.GetUploadEvents().FireProgress(u"COMPLETE", 0, 0, 0, notice.body);
   if (!control_.GetTextProperty(u"RedirectUrl").empty()) {
-    control_.GetWindowDispatcher().PostMessage(target_, dispatch::Message{kNavigateMessage});
+    control_.GetWindowDispatcher().PostMessage(target_,
+                                               dispatch::Message{kNavigateMessage, 0, nullptr});
   }
 }
 

@@ -59,9 +59,8 @@ Run Measure(std::vector<std::string> argv) {
     seen.append(chunk, static_cast<std::size_t>(count));
   }
   if (seen.find("InitComplete") != std::string::npos) {
-    run.startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              start)
-                        .count();
+    run.startupMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   ::kill(pid, SIGTERM);
   // Drain so the program never blocks on a full pipe while it ends.

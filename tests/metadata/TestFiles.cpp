@@ -52,7 +52,9 @@ std::vector<Bytes> MarkerPayloads(const Bytes& jpeg, std::uint8_t marker) {
 }
 
 Bytes WithMarker(const Bytes& jpeg, std::uint8_t marker, const Bytes& payload) {
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  Bytes out;
+  out.reserve(jpeg.size() + payload.size() + 4);
+  out.assign(jpeg.begin(), jpeg.begin() + 2);
   const std::size_t length = payload.size() + 2;
   out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8),
                          static_cast<std::uint8_t>(length)});

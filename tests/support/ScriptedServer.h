@@ -26,7 +26,7 @@ class ScriptedServer {
  public:
   explicit ScriptedServer(std::string answer,
                           std::chrono::milliseconds hold = std::chrono::milliseconds(0))
-      : ScriptedServer(std::move(answer), AnswerEnd{hold}) {}
+      : ScriptedServer(std::move(answer), AnswerEnd{hold, {}, false}) {}
   ScriptedServer(std::string answer, AnswerEnd end)
       : answer_(std::move(answer)), end_(std::move(end)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);

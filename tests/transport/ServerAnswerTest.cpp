@@ -138,7 +138,8 @@ TEST(ServerAnswerBoundTest, AResetInTheMiddleOfTheBodyFails) {
   testsupport::ScopedTmpDir tmp(folder.Path());
   testsupport::ScriptedServer server(
       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf",
-      testsupport::AnswerEnd{.hold = std::chrono::milliseconds(100), .reset = true});
+      testsupport::AnswerEnd{
+          .hold = std::chrono::milliseconds(100), .endlessTail = {}, .reset = true});
   Outcome outcome;
   auto uploader = upload::Uploader::CreateUploader();
   uploader->SetCallback(&outcome);

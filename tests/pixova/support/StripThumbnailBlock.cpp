@@ -157,7 +157,9 @@ std::vector<std::uint8_t> WithExifBlock(const std::vector<std::uint8_t>& jpeg,
                                         const std::vector<std::uint8_t>& block) {
   const std::size_t length = 2 + 6 + block.size();
   if (jpeg.size() < 2 || length > 0xFFFF) throw std::invalid_argument("no room for the block");
-  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  std::vector<std::uint8_t> out;
+  out.reserve(jpeg.size() + block.size() + 10);
+  out.assign(jpeg.begin(), jpeg.begin() + 2);
   const std::uint8_t header[] = {0xFF,
                                  0xE1,
                                  static_cast<std::uint8_t>(length >> 8),
