@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -61,7 +62,7 @@ struct FileTime {
 // One file of a list: its path, its facts read once on first use, the visitor's angle and
 // description, and its upload weight. Facts are cached behind once-flags because the
 // upload worker and the window thread read the same item.
-class ItemHolder {
+class ItemHolder : public std::enable_shared_from_this<ItemHolder> {
  public:
   explicit ItemHolder(std::filesystem::path path, bool isFolder = false);
   virtual ~ItemHolder() = default;

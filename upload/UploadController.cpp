@@ -140,7 +140,12 @@ bool UploadController::SendItem(std::int32_t index, std::span<ItemHolder* const>
 
 bool UploadController::StartSession(std::vector<ItemHolder*> items) {
   SessionInput input;
-  input.items = std::move(items);
+  // The worker shares the items: a worker left running must not outlive them.
+  for (ItemHolder* item : items) {
+    std::shared_ptr<ItemHolder> shared = item->weak_from_this().lock();
+    if (!shared) Pixova::Raise(Pixova::ArgumentException(u"activeList"));
+    input.items.push_back(std::move(shared));
+  }
   HostPage* page = control_.GetHostPage();
   const std::u16string form = control_.GetTextProperty(u"AdditionalFormName");
   if (page && !form.empty()) input.fields = page->GetFormFields(form);

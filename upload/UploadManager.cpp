@@ -9,7 +9,7 @@
 #include "platform/com/Guid.h"
 #include "platform/com/Unicode.h"
 #include "upload/TimeEstimate.h"
-#include "upload/UploadControl.h"
+#include "upload/UploadControlLink.h"
 #include "upload/UploadResult.h"
 #include "upload/UploadWeights.h"
 #include "upload/Uploader.h"
@@ -26,8 +26,8 @@ std::int32_t ScalePosition(double weight) {
 
 }  // namespace
 
-UploadManager::UploadManager(UploadControl& control, NoticePoster post)
-    : control_(control), post_(std::move(post)) {}
+UploadManager::UploadManager(std::shared_ptr<UploadControlLink> control)
+    : control_(std::move(control)) {}
 
 UploadManager::~UploadManager() = default;
 
@@ -36,7 +36,7 @@ void UploadManager::Initialize(SessionInput input) {
 }
 
 std::int32_t UploadManager::FilesPerPackage() {
-  const std::int32_t per = control_.GetIntegerProperty(u"FilesPerOnePackageCount");
+  const std::int32_t per = control_->GetIntegerProperty(u"FilesPerOnePackageCount");
   return per < 1 ? kAllFilesInOnePackage : per;
 }
 
@@ -66,7 +66,7 @@ void UploadManager::PostProgress(std::int32_t value, std::uint64_t current, std:
   notice.total = total;
   notice.status = status;
   notice.item = item;
-  post_(std::move(notice));
+  control_->Post(std::move(notice));
 }
 
 void UploadManager::PostFailed(std::u16string_view headers, std::u16string_view body,
@@ -78,7 +78,7 @@ void UploadManager::PostFailed(std::u16string_view headers, std::u16string_view 
   notice.headers = headers;
   notice.body = body;
   notice.code = code;
-  post_(std::move(notice));
+  control_->Post(std::move(notice));
 }
 
 com::HRESULT UploadManager::DoSend() {
@@ -87,7 +87,7 @@ com::HRESULT UploadManager::DoSend() {
   SetAbort(false);
   state_ = kIdle;
   tries_ = 1;
-  post_(UploadNotice{});
+  control_->Post(UploadNotice{});
 
   package_guid_ = com::Utf8ToUtf16(com::Guid::Create().ToString());
   package_index_ = 0;
@@ -99,8 +99,8 @@ com::HRESULT UploadManager::DoSend() {
   try {
     std::vector<std::uint64_t> sizes;
     sizes.reserve(input_.items.size());
-    for (ItemHolder* item : input_.items) sizes.push_back(item->GetFileSize());
-    weights_ = ComputeItemWeights(sizes, control_.GetIntegerProperty(u"UploadSourceFile") != 0);
+    for (const auto& item : input_.items) sizes.push_back(item->GetFileSize());
+    weights_ = ComputeItemWeights(sizes, control_->GetIntegerProperty(u"UploadSourceFile") != 0);
     for (std::size_t i = 0; i < input_.items.size(); ++i) input_.items[i]->SetWeight(weights_[i]);
     done_weight_ = 0;
     package_count_ =
@@ -115,7 +115,7 @@ com::HRESULT UploadManager::DoSend() {
         SendNextUploadBlock();
         done_weight_ += package_weight_;
       } catch (const Pixova::Exception&) {
-        if (tries_ >= control_.GetIntegerProperty(u"AutoRecoverMaxTriesCount") || CheckAbort()) {
+        if (tries_ >= control_->GetIntegerProperty(u"AutoRecoverMaxTriesCount") || CheckAbort()) {
           throw;
         }
         if (!WaitBeforeRetry()) throw;
@@ -160,7 +160,7 @@ bool UploadManager::WaitBeforeRetry() {
   ++tries_;
   const std::int32_t value = GetProgressCurValue();
   state_ = kWaiting;
-  const std::int32_t timeout = std::max(control_.GetIntegerProperty(u"AutoRecoverTimeOut"), 0);
+  const std::int32_t timeout = std::max(control_->GetIntegerProperty(u"AutoRecoverTimeOut"), 0);
   const std::int32_t whole_seconds = timeout / 1000;
   std::int32_t second = 0;
   for (; second < whole_seconds; ++second) {
@@ -174,18 +174,18 @@ bool UploadManager::WaitBeforeRetry() {
 
 PrepareSettings UploadManager::ReadPrepareSettings() {
   PrepareSettings settings;
-  settings.uploadSourceFile = control_.GetIntegerProperty(u"UploadSourceFile") != 0;
+  settings.uploadSourceFile = control_->GetIntegerProperty(u"UploadSourceFile") != 0;
   for (int n = 0; n < 3; ++n) {
     const std::u16string prefix = u"UploadThumbnail" + std::u16string(1, u'1' + n);
     ThumbnailSettings& thumbnail = settings.thumbnails[n];
-    thumbnail.fitMode = control_.GetIntegerProperty(prefix + u"FitMode");
-    thumbnail.width = control_.GetIntegerProperty(prefix + u"Width");
-    thumbnail.height = control_.GetIntegerProperty(prefix + u"Height");
-    thumbnail.jpegQuality = control_.GetIntegerProperty(prefix + u"JpegQuality");
-    thumbnail.copyExif = control_.GetIntegerProperty(prefix + u"CopyExif") != 0;
+    thumbnail.fitMode = control_->GetIntegerProperty(prefix + u"FitMode");
+    thumbnail.width = control_->GetIntegerProperty(prefix + u"Width");
+    thumbnail.height = control_->GetIntegerProperty(prefix + u"Height");
+    thumbnail.jpegQuality = control_->GetIntegerProperty(prefix + u"JpegQuality");
+    thumbnail.copyExif = control_->GetIntegerProperty(prefix + u"CopyExif") != 0;
   }
-  settings.hashAlgorithms = control_.GetHashAlgorithms();
-  settings.exifFields = control_.GetExifFields();
+  settings.hashAlgorithms = control_->GetHashAlgorithms();
+  settings.exifFields = control_->GetExifFields();
   return settings;
 }
 
@@ -208,10 +208,10 @@ void UploadManager::SendNextUploadBlock() {
   uploader->SetCallback(this);
   UploaderSettings settings;
   settings.timeOutMs =
-      static_cast<std::uint32_t>(std::max(control_.GetIntegerProperty(u"TimeOut"), 0));
+      static_cast<std::uint32_t>(std::max(control_->GetIntegerProperty(u"TimeOut"), 0));
   settings.waitingText =
-      control_.GetTextProperty(u"ProgressDialogWaitingForResponseFromServerText");
-  settings.codePage = static_cast<std::uint32_t>(control_.GetIntegerProperty(u"CodePage"));
+      control_->GetTextProperty(u"ProgressDialogWaitingForResponseFromServerText");
+  settings.codePage = static_cast<std::uint32_t>(control_->GetIntegerProperty(u"CodePage"));
   settings.cookie = input_.cookie;
   settings.pageAddress = input_.pageAddress;
   uploader->Configure(settings);
@@ -297,8 +297,8 @@ void UploadManager::OnPackageSent(std::int32_t, std::u16string_view headers,
   for (std::size_t i = first_item_; i < first_item_ + count; ++i) {
     UploadNotice notice;
     notice.kind = UploadNotice::Kind::ItemUploaded;
-    notice.item = input_.items[i];
-    post_(std::move(notice));
+    notice.item = input_.items[i].get();
+    control_->Post(std::move(notice));
   }
   first_item_ += count;
   ++package_index_;
@@ -311,13 +311,13 @@ void UploadManager::OnPackageSent(std::int32_t, std::u16string_view headers,
     notice.kind = UploadNotice::Kind::Completed;
     notice.headers = headers;
     notice.body = body;
-    post_(std::move(notice));
+    control_->Post(std::move(notice));
   }
 }
 
 void UploadManager::OnError(std::int32_t, std::u16string_view headers, std::u16string_view body,
                             com::HRESULT code) {
-  if (tries_ >= control_.GetIntegerProperty(u"AutoRecoverMaxTriesCount") || code == com::E_ABORT) {
+  if (tries_ >= control_->GetIntegerProperty(u"AutoRecoverMaxTriesCount") || code == com::E_ABORT) {
     PostFailed(headers, body, code);
   }
 }

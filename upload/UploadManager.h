@@ -16,13 +16,14 @@
 
 namespace upload {
 
-class UploadControl;
+class UploadControlLink;
 class Uploader;
 
-// What one session sends: the items (not owned), the package fields, the page's cookie
+// What one session sends: the items (shared with the worker, which may outlive the
+// control), the package fields, the page's cookie
 // and address, and the canonical target addresses.
 struct SessionInput {
-  std::vector<ItemHolder*> items;
+  std::vector<std::shared_ptr<ItemHolder>> items;
   std::vector<TextField> fields;
   std::u16string cookie;
   std::u16string pageAddress;
@@ -35,10 +36,10 @@ struct SessionInput {
 // preparation and the transport's callback; it reports only by posting notices.
 class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
  public:
-  using NoticePoster = std::function<void(UploadNotice)>;
   static constexpr std::int32_t kScale = 10000;
 
-  UploadManager(UploadControl& control, NoticePoster post);
+  // Reads the control's properties and posts through `control`, which it shares.
+  explicit UploadManager(std::shared_ptr<UploadControlLink> control);
   ~UploadManager() override;
 
   void Initialize(SessionInput input);
@@ -82,8 +83,7 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
   void PostFailed(std::u16string_view headers, std::u16string_view body, com::HRESULT code);
   std::int32_t FilesPerPackage();
 
-  UploadControl& control_;
-  NoticePoster post_;
+  std::shared_ptr<UploadControlLink> control_;
   SessionInput input_;
   std::vector<double> weights_;
 

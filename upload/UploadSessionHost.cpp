@@ -7,7 +7,7 @@ namespace upload {
 
 UploadSessionHost::UploadSessionHost(UploadControl& control,
                                      std::shared_ptr<dispatch::MessageTarget> target)
-    : control_(control), target_(target) {
+    : link_(std::make_shared<UploadControlLink>(control, std::move(target))) {
   manager_ = MakeManager();
   thread_ = std::make_unique<Pixova::Thread>(&control.GetWindowDispatcher());
   thread_->SetAsynchronous(true);
@@ -15,18 +15,12 @@ UploadSessionHost::UploadSessionHost(UploadControl& control,
 
 UploadSessionHost::~UploadSessionHost() {
   Abort();
+  // A worker left running finds the control gone from here on.
+  link_->Cut();
 }
 
 std::shared_ptr<UploadManager> UploadSessionHost::MakeManager() {
-  dispatch::Dispatcher& dispatcher = control_.GetWindowDispatcher();
-  return std::make_shared<UploadManager>(
-      control_, [&dispatcher, target = target_](UploadNotice notice) {
-        if (auto alive = target.lock()) {
-          dispatcher.PostMessage(
-              alive, dispatch::Message{kUploadNoticeMessage, 0,
-                                       std::make_shared<UploadNotice>(std::move(notice))});
-        }
-      });
+  return std::make_shared<UploadManager>(link_);
 }
 
 bool UploadSessionHost::Start(SessionInput input) {

@@ -6,6 +6,7 @@
 #include "pixova/Common/Thread.h"
 #include "platform/com/HResult.h"
 #include "platform/dispatch/Dispatcher.h"
+#include "upload/UploadControlLink.h"
 #include "upload/UploadManager.h"
 
 namespace upload {
@@ -34,8 +35,9 @@ class UploadSessionHost final {
   static std::int32_t ThreadFunction(Pixova::ThreadParams& params);
   std::shared_ptr<UploadManager> MakeManager();
 
-  UploadControl& control_;
-  std::weak_ptr<dispatch::MessageTarget> target_;
+  // Shared with the worker, which reaches the control through it only; cut when the
+  // control goes.
+  std::shared_ptr<UploadControlLink> link_;
 
   // Shared with the thread function, so that a worker left running keeps it alive.
   std::shared_ptr<UploadManager> manager_;

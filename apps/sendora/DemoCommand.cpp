@@ -138,10 +138,10 @@ int RunDemo(std::span<const std::string_view>) {
   host.SetPageAddress(com::Utf8ToUtf16(receiver.BaseUrl() + "/demo/page.html"));
   host.Uploads().AddField(com::Bstr(u"album"), com::Bstr(u"Sendora demo"));
 
-  std::vector<std::unique_ptr<upload::ItemHolder>> items;
+  std::vector<std::shared_ptr<upload::ItemHolder>> items;
   std::vector<upload::ItemHolder*> list;
   for (const auto& image : images) {
-    items.push_back(std::make_unique<upload::ItemHolder>(image));
+    items.push_back(std::make_shared<upload::ItemHolder>(image));
     list.push_back(items.back().get());
   }
   items.front()->SetDescription(u"The first picture");

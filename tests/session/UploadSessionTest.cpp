@@ -74,7 +74,7 @@ class UploadSessionTest : public ::testing::Test {
     fs::create_directories(temp_ / "files");
     const fs::path path = temp_ / "files" / name;
     testsupport::WriteFile(path, content);
-    items_.push_back(std::make_unique<ItemHolder>(path));
+    items_.push_back(std::make_shared<ItemHolder>(path));
     return *items_.back();
   }
 
@@ -122,7 +122,7 @@ class UploadSessionTest : public ::testing::Test {
   sendora_cli::HeadlessHost host_{dispatcher_};
   UploadController& controller_ = host_.Uploads();
   std::unique_ptr<Receiver> receiver_;
-  std::vector<std::unique_ptr<ItemHolder>> items_;
+  std::vector<std::shared_ptr<ItemHolder>> items_;
   std::vector<ProgressEvent> events_;
   std::function<void(const ProgressEvent&)> onEvent_;
   std::vector<std::string> messages_;
@@ -503,7 +503,7 @@ TEST_F(UploadSessionTest, AJpegWithTheDefaultPropertiesSendsItsFieldsAndThumbnai
       "convert -size 400x300 xc:orange -units PixelsPerInch -density 180 '" + photo.string() + "'",
       &status);
   ASSERT_EQ(status, 0);
-  items_.push_back(std::make_unique<ItemHolder>(photo));
+  items_.push_back(std::make_shared<ItemHolder>(photo));
   SendAndWait();
   ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
   const auto requests = receiver_->Requests();
@@ -637,11 +637,11 @@ TEST_F(UploadSessionTest, UploadThumbnailsOfEveryOrientationSampleAreUpright) {
   const std::string series[] = {"Landscape", "Portrait"};
   for (const std::string& name : series) {
     for (int orientation = 1; orientation <= 8; ++orientation) {
-      items_.push_back(std::make_unique<ItemHolder>(samples + "/" + name + "_" +
+      items_.push_back(std::make_shared<ItemHolder>(samples + "/" + name + "_" +
                                                     std::to_string(orientation) + ".jpg"));
     }
   }
-  items_.push_back(std::make_unique<ItemHolder>(samples + "/Landscape_6.jpg"));
+  items_.push_back(std::make_shared<ItemHolder>(samples + "/Landscape_6.jpg"));
   items_.back()->SetAngle(90);
   SendAndWait();
   ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
