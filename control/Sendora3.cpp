@@ -53,11 +53,14 @@ com::HRESULT TextArgument(const com::Variant& arg, com::Bstr& text) {
 }  // namespace
 
 Sendora3::Sendora3(selection::IImageFacts* facts, dispatch::Dispatcher* window)
-    : list_(*this, facts), dispatcher_(window ? window : dispatch::Dispatcher::Current()) {
+    : list_(*this, facts),
+      dispatcher_(window ? window : dispatch::Dispatcher::Current()),
+      dialogs_(*this, list_) {
   if (!dispatcher_) {
     own_dispatcher_ = std::make_unique<dispatch::HeadlessDispatcher>();
     dispatcher_ = own_dispatcher_.get();
   }
+  navigator_ = std::make_unique<FolderNavigator>(*this, list_, *dispatcher_);
   properties_.SetUploadListSummary(&list_);
   // Made at once: it empties the upload temp folder of earlier runs.
   uploads_ = std::make_unique<upload::UploadController>(*this);
@@ -66,6 +69,7 @@ Sendora3::Sendora3(selection::IImageFacts* facts, dispatch::Dispatcher* window)
 Sendora3::~Sendora3() {
   DestroyEmbeddedWindow();
   AttachWindow(nullptr);
+  navigator_.reset();
   if (uploads_) uploads_->Stop();
   uploads_.reset();
   properties_.SetUploadListSummary(nullptr);
@@ -376,9 +380,43 @@ HRESULT Sendora3::InvokeMethod(com::DISPID dispid, std::span<com::Variant> args,
       if (const HRESULT hr = TextArgument(args[1], value); com::Failed(hr)) return hr;
       return Uploads().AddField(name, value);
     }
+    case MethodId::Refresh:
+      navigator_->Refresh();
+      return com::S_OK;
+    case MethodId::GoToFolder:
+    case MethodId::CanGoToFolder: {
+      com::Bstr text;
+      if (const HRESULT hr = TextArgument(args[0], text); com::Failed(hr)) return hr;
+      bool done = false;
+      HRESULT hr = com::S_OK;
+      if (method.id == MethodId::GoToFolder) {
+        hr = navigator_->GoToFolder(text, &done);
+      } else {
+        done = navigator_->CanGoToFolder(text);
+        hr = done ? com::S_OK : com::S_FALSE;
+      }
+      if (result) *result = com::Variant(done);
+      return hr;
+    }
+    case MethodId::GoToParentFolder:
+    case MethodId::GoToPreviousFolder: {
+      if (!result) return com::E_POINTER;
+      bool done = false;
+      const HRESULT hr = method.id == MethodId::GoToParentFolder
+                             ? navigator_->GoToParentFolder(&done)
+                             : navigator_->GoToPreviousFolder(&done);
+      *result = com::Variant(done);
+      return hr;
+    }
+    case MethodId::AddFiles:
+    case MethodId::AddFolders: {
+      if (!result) return com::E_POINTER;
+      const std::int32_t chosen =
+          method.id == MethodId::AddFiles ? dialogs_.AddFiles(host_) : dialogs_.AddFolders(host_);
+      *result = com::Variant(chosen > 0);
+      return chosen > 0 ? com::S_OK : com::S_FALSE;
+    }
     default:
-      // Navigation and the file dialogs need the control window.
-      if (result) *result = com::Variant(false);
       return com::E_NOTIMPL;
   }
 }

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "control/AddFilesDialogs.h"
 #include "control/ControlEvents.h"
+#include "control/FolderNavigator.h"
 #include "control/IControlHost.h"
 #include "control/IControlSite.h"
 #include "control/ISendora3.h"
@@ -108,6 +110,8 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   IAttachedWindow* Window() const { return window_; }
   ControlEvents& Events() { return events_; }
   selection::UploadList& UploadList() { return list_; }
+  // The current folder and the ways of changing it.
+  FolderNavigator& Navigator() { return *navigator_; }
   // The Send, SendItem, Stop and AddField side, on the window dispatcher.
   upload::UploadController& Uploads();
   // The end of the deferred initialisation: InitComplete, then the first
@@ -121,6 +125,7 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   std::vector<std::uint32_t> GetExifFields() override { return properties_.ExifFields(); }
   upload::UploadEvents& GetUploadEvents() override { return events_; }
   std::int32_t GetBusyState() override { return busy_; }
+  // One state for both sides: the upload engine's and the folder pane's.
   void SetBusyState(std::int32_t state) override { busy_ = state; }
   void OnItemUploaded(upload::ItemHolder& item) override;
   void ShowMessage(std::u16string_view text) override;
@@ -153,6 +158,8 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   dispatch::Dispatcher* dispatcher_;
   std::unique_ptr<dispatch::Dispatcher> own_dispatcher_;
   std::unique_ptr<upload::UploadController> uploads_;
+  std::unique_ptr<FolderNavigator> navigator_;
+  AddFilesDialogs dialogs_;
   ModuleReference module_;
 };
 

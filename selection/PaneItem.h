@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/shell/Pidl.h"
 #include "thumbnails/ImageSize.h"
 #include "upload/ItemHolder.h"
 
@@ -33,10 +35,23 @@ struct Preview {
 // An entry of a pane: the item record with the pane's highlight, focus and drop marks and
 // the details its loaders deliver. The marks and the delivered details are touched on the
 // window thread only; loaders write into their own results and hand them over when done.
+// Each stands for an item of the namespace (a folder entry may be a virtual folder without a
+// path).
 class PaneItem final : public upload::ItemHolder {
  public:
   explicit PaneItem(std::filesystem::path path, bool isFolder = false)
-      : ItemHolder(std::move(path), isFolder) {}
+      : ItemHolder(std::move(path), isFolder), item_id_(GetPidl()) {}
+  // An entry found in a folder of the namespace, named as the namespace names it.
+  PaneItem(shell::Pidl itemId, std::filesystem::path path, bool isFolder,
+           std::u16string displayName)
+      : ItemHolder(std::move(path), isFolder),
+        item_id_(std::move(itemId)),
+        display_name_(std::move(displayName)) {}
+
+  // The namespace item; two entries stand for the same item when these are equal.
+  const shell::Pidl& GetItemId() const { return item_id_; }
+  // The name the namespace shows; empty for entries added by path.
+  const std::u16string& GetDisplayName() const { return display_name_; }
 
   bool IsSelected() const { return selected_; }
   void SetSelected(bool selected) { selected_ = selected; }
@@ -44,6 +59,9 @@ class PaneItem final : public upload::ItemHolder {
   void SetFocused(bool focused) { focused_ = focused; }
   bool IsDropHighlighted() const { return drop_highlighted_; }
   void SetDropHighlighted(bool on) { drop_highlighted_ = on; }
+  // Set while a refresh has not yet found the entry again.
+  bool IsStale() const { return stale_; }
+  void SetStale(bool stale) { stale_ = stale; }
 
   DetailState GetDetailState(DetailStage stage) const { return states_[Slot(stage)]; }
   void SetDetailState(DetailStage stage, DetailState state) { states_[Slot(stage)] = state; }
@@ -66,9 +84,12 @@ class PaneItem final : public upload::ItemHolder {
     return stage == kTypeAndIcon ? 0 : stage == kFileFacts ? 1 : 2;
   }
 
+  shell::Pidl item_id_;
+  std::u16string display_name_;
   bool selected_ = false;
   bool focused_ = false;
   bool drop_highlighted_ = false;
+  bool stale_ = false;
   std::array<DetailState, 3> states_{DetailState::Waiting, DetailState::Waiting,
                                      DetailState::Waiting};
   std::filesystem::path icon_file_;

@@ -15,6 +15,7 @@ class SelectionHost {
   virtual std::u16string GetTextProperty(std::u16string_view name) = 0;
   // 0 idle, 1 filling a pane, 3 uploading.
   virtual std::int32_t GetBusyState() = 0;
+  virtual void SetBusyState(std::int32_t state) = 0;
 
   virtual void FireLimitProgress(std::int32_t progressValue, std::int32_t valueMax,
                                  std::int32_t value, std::u16string_view statusText) = 0;

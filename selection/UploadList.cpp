@@ -10,6 +10,7 @@ constexpr std::int32_t kTwoPanes = 1;
 constexpr std::int32_t kOnePane = 0;
 constexpr std::int32_t kBusyFilling = 1;
 constexpr std::int32_t kBusyUploading = 3;
+constexpr std::int32_t kSignatureAll = 0;
 
 }  // namespace
 
@@ -99,8 +100,17 @@ bool UploadList::SetChecked(PaneItem& item, bool on, bool internal) {
   return true;
 }
 
+bool UploadList::PassesFilters(PaneItem& item) {
+  if (item.IsFolder()) return true;
+  masks_.Update(host_.GetTextProperty(u"FileMask"), host_.GetTextProperty(u"DeniedFileMask"));
+  if (!masks_.Matches(item.GetFileName())) return false;
+  // Known and Images alike pass only what the imaging library recognises.
+  return host_.GetIntegerProperty(u"SignatureFilter") == kSignatureAll || item.GetFileFormat() != 0;
+}
+
 bool UploadList::InsertIntoPane(PaneKind kind, std::shared_ptr<PaneItem> item, bool quiet) {
   if (!item) return false;
+  if (!PassesFilters(*item)) return false;
   ApplyLayoutFlags();
   Pane& pane = GetPane(kind);
   // A check-box pane starts with its boxes clear; an upload pane's files are all chosen.
@@ -121,13 +131,20 @@ bool UploadList::InsertIntoPane(PaneKind kind, std::shared_ptr<PaneItem> item, b
 }
 
 std::int32_t UploadList::AddFiles(std::span<const std::filesystem::path> paths) {
+  std::vector<std::shared_ptr<PaneItem>> items;
+  items.reserve(paths.size());
+  for (const auto& path : paths) items.push_back(std::make_shared<PaneItem>(path));
+  return AddItems(items);
+}
+
+std::int32_t UploadList::AddItems(std::span<const std::shared_ptr<PaneItem>> items) {
   const bool single =
       host_.GetIntegerProperty(u"AllowMultipleSelection") == 0 && upload_.Has(Pane::kSingleCorrect);
   std::int32_t added = 0;
   bool quiet = false;
-  for (const auto& path : paths) {
-    if (upload_.Contains(path)) continue;
-    if (InsertIntoPane(PaneKind::Upload, std::make_shared<PaneItem>(path), quiet)) {
+  for (const auto& item : items) {
+    if (!item || upload_.Contains(item->GetPath())) continue;
+    if (InsertIntoPane(PaneKind::Upload, item, quiet)) {
       ++added;
       if (single) break;
     } else {
@@ -136,6 +153,18 @@ std::int32_t UploadList::AddFiles(std::span<const std::filesystem::path> paths) 
   }
   CountChanged();
   return added;
+}
+
+void UploadList::RemoveFromPane(PaneKind kind, PaneItem& item) {
+  if (std::shared_ptr<PaneItem> removed = GetPane(kind).Remove(item)) {
+    retired_.push_back(std::move(removed));
+  }
+}
+
+void UploadList::ClearPane(PaneKind kind) {
+  Pane& pane = GetPane(kind);
+  retired_.insert(retired_.end(), pane.Items().begin(), pane.Items().end());
+  pane.Clear();
 }
 
 bool UploadList::RemoveAt(std::int32_t index) {
@@ -188,7 +217,7 @@ std::int32_t UploadList::SelectedCount() {
 }
 
 void UploadList::SelectAll(bool select) {
-  if (host_.GetBusyState() == kBusyFilling) return;
+  if (filling_ || host_.GetBusyState() == kBusyFilling) return;
   if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) return;
   Pane& pane = HasFolderPane() ? folder_ : upload_;
   for (const auto& item : pane.Items()) item->SetSelected(select);

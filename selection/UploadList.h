@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/IControlWindow.h"
+#include "selection/FileMasks.h"
 #include "selection/ImageFacts.h"
 #include "selection/LimitChecker.h"
 #include "selection/Pane.h"
@@ -47,8 +48,18 @@ class UploadList final : public Sendora::IUploadListSummary {
   // Ticks or clears a check box of the folder pane. `internal` changes are made even while
   // uploading and check the limits quietly.
   bool SetChecked(PaneItem& item, bool on, bool internal);
-  // One item into a pane, through the limit check when the pane runs it.
+  // One item into a pane: a file must pass the file masks and SignatureFilter, then the
+  // limit check when the pane runs it.
   bool InsertIntoPane(PaneKind kind, std::shared_ptr<PaneItem> item, bool quiet);
+  // Whether a file may appear in a pane at all: FileMask, DeniedFileMask, SignatureFilter.
+  // Folder entries always may.
+  bool PassesFilters(PaneItem& item);
+  // The user's way of adding items already made (the add-files and add-folders dialogs),
+  // with the rules of AddFiles below.
+  std::int32_t AddItems(std::span<const std::shared_ptr<PaneItem>> items);
+  // Takes the item, or every item, out of a pane; a running upload may still hold them.
+  void RemoveFromPane(PaneKind kind, PaneItem& item);
+  void ClearPane(PaneKind kind);
   // The user's way of adding several files to the upload pane: duplicates are dropped without
   // a message, at most one message box appears, and the count is reported once. Returns how
   // many were added.
@@ -74,6 +85,9 @@ class UploadList final : public Sendora::IUploadListSummary {
 
   // Refreshes what depends on the count and fires UploadFileCountChange when due.
   void CountChanged();
+  // Set while the folder pane is being filled or refreshed: SelectAll does nothing then.
+  void SetFilling(bool filling) { filling_ = filling; }
+  bool IsFilling() const { return filling_; }
   // Set at the end of the deferred initialisation, cleared when the window goes.
   void SetInitialized(bool initialized) { initialized_ = initialized; }
   bool IsInitialized() const { return initialized_; }
@@ -94,6 +108,8 @@ class UploadList final : public Sendora::IUploadListSummary {
   std::int32_t last_count_ = -1;
   std::int32_t last_selected_ = 0;
   bool initialized_ = false;
+  bool filling_ = false;
+  FileMasks masks_;
 };
 
 }  // namespace selection

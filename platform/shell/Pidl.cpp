@@ -1,5 +1,7 @@
 #include "platform/shell/Pidl.h"
 
+#include <algorithm>
+
 namespace shell {
 
 namespace {
@@ -46,6 +48,45 @@ std::optional<Pidl> Pidl::FromBytes(std::vector<std::uint8_t> bytes) {
   Pidl pidl;
   pidl.bytes_ = std::move(bytes);
   return pidl;
+}
+
+Pidl Pidl::FromNames(const std::vector<std::string>& names) {
+  Pidl pidl;
+  pidl.bytes_.clear();
+  for (const auto& name : names) {
+    if (!name.empty()) pidl.Append(name);
+  }
+  pidl.bytes_.insert(pidl.bytes_.end(), kLengthBytes, 0);
+  return pidl;
+}
+
+Pidl Pidl::Child(std::string_view name) const {
+  if (name.empty()) return *this;
+  Pidl child = *this;
+  child.bytes_.resize(child.bytes_.size() - kLengthBytes);
+  child.Append(name);
+  child.bytes_.insert(child.bytes_.end(), kLengthBytes, 0);
+  return child;
+}
+
+std::optional<Pidl> Pidl::Parent() const {
+  std::vector<std::string> names = ItemNames();
+  if (names.empty()) return std::nullopt;
+  names.pop_back();
+  return FromNames(names);
+}
+
+Pidl Pidl::Prefix(std::size_t count) const {
+  std::vector<std::string> names = ItemNames();
+  if (count < names.size()) names.resize(count);
+  return FromNames(names);
+}
+
+bool Pidl::StartsWith(const Pidl& ancestor) const {
+  // Items carry their own lengths, so a byte prefix ends on an item boundary.
+  const std::size_t length = ancestor.bytes_.size() - kLengthBytes;
+  return length <= bytes_.size() - kLengthBytes &&
+         std::equal(ancestor.bytes_.begin(), ancestor.bytes_.begin() + length, bytes_.begin());
 }
 
 void Pidl::Append(std::string_view name) {

@@ -21,6 +21,18 @@ class Pidl {
   static Pidl FromPath(const std::filesystem::path& path);
   // The list held in `bytes`; nullopt when the bytes are not a well-formed list.
   static std::optional<Pidl> FromBytes(std::vector<std::uint8_t> bytes);
+  // The list of these item names under the desktop; empty names are left out.
+  static Pidl FromNames(const std::vector<std::string>& names);
+
+  // This list with one more item; the name is cut to what a two-byte length can hold.
+  Pidl Child(std::string_view name) const;
+  // This list without its last item; nullopt for the desktop.
+  std::optional<Pidl> Parent() const;
+  // The first `count` items.
+  Pidl Prefix(std::size_t count) const;
+  std::size_t Depth() const { return ItemNames().size(); }
+  // Whether this list starts with every item of `ancestor` (a list starts with itself).
+  bool StartsWith(const Pidl& ancestor) const;
 
   bool IsDesktop() const { return bytes_.size() <= 2; }
   std::vector<std::string> ItemNames() const;

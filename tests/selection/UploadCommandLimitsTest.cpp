@@ -69,5 +69,21 @@ TEST_F(UploadCommandLimitsTest, EachRefusedFileGivesItsErrorEventAndSilentModeKe
   EXPECT_EQ(receiver_->Requests()[0].Part("FileCount")->value, "1");
 }
 
+TEST_F(UploadCommandLimitsTest, FilesOutsideTheMasksAreNeverSent) {
+  testsupport::WriteFile(temp_ / "a.bin", std::string(100, 'a'));
+  testsupport::WriteFile(temp_ / "b.png", std::string(100, 'b'));
+  int status = -1;
+  const std::string out = testsupport::RunCommand(
+      "TMPDIR='" + temp_.Path().string() + "' '" + kSendora +
+          "' upload --set Action=" + receiver_->BaseUrl() + "/upload --set FileMask=*.png '" +
+          (temp_ / "a.bin").string() + "' '" + (temp_ / "b.png").string() + "' 2>&1",
+      &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("uploaded 1 file:"), std::string::npos) << out;
+  ASSERT_EQ(receiver_->Requests().size(), 1u);
+  EXPECT_EQ(receiver_->Requests()[0].Part("FileCount")->value, "1");
+  EXPECT_EQ(receiver_->Requests()[0].Part("SourceFile_1")->fileName, "b.png");
+}
+
 }  // namespace
 }  // namespace selection
