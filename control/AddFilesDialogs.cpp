@@ -17,7 +17,7 @@ bool AddFilesDialogs::IsOnePane() {
   return host_.GetIntegerProperty(u"PaneLayout") == kOnePane;
 }
 
-std::int32_t AddFilesDialogs::AddFiles(IControlHost* window) {
+std::int32_t AddFilesDialogs::AddFiles(IAttachedWindow* window) {
   if (!window || !IsOnePane()) return 0;
   FilePickRequest request;
   request.pattern = host_.GetTextProperty(u"FileMask");
@@ -35,7 +35,7 @@ std::int32_t AddFilesDialogs::AddFiles(IControlHost* window) {
   return static_cast<std::int32_t>(chosen->size());
 }
 
-std::int32_t AddFilesDialogs::AddFolders(IControlHost* window) {
+std::int32_t AddFilesDialogs::AddFolders(IAttachedWindow* window) {
   if (!window || !IsOnePane()) return 0;
   FolderPickRequest request;
   request.includeSubfoldersText = host_.GetTextProperty(u"IncludeSubfoldersText");

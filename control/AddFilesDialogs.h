@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "control/IControlHost.h"
+#include "control/IControlWindow.h"
 #include "selection/SelectionHost.h"
 #include "selection/UploadList.h"
 
@@ -19,11 +19,11 @@ class AddFilesDialogs final {
       : host_(host), list_(list) {}
 
   // The number of files the visitor chose (not how many passed the checks); 0 outside
-  // OnePane, without a host, or when the visitor cancels.
-  std::int32_t AddFiles(IControlHost* window);
+  // OnePane, without a window, or when the visitor cancels.
+  std::int32_t AddFiles(IAttachedWindow* window);
   // The number of files found in the chosen folder (and, when the visitor asked, its
   // sub-folders).
-  std::int32_t AddFolders(IControlHost* window);
+  std::int32_t AddFolders(IAttachedWindow* window);
 
  private:
   bool IsOnePane();

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/PropertyTable.h"
 
@@ -26,6 +30,23 @@ class IControlWindow {
   ~IControlWindow() = default;
 };
 
+// What the add-files dialog shows.
+struct FilePickRequest {
+  std::u16string pattern;               // FileMask as it stands: patterns separated by ";"
+  std::filesystem::path initialFolder;  // empty: the dialog's own choice
+  bool multiple = false;
+};
+
+// What the add-folders dialog shows and what the visitor chose in it.
+struct FolderPickRequest {
+  std::filesystem::path initialFolder;
+  std::u16string includeSubfoldersText;
+};
+struct FolderPick {
+  std::filesystem::path folder;
+  bool includeSubfolders = false;
+};
+
 // The control's window as the control itself uses it: besides the property side effects,
 // the message boxes, what follows the upload list, and what shows the progress of an upload.
 class IAttachedWindow : public IControlWindow {
@@ -37,6 +58,10 @@ class IAttachedWindow : public IControlWindow {
   virtual void OnUploadListChanged() = 0;
   // The progress dialog and the status strip.
   virtual upload::UploadProgressView& ProgressView() = 0;
+  // The modal file and folder pickers; nullopt when the visitor cancels.
+  virtual std::optional<std::vector<std::filesystem::path>> PickFiles(
+      const FilePickRequest& request) = 0;
+  virtual std::optional<FolderPick> PickFolder(const FolderPickRequest& request) = 0;
 
  protected:
   ~IAttachedWindow() = default;

@@ -411,8 +411,8 @@ HRESULT Sendora3::InvokeMethod(com::DISPID dispid, std::span<com::Variant> args,
     case MethodId::AddFiles:
     case MethodId::AddFolders: {
       if (!result) return com::E_POINTER;
-      const std::int32_t chosen =
-          method.id == MethodId::AddFiles ? dialogs_.AddFiles(host_) : dialogs_.AddFolders(host_);
+      const std::int32_t chosen = method.id == MethodId::AddFiles ? dialogs_.AddFiles(window_)
+                                                                  : dialogs_.AddFolders(window_);
       *result = com::Variant(chosen > 0);
       return chosen > 0 ? com::S_OK : com::S_FALSE;
     }

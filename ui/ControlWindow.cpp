@@ -12,6 +12,7 @@
 #include "control/Sendora3.h"
 #include "ui/ButtonMetrics.h"
 #include "ui/ColorConversion.h"
+#include "ui/FilePickers.h"
 #include "ui/ListPane.h"
 #include "ui/SplitterBar.h"
 #include "ui/StatusPane.h"
@@ -362,7 +363,8 @@ void ControlWindow::paintEvent(QPaintEvent*) {
 }
 
 void ControlWindow::DeferredInitialization() {
-  // The first folder of the tree and the remembered upload files come first.
+  // The first folder (remembered or the desktop) comes before InitComplete.
+  control_.Navigator().OpenInitialFolder();
   control_.FinishInitialization();
   UpdateSelectedFiles();
 }
@@ -419,6 +421,16 @@ void ControlWindow::UpdateCommandButtons() {
     enable(Child::RemoveButton, count(upload, true) > 0);
   }
   list.SelectionChanged();
+}
+
+std::optional<std::vector<std::filesystem::path>> ControlWindow::PickFiles(
+    const Sendora::FilePickRequest& request) {
+  return FilePickers::PickFiles(this, request);
+}
+
+std::optional<Sendora::FolderPick> ControlWindow::PickFolder(
+    const Sendora::FolderPickRequest& request) {
+  return FilePickers::PickFolder(this, request);
 }
 
 void ControlWindow::CallMethod(Sendora::MethodId method) {

@@ -52,6 +52,9 @@ class ControlWindow final : public QWidget,
   void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;
   void OnUploadListChanged() override;
   upload::UploadProgressView& ProgressView() override { return *this; }
+  std::optional<std::vector<std::filesystem::path>> PickFiles(
+      const Sendora::FilePickRequest& request) override;
+  std::optional<Sendora::FolderPick> PickFolder(const Sendora::FolderPickRequest& request) override;
 
   // upload::UploadProgressView
   void OpenProgressDialog() override;

@@ -67,7 +67,10 @@ TEST_F(ShellFolderTest, FilesAreStreamsAndFoldersAreFolders) {
   EXPECT_EQ(ShellFolder::GetAttributes(folder, all) & (SFGAO_STREAM | SFGAO_FOLDER), SFGAO_FOLDER);
   EXPECT_EQ(ShellFolder::GetAttributes(missing, all), 0u);
   EXPECT_EQ(ShellFolder::GetAttributes(file, SFGAO_FOLDER), 0u);
-  EXPECT_EQ(ShellFolder::GetAttributes(Pidl(), all), 0u);
+  // The desktop is the namespace's root folder; it has no file-system path.
+  EXPECT_EQ(
+      ShellFolder::GetAttributes(Pidl(), all) & (SFGAO_STREAM | SFGAO_FOLDER | SFGAO_FILESYSTEM),
+      SFGAO_FOLDER);
 }
 
 TEST_F(ShellFolderTest, AStreamItemBindsToItsContent) {

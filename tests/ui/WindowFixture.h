@@ -18,6 +18,7 @@
 #include "platform/com/DispatchSink.h"
 #include "platform/dispatch/QtDispatcher.h"
 #include "tests/support/ControlProbe.h"
+#include "tests/support/TemporaryHome.h"
 #include "ui/ControlWindow.h"
 
 namespace uitest {
@@ -118,6 +119,8 @@ class WindowFixture : public ::testing::Test {
     box_watch_->start(10);
   }
 
+  // First, so the control finds its folders and registry in it.
+  testsupport::TemporaryHome home_;
   dispatch::QtDispatcher dispatcher_;
   dispatch::ScopedCurrent current_{dispatcher_};
   com::ComPtr<Sendora::Sendora3> control_;
