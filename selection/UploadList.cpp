@@ -161,12 +161,6 @@ void UploadList::RemoveFromPane(PaneKind kind, PaneItem& item) {
   }
 }
 
-void UploadList::ClearPane(PaneKind kind) {
-  Pane& pane = GetPane(kind);
-  retired_.insert(retired_.end(), pane.Items().begin(), pane.Items().end());
-  pane.Clear();
-}
-
 bool UploadList::RemoveAt(std::int32_t index) {
   const std::shared_ptr<PaneItem> item = ItemAt(index);
   if (!item) return false;

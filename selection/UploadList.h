@@ -57,9 +57,8 @@ class UploadList final : public Sendora::IUploadListSummary {
   // The user's way of adding items already made (the add-files and add-folders dialogs),
   // with the rules of AddFiles below.
   std::int32_t AddItems(std::span<const std::shared_ptr<PaneItem>> items);
-  // Takes the item, or every item, out of a pane; a running upload may still hold them.
+  // Takes the item out of a pane; a running upload may still hold it.
   void RemoveFromPane(PaneKind kind, PaneItem& item);
-  void ClearPane(PaneKind kind);
   // The user's way of adding several files to the upload pane: duplicates are dropped without
   // a message, at most one message box appears, and the count is reported once. Returns how
   // many were added.
