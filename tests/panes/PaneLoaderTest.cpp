@@ -121,9 +121,11 @@ TEST_F(PaneLoaderTest, NeverMoreWorkersThanTheBoundAndWhatIsDrawnComesFirst) {
     if (stage == selection::kPreview) previews.push_back(item);
   }
   ASSERT_EQ(previews.size(), items.size());
-  // The first two started before the request; the drawn item is the next to finish.
+  // The first two started before the request and the drawn item starts next; while it
+  // decodes, the item started after it may still finish first on a busy machine, but no
+  // more than that one, whereas in queue order it would have been the last to finish.
   const auto drawn = std::find(previews.begin(), previews.end(), items.back().get());
-  EXPECT_LE(drawn - previews.begin(), 2);
+  EXPECT_LE(drawn - previews.begin(), 3);
 }
 
 TEST_F(PaneLoaderTest, StoppingLeavesTheOldItemsAloneForGood) {

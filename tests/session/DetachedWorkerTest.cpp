@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -118,11 +121,15 @@ TEST(DetachedWorkerTest, AWorkerLeftRunningTouchesNothingOfTheControlThatWent) {
 
   // The pipe gives the worker its data, each time it opens it; the worker finishes the
   // session on its own.
+  std::signal(SIGPIPE, SIG_IGN);  // a write to a reader that went away is EPIPE, not death
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (item.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
     const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // fails while no reader
     if (writer >= 0) {
-      EXPECT_EQ(::write(writer, "data", 4), 4);
+      // The worker may open the file and close it again before it reads (a reader that
+      // went away): the write then fails with EPIPE and the next round gives the data.
+      const ssize_t written = ::write(writer, "data", 4);
+      EXPECT_TRUE(written == 4 || (written < 0 && errno == EPIPE)) << std::strerror(errno);
       ::close(writer);
     }
     std::this_thread::sleep_for(20ms);
