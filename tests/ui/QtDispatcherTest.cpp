@@ -52,9 +52,9 @@ TEST(QtDispatcherTest, MessagesToATargetThatIsGoneAreDropped) {
   dispatch::QtDispatcher dispatcher;
   auto kept = std::make_shared<Target>(delivered);
   auto dropped = std::make_shared<Target>(delivered);
-  dispatcher.PostMessage(kept, {7});
-  dispatcher.PostMessage(dropped, {8});
-  dispatcher.PostMessage(kept, {9});
+  dispatcher.PostMessage(kept, {7, 0, nullptr});
+  dispatcher.PostMessage(dropped, {8, 0, nullptr});
+  dispatcher.PostMessage(kept, {9, 0, nullptr});
   dropped.reset();
   ASSERT_TRUE(PumpUntil([&] { return delivered.size() >= 2; }));
   PumpUntil([] { return false; }, 30);
