@@ -5,7 +5,7 @@ ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps test demo test-asan build clean format format-check
+.PHONY: deps test demo test-asan build install package clean format format-check
 
 deps:
 	./scripts/install-deps
@@ -18,6 +18,15 @@ build: deps $(BUILD_DIR)/CMakeCache.txt
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Into PREFIX (/usr/local unless given); DESTDIR=... stages the files elsewhere.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Debian packages (sendora, libpixova0, libpixova-dev) in $(BUILD_DIR)/packages.
+package: build
+	cd $(BUILD_DIR) && cpack
 
 demo: build
 	$(BUILD_DIR)/apps/sendora/sendora demo

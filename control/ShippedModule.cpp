@@ -2,18 +2,24 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 namespace Sendora {
 
 namespace fs = std::filesystem;
 
-fs::path ShippedModule() {
+fs::path ShippedFile(const fs::path& built, const fs::path& installed) {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const fs::path installed = self.parent_path().parent_path() / "lib" / "libsendora.so";
-    if (fs::exists(installed, error)) return installed;
-  }
-  return SENDORA_MODULE_PATH;
+  if (error) return built;
+  const fs::path buildTree = fs::weakly_canonical(SENDORA_BINARY_DIR, error);
+  const auto inside = std::mismatch(buildTree.begin(), buildTree.end(), self.begin(), self.end());
+  if (!error && inside.first == buildTree.end()) return built;
+  return self.parent_path().parent_path() / installed;
+}
+
+fs::path ShippedModule() {
+  return ShippedFile(SENDORA_MODULE_PATH, SENDORA_INSTALLED_MODULE);
 }
 
 com::HRESULT RegisterModule(const fs::path& module) {

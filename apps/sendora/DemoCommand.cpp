@@ -10,6 +10,7 @@
 
 #include "apps/sendora/Commands.h"
 #include "apps/sendora/HeadlessHost.h"
+#include "control/ShippedModule.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/metadata/MetaData.h"
 #include "platform/com/Unicode.h"
@@ -38,10 +39,14 @@ class DemoFolder {
   fs::path path_;
 };
 
+fs::path DemoImagesFolder() {
+  return Sendora::ShippedFile(SENDORA_DEMO_IMAGES_DIR, SENDORA_INSTALLED_DEMO_IMAGES);
+}
+
 std::vector<fs::path> SampleImages() {
   std::vector<fs::path> images;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(SENDORA_DEMO_IMAGES_DIR, error)) {
+  for (const auto& entry : fs::directory_iterator(DemoImagesFolder(), error)) {
     if (entry.is_regular_file(error)) images.push_back(entry.path());
   }
   std::sort(images.begin(), images.end());
@@ -103,7 +108,7 @@ int RunDemo(std::span<const std::string_view>) {
   const std::vector<fs::path> images = SampleImages();
   if (images.empty()) {
     std::fprintf(stderr, "sendora demo: no sample images in %s (build the project first)\n",
-                 SENDORA_DEMO_IMAGES_DIR);
+                 DemoImagesFolder().c_str());
     return 2;
   }
   DemoFolder folder;
