@@ -67,14 +67,4 @@ class IAttachedWindow : public IControlWindow {
   ~IAttachedWindow() = default;
 };
 
-// The upload list as the read-only properties UploadFileCount and TotalFileSize see it.
-class IUploadListSummary {
- public:
-  virtual std::int32_t UploadFileCount() const = 0;
-  virtual std::int32_t TotalFileSize() const = 0;
-
- protected:
-  ~IUploadListSummary() = default;
-};
-
 }  // namespace Sendora

@@ -11,6 +11,7 @@
 #include "control/QualityMeterFormats.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Variant.h"
+#include "selection/IUploadListSummary.h"
 
 namespace Sendora {
 
@@ -78,7 +79,7 @@ class PropertyRecord final {
   // Set on the window thread; neither is owned and either may be null (no window, no
   // upload list yet).
   void SetWindow(IControlWindow* window) { window_ = window; }
-  void SetUploadListSummary(const IUploadListSummary* summary) { summary_ = summary; }
+  void SetUploadListSummary(const selection::IUploadListSummary* summary) { summary_ = summary; }
 
  private:
   struct Value {
@@ -108,7 +109,7 @@ class PropertyRecord final {
   std::vector<Value> values_;
   Lists lists_;
   IControlWindow* window_ = nullptr;
-  const IUploadListSummary* summary_ = nullptr;
+  const selection::IUploadListSummary* summary_ = nullptr;
 };
 
 }  // namespace Sendora

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "control/IControlWindow.h"
 #include "selection/FileMasks.h"
+#include "selection/IUploadListSummary.h"
 #include "selection/ImageFacts.h"
 #include "selection/LimitChecker.h"
 #include "selection/Pane.h"
@@ -17,7 +17,7 @@ namespace selection {
 
 // The two panes of the control as models, and the upload list the layout makes of them: the
 // checked files of the folder pane in TwoPanes, every file of the upload pane otherwise.
-class UploadList final : public Sendora::IUploadListSummary {
+class UploadList final : public IUploadListSummary {
  public:
   enum class PaneKind { Folder, Upload };
 

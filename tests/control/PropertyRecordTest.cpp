@@ -409,7 +409,7 @@ TEST(PropertyRecord, ReadOnlyValuesIgnoreWrites) {
   record.PutInteger(P::UploadFileCount, 7);
   EXPECT_EQ(record.GetInteger(P::UploadFileCount), 0);
 
-  struct Summary final : IUploadListSummary {
+  struct Summary final : selection::IUploadListSummary {
     std::int32_t UploadFileCount() const override { return 3; }
     std::int32_t TotalFileSize() const override { return 4096; }
   } summary;
