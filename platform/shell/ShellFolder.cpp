@@ -13,7 +13,7 @@
 #include <memory>
 #include <set>
 
-#include "platform/com/FileStream.h"
+#include "platform/com/InPlaceFileStream.h"
 #include "platform/com/Unicode.h"
 #include "platform/shell/MountTable.h"
 #include "platform/shell/ShellLink.h"
@@ -416,7 +416,7 @@ com::HRESULT ShellFolder::BindToStream(const Pidl& item, com::ComPtr<com::IStrea
   *stream = nullptr;
   if ((GetAttributes(item, SFGAO_STREAM) & SFGAO_STREAM) == 0) return com::E_FAIL;
   const auto path = GetPath(item);
-  auto opened = com::FileStream::Open(path->string(), com::FileStream::Mode::Read);
+  auto opened = com::InPlaceFileStream::Open(path->string(), com::InPlaceFileStream::Mode::Read);
   if (!opened) return com::E_FAIL;
   if (com::Failed(opened->Seek(0, com::SeekOrigin::Begin, nullptr))) return com::E_FAIL;
   *stream = std::move(opened);

@@ -9,7 +9,7 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/jpeg/LosslessJpegTransform.h"
-#include "platform/com/FileStream.h"
+#include "platform/com/InPlaceFileStream.h"
 #include "platform/com/MemoryStream.h"
 #include "tests/pixova/support/ImageFiles.h"
 
@@ -58,8 +58,8 @@ class LosslessJpegTransformTest : public ::testing::Test {
   std::filesystem::path Apply(const std::filesystem::path& source, std::int32_t mode,
                               std::int32_t code, LosslessJpegTransform::Rectangle crop = {}) {
     const auto out = dir_.Path() / ("out-" + std::to_string(counter_++) + ".jpg");
-    auto input = com::FileStream::Open(source.string(), com::FileStream::Mode::Read);
-    auto output = com::FileStream::Open(out.string(), com::FileStream::Mode::Create);
+    auto input = com::InPlaceFileStream::Open(source.string(), com::InPlaceFileStream::Mode::Read);
+    auto output = com::InPlaceFileStream::Open(out.string(), com::InPlaceFileStream::Mode::Create);
     LosslessJpegTransform transform;
     transform.Open(input.Get());
     transform.SetMode(mode);
@@ -90,8 +90,8 @@ class LosslessJpegTransformTest : public ::testing::Test {
                                 std::shared_ptr<const BitmapData> bitmap, std::int64_t x,
                                 std::int64_t y) {
     const auto out = dir_.Path() / ("out-" + std::to_string(counter_++) + ".jpg");
-    auto input = com::FileStream::Open(source.string(), com::FileStream::Mode::Read);
-    auto output = com::FileStream::Open(out.string(), com::FileStream::Mode::Create);
+    auto input = com::InPlaceFileStream::Open(source.string(), com::InPlaceFileStream::Mode::Read);
+    auto output = com::InPlaceFileStream::Open(out.string(), com::InPlaceFileStream::Mode::Create);
     LosslessJpegTransform transform;
     transform.Open(input.Get());
     transform.SetMode(LosslessJpegTransform::kModeReplace);
@@ -240,7 +240,7 @@ TEST_F(LosslessJpegTransformTest, RefusesBadArgumentsAndDamagedFiles) {
     const auto path = dir_.Path() / "cut.jpg";
     pixova_test::WriteFileBytes(
         path, Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut)));
-    auto input = com::FileStream::Open(path.string(), com::FileStream::Mode::Read);
+    auto input = com::InPlaceFileStream::Open(path.string(), com::InPlaceFileStream::Mode::Read);
     EXPECT_THROW(transform.Open(input.Get()), MediaCorruptedException) << cut;
   }
   // A file cut inside its data is finished by libjpeg's end-of-data handling.
@@ -417,7 +417,8 @@ TEST_F(LosslessJpegTransformTest, ReplacementErrorsWriteNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto input = com::FileStream::Open(c.source.string(), com::FileStream::Mode::Read);
+    auto input =
+        com::InPlaceFileStream::Open(c.source.string(), com::InPlaceFileStream::Mode::Read);
     LosslessJpegTransform transform;
     transform.Open(input.Get());
     transform.SetMode(LosslessJpegTransform::kModeReplace);
@@ -442,7 +443,7 @@ TEST_F(LosslessJpegTransformTest, ReplacementErrorsWriteNothing) {
   EXPECT_NO_THROW(Replace(colour, rgb16, 74, 54));
 
   // A failed application leaves the transform usable: the next ones write the same file.
-  auto input = com::FileStream::Open(colour.string(), com::FileStream::Mode::Read);
+  auto input = com::InPlaceFileStream::Open(colour.string(), com::InPlaceFileStream::Mode::Read);
   LosslessJpegTransform transform;
   transform.Open(input.Get());
   transform.SetMode(LosslessJpegTransform::kModeReplace);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/com/FileStream.h"
+#include "platform/com/InPlaceFileStream.h"
 #include "platform/crypt/Base64.h"
 #include "platform/crypt/Hasher.h"
 
@@ -83,7 +83,7 @@ class StreamDigestTest : public testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::string StreamDigest(crypto::HashAlgorithm algorithm) {
-    auto stream = com::FileStream::Open(path_.string(), com::FileStream::Mode::Read);
+    auto stream = com::InPlaceFileStream::Open(path_.string(), com::InPlaceFileStream::Mode::Read);
     EXPECT_TRUE(stream);
     std::size_t ignored = 0;
     char skip[10];

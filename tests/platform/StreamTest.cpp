@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/com/FileStream.h"
+#include "platform/com/InPlaceFileStream.h"
 #include "platform/com/MemoryStream.h"
 
 namespace com {
@@ -46,7 +46,7 @@ TEST(MemoryStream, BehavesAsAStream) {
   EXPECT_EQ(stream->Data(), (std::vector<std::uint8_t>{'0', '1', '2', '3'}));
 }
 
-class FileStreamTest : public ::testing::Test {
+class InPlaceFileStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
@@ -58,10 +58,10 @@ class FileStreamTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(FileStreamTest, BehavesAsAStreamAndNamesItsFile) {
+TEST_F(InPlaceFileStreamTest, BehavesAsAStreamAndNamesItsFile) {
   const auto path = (dir_ / "data.bin").string();
   HRESULT hr = E_FAIL;
-  auto stream = FileStream::Open(path, FileStream::Mode::Create, &hr);
+  auto stream = InPlaceFileStream::Open(path, InPlaceFileStream::Mode::Create, &hr);
   ASSERT_TRUE(stream);
   EXPECT_EQ(hr, S_OK);
   ExerciseStream(*stream);
@@ -72,14 +72,16 @@ TEST_F(FileStreamTest, BehavesAsAStreamAndNamesItsFile) {
   EXPECT_EQ(std::filesystem::file_size(path), 4u);
 }
 
-TEST_F(FileStreamTest, OpenFailuresMapToStorageErrors) {
+TEST_F(InPlaceFileStreamTest, OpenFailuresMapToStorageErrors) {
   HRESULT hr = S_OK;
-  EXPECT_FALSE(FileStream::Open((dir_ / "missing").string(), FileStream::Mode::Read, &hr));
+  EXPECT_FALSE(
+      InPlaceFileStream::Open((dir_ / "missing").string(), InPlaceFileStream::Mode::Read, &hr));
   EXPECT_EQ(hr, STG_E_FILENOTFOUND);
-  EXPECT_FALSE(FileStream::Open(dir_.string(), FileStream::Mode::Read, &hr));
+  EXPECT_FALSE(InPlaceFileStream::Open(dir_.string(), InPlaceFileStream::Mode::Read, &hr));
   EXPECT_EQ(hr, STG_E_ACCESSDENIED);
   std::ofstream(dir_ / "plain") << "x";
-  EXPECT_FALSE(FileStream::Open((dir_ / "plain" / "below").string(), FileStream::Mode::Read, &hr));
+  EXPECT_FALSE(InPlaceFileStream::Open((dir_ / "plain" / "below").string(),
+                                       InPlaceFileStream::Mode::Read, &hr));
   EXPECT_EQ(hr, STG_E_PATHNOTFOUND);
 }
 

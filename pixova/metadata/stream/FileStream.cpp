@@ -12,8 +12,8 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/ErrorHandling/Win32Error.h"
-#include "platform/com/FileStream.h"
 #include "platform/com/HResult.h"
+#include "platform/com/InPlaceFileStream.h"
 #include "platform/com/Unicode.h"
 #include "platform/file/FileReplacement.h"
 
@@ -152,7 +152,7 @@ com::HRESULT FileStream::Seek(std::int64_t offset, com::SeekOrigin origin,
       return com::STG_E_INVALIDFUNCTION;
   }
   const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
-  if (result < 0) return com::FileStream::ErrnoToResult(errno);
+  if (result < 0) return com::StorageErrorFromErrno(errno);
   if (position) *position = static_cast<std::uint64_t>(result);
   return com::S_OK;
 }
@@ -167,7 +167,7 @@ com::HRESULT FileStream::Stat(com::StreamStat* stat, std::uint32_t flags) {
     return com::STG_E_INVALIDFLAG;
   }
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return com::FileStream::ErrnoToResult(errno);
+  if (::fstat(fd_, &info) != 0) return com::StorageErrorFromErrno(errno);
   stat->size = static_cast<std::uint64_t>(info.st_size);
   stat->name = (flags & com::STATFLAG_NONAME) ? std::u16string() : com::Utf8ToUtf16(path_);
   return com::S_OK;

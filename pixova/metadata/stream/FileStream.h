@@ -12,10 +12,11 @@ class FileReplacement;
 
 namespace Pixova {
 
-// The library's file stream. Opened for writing with kWriteFlags it is a safe save (a
-// file::FileReplacement): the data go to a temporary file beside the target, which replaces
-// the target only when the stream is closed, keeping its permissions; an empty result
-// leaves the target as it was.
+// The library's file stream: failures to open or to save raise the library's exceptions
+// (com::InPlaceFileStream is the platform's kind, which returns result codes and writes in
+// place). Opened for writing with kWriteFlags it is a safe save (a file::FileReplacement):
+// the data go to a temporary file beside the target, which replaces the target only when the
+// stream is closed, keeping its permissions; an empty result leaves the target as it was.
 class FileStream final : public com::Object<com::IStream> {
  public:
   enum Flags : std::uint32_t {

@@ -1,4 +1,4 @@
-#include "platform/com/FileStream.h"
+#include "platform/com/InPlaceFileStream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 namespace com {
 
-HRESULT FileStream::ErrnoToResult(int error) {
+HRESULT StorageErrorFromErrno(int error) {
   switch (error) {
     case ENOENT:
       return STG_E_FILENOTFOUND;
@@ -35,7 +35,8 @@ HRESULT FileStream::ErrnoToResult(int error) {
   }
 }
 
-ComPtr<FileStream> FileStream::Open(const std::string& path, Mode mode, HRESULT* result) {
+ComPtr<InPlaceFileStream> InPlaceFileStream::Open(const std::string& path, Mode mode,
+                                                  HRESULT* result) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case Mode::Read:
@@ -50,7 +51,7 @@ ComPtr<FileStream> FileStream::Open(const std::string& path, Mode mode, HRESULT*
   }
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
-    if (result) *result = ErrnoToResult(errno);
+    if (result) *result = StorageErrorFromErrno(errno);
     return {};
   }
   struct stat info {};
@@ -60,14 +61,14 @@ ComPtr<FileStream> FileStream::Open(const std::string& path, Mode mode, HRESULT*
     return {};
   }
   if (result) *result = S_OK;
-  return MakeObject<FileStream>(fd, path);
+  return MakeObject<InPlaceFileStream>(fd, path);
 }
 
-FileStream::~FileStream() {
+InPlaceFileStream::~InPlaceFileStream() {
   ::close(fd_);
 }
 
-HRESULT FileStream::Read(void* buffer, std::size_t count, std::size_t* done) {
+HRESULT InPlaceFileStream::Read(void* buffer, std::size_t count, std::size_t* done) {
   if (!buffer && count) return STG_E_INVALIDPOINTER;
   std::size_t total = 0;
   auto* bytes = static_cast<char*>(buffer);
@@ -85,7 +86,7 @@ HRESULT FileStream::Read(void* buffer, std::size_t count, std::size_t* done) {
   return total == count ? S_OK : S_FALSE;
 }
 
-HRESULT FileStream::Write(const void* buffer, std::size_t count, std::size_t* done) {
+HRESULT InPlaceFileStream::Write(const void* buffer, std::size_t count, std::size_t* done) {
   if (!buffer && count) return STG_E_INVALIDPOINTER;
   std::size_t total = 0;
   const auto* bytes = static_cast<const char*>(buffer);
@@ -102,7 +103,7 @@ HRESULT FileStream::Write(const void* buffer, std::size_t count, std::size_t* do
   return S_OK;
 }
 
-HRESULT FileStream::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* position) {
+HRESULT InPlaceFileStream::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* position) {
   int whence = SEEK_SET;
   switch (origin) {
     case SeekOrigin::Begin:
@@ -123,15 +124,15 @@ HRESULT FileStream::Seek(std::int64_t offset, SeekOrigin origin, std::uint64_t* 
   return S_OK;
 }
 
-HRESULT FileStream::SetSize(std::uint64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return ErrnoToResult(errno);
+HRESULT InPlaceFileStream::SetSize(std::uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return StorageErrorFromErrno(errno);
   return S_OK;
 }
 
-HRESULT FileStream::Stat(StreamStat* stat, std::uint32_t flags) {
+HRESULT InPlaceFileStream::Stat(StreamStat* stat, std::uint32_t flags) {
   if (!stat) return STG_E_INVALIDPOINTER;
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return ErrnoToResult(errno);
+  if (::fstat(fd_, &info) != 0) return StorageErrorFromErrno(errno);
   stat->size = static_cast<std::uint64_t>(info.st_size);
   stat->name = (flags & STATFLAG_NONAME) ? std::u16string() : Utf8ToUtf16(path_);
   return S_OK;
