@@ -20,7 +20,7 @@ namespace {
 
 // A control placed in a host's window gets the control window there, at the control's extent.
 QWidget* MakeControlWindow(Sendora::Sendora3& control, QWidget* parent) {
-  auto* window = new ui::ControlWindow(control, ui::FilePanes(), parent);
+  auto* window = new ui::ControlWindow(control, ui::FilePanes(ui::PaneFactory::Standard()), parent);
   const Sendora::Sendora3::Extent extent = control.ControlExtent();
   if (extent.cx > 0 && extent.cy > 0) {
     window->resize(static_cast<int>(extent.cx), static_cast<int>(extent.cy));

@@ -2,6 +2,7 @@
 
 #include "control/Sendora3.h"
 #include "ui/ControlWindow.h"
+#include "ui/FolderTree.h"
 #include "ui/PlaceholderPane.h"
 
 namespace ui {
@@ -20,6 +21,14 @@ PaneFactory PaneFactory::Placeholders() {
   };
   factory.makeFolderPane = make(PropertyId::FolderPaneBorderStyle);
   factory.makeUploadPane = make(PropertyId::UploadPaneBorderStyle);
+  return factory;
+}
+
+PaneFactory PaneFactory::Standard() {
+  PaneFactory factory = Placeholders();
+  factory.makeTree = [](ControlWindow& window) -> QWidget* {
+    return new FolderTree(window.Control(), &window);
+  };
   return factory;
 }
 

@@ -27,6 +27,9 @@ struct PaneFactory {
   // Plain panes in the pane background colour with the pane's border style, until the real
   // views replace them.
   static PaneFactory Placeholders();
+  // The real folder tree and the placeholders for the two list panes; FilePanes (ui/panes)
+  // puts the file panes in their place.
+  static PaneFactory Standard();
 };
 
 }  // namespace ui

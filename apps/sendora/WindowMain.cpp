@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     sendora_cli::WindowSession session(*control, json);
-    ui::ControlWindow window(*control, ui::FilePanes());
+    ui::ControlWindow window(*control, ui::FilePanes(ui::PaneFactory::Standard()));
     window.setWindowTitle(QStringLiteral("Sendora"));
     window.resize(width, height);
     session.QuitWhenClosed(window);

@@ -60,8 +60,9 @@ class WindowFixture : public ::testing::Test {
   std::int32_t Integer(Sendora::PropertyId id) { return control_->Properties().Integer(id); }
 
   // Creates the window at the given size and lets the deferred initialisation run.
-  ui::ControlWindow& Open(int width, int height) {
-    window_ = std::make_unique<ui::ControlWindow>(*control_);
+  ui::ControlWindow& Open(int width, int height,
+                          ui::PaneFactory panes = ui::PaneFactory::Placeholders()) {
+    window_ = std::make_unique<ui::ControlWindow>(*control_, std::move(panes));
     window_->resize(width, height);
     window_->show();
     Pump([this] { return Count(Sendora::EventId::InitComplete) > 0; });
