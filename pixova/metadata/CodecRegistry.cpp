@@ -9,6 +9,7 @@
 #include "pixova/metadata/pcx/PcxMetaData.h"
 #include "pixova/metadata/png/PngMetaData.h"
 #include "pixova/metadata/psd/PsdMetaData.h"
+#include "pixova/metadata/stream/Signature.h"
 #include "pixova/metadata/tiff/TiffMetaData.h"
 #include "pixova/metadata/wbmp/WbmpMetaData.h"
 
@@ -20,26 +21,46 @@ std::unique_ptr<MetaData> Make() {
   return std::make_unique<T>();
 }
 
-struct CodecEntry {
-  FileFormat format;
-  std::unique_ptr<MetaData> (*create)();
-};
+// Formats the library names but does not read: recognised by their signatures alone.
+bool IsJpeg2000(com::IStream* stream) {
+  return StartsWithSignature(stream,
+                             {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A});
+}
 
-// Add a line here for each new codec.
+bool IsAvi(com::IStream* stream) {
+  return StartsWithSignature(stream, {'R', 'I', 'F', 'F'});
+}
+
+// One line per format; adding a codec adds its line here and its folder.
 constexpr CodecEntry kCodecs[] = {
-    {FileFormatJpeg, &Make<JpegMetaData>}, {FileFormatBmp, &Make<BitmapMetaData>},
-    {FileFormatPng, &Make<PngMetaData>},   {FileFormatTiff, &Make<TiffMetaData>},
-    {FileFormatPcx, &Make<PcxMetaData>},   {FileFormatWbmp, &Make<WbmpMetaData>},
-    {FileFormatGif, &Make<GifMetaData>},   {FileFormatPsd, &Make<PsdMetaData>},
+    {FileFormatJpeg, "JPEG", u"jpg jpeg jpe", &JpegMetaData::Recognize, &Make<JpegMetaData>},
+    {FileFormatBmp, "BMP", u"bmp dib", &BitmapMetaData::Recognize, &Make<BitmapMetaData>},
+    {FileFormatPng, "PNG", u"png", &PngMetaData::Recognize, &Make<PngMetaData>},
+    {FileFormatTiff, "TIFF", u"tiff tif", &TiffMetaData::Recognize, &Make<TiffMetaData>},
+    {FileFormatPcx, "PCX", u"pcx", &PcxMetaData::Recognize, &Make<PcxMetaData>},
+    {FileFormatWbmp, "WBMP", u"wbmp", &WbmpMetaData::Recognize, &Make<WbmpMetaData>},
+    {FileFormatGif, "GIF", u"gif", &GifMetaData::Recognize, &Make<GifMetaData>},
+    {FileFormatPsd, "PSD", u"psd", &PsdMetaData::Recognize, &Make<PsdMetaData>},
+    {FileFormatJpeg2000, "JPEG2000", u"jp2", &IsJpeg2000, nullptr},
+    {FileFormatAvi, "AVI", u"avi", &IsAvi, nullptr},
 };
 
 }  // namespace
 
-std::unique_ptr<MetaData> CreateMetaDataForFormat(FileFormat format) {
+std::span<const CodecEntry> Codecs() {
+  return kCodecs;
+}
+
+const CodecEntry* FindCodec(FileFormat format) {
   const auto* it =
       std::find_if(std::begin(kCodecs), std::end(kCodecs),
                    [format](const CodecEntry& entry) { return entry.format == format; });
-  return it == std::end(kCodecs) ? nullptr : it->create();
+  return it == std::end(kCodecs) ? nullptr : it;
+}
+
+std::unique_ptr<MetaData> CreateMetaDataForFormat(FileFormat format) {
+  const CodecEntry* codec = FindCodec(format);
+  return codec && codec->create ? codec->create() : nullptr;
 }
 
 }  // namespace Pixova

@@ -2,7 +2,9 @@
 
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/ApplicationExceptions.h"
+#include "pixova/metadata/CodecRegistry.h"
 #include "pixova/metadata/FileFormat.h"
+#include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/stream/FileStream.h"
 #include "platform/com/MemoryStream.h"
 #include "tests/pixova/support/ImageFiles.h"
@@ -130,6 +132,46 @@ TEST_F(RecognizeMediaFormatTest, TheNameIsAHintNotTheAnswer) {
   EXPECT_EQ(RecognizeFile("picture.pcx", Padded({0x0A, 0x05, 0x01})), FileFormatPcx);
   EXPECT_EQ(RecognizeFile("noextension", Padded({'G', 'I', 'F'})), FileFormatGif);
   EXPECT_EQ(RecognizeFile("upper.JPG", jpeg), FileFormatJpeg);
+}
+
+TEST_F(RecognizeMediaFormatTest, TheTableOrderDecidesBetweenTestsThatBothAccept) {
+  // A PCX header (0x0A, version, RLE) that is also a WBMP of 1 x 3 pixels: two header bytes
+  // that are not both 0, positive dimensions, and one byte for each of the three rows.
+  const std::vector<std::uint8_t> both = {0x0A, 0x05, 0x01, 0x03, 0x80, 0x00, 0x80};
+  EXPECT_EQ(Recognize(both), FileFormatPcx);  // PCX comes before WBMP in the table
+  // The format the name suggests is asked first.
+  EXPECT_EQ(RecognizeFile("both.wbmp", both), FileFormatWbmp);
+  EXPECT_EQ(RecognizeFile("both.pcx", both), FileFormatPcx);
+  EXPECT_EQ(RecognizeFile("both.gif", both), FileFormatPcx);
+}
+
+TEST(CodecTable, NamesAndExtensionsComeFromEachEntry) {
+  struct Case {
+    std::u16string_view fileName;
+    FileFormat format;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {u"a.jpg", FileFormatJpeg, "JPEG"},         {u"a.jpeg", FileFormatJpeg, "JPEG"},
+      {u"a.b.jpe", FileFormatJpeg, "JPEG"},       {u"a.dib", FileFormatBmp, "BMP"},
+      {u"a.tif", FileFormatTiff, "TIFF"},         {u"a.tiff", FileFormatTiff, "TIFF"},
+      {u"a.wbmp", FileFormatWbmp, "WBMP"},        {u"a.psd", FileFormatPsd, "PSD"},
+      {u"a.jp2", FileFormatJpeg2000, "JPEG2000"}, {u"a.avi", FileFormatAvi, "AVI"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileFormatFromExtension(c.fileName), c.format) << c.name;
+    EXPECT_EQ(FileFormatName(c.format), c.name);
+  }
+  // Whole extensions only, as given (the file name's case is the caller's business).
+  for (std::u16string_view name : {u"a.jp", u"a.pngx", u"a.JPG", u"jpg", u"a.", u"a.jpg.txt"}) {
+    EXPECT_EQ(FileFormatFromExtension(name), FileFormatUnknown);
+  }
+  EXPECT_EQ(FileFormatName(FileFormatUnknown), "Unknown");
+  EXPECT_EQ(FileFormatName(static_cast<FileFormat>(9)), "Unknown");
+  // Only the formats with a codec folder make MetaData objects.
+  EXPECT_NE(CreateMetaDataForFormat(FileFormatWbmp), nullptr);
+  EXPECT_EQ(CreateMetaDataForFormat(FileFormatJpeg2000), nullptr);
+  EXPECT_EQ(CreateMetaDataForFormat(FileFormatUnknown), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@ class BitmapMetaData final : public MetaData {
  public:
   BitmapMetaData() : MetaData(FileFormatBmp) {}
 
+  // The codec table's test: whether the stream's next bytes are a BMP file (or an OS/2 bitmap
+  // array).
+  static bool Recognize(com::IStream* stream);
+
   void SetItem(MetaDataItem& item) override;
 
  protected:

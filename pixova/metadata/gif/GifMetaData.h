@@ -3,6 +3,7 @@
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/gif/GifFrameDecoder.h"
 #include "pixova/metadata/gif/GifFrameEncoder.h"
+#include "pixova/metadata/stream/Signature.h"
 
 namespace Pixova {
 
@@ -12,6 +13,11 @@ namespace Pixova {
 class GifMetaData final : public MetaData {
  public:
   GifMetaData() : MetaData(FileFormatGif) {}
+
+  // The codec table's test: whether the stream's next bytes are a GIF file.
+  static bool Recognize(com::IStream* stream) {
+    return StartsWithSignature(stream, {'G', 'I', 'F'});
+  }
 
   bool GetItem(MetaDataItem& item) override;
 

@@ -3,6 +3,7 @@
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/jpeg/JpegFrameDecoder.h"
 #include "pixova/metadata/jpeg/JpegFrameEncoder.h"
+#include "pixova/metadata/stream/Signature.h"
 
 namespace Pixova {
 
@@ -12,6 +13,11 @@ namespace Pixova {
 class JpegMetaData final : public MetaData {
  public:
   JpegMetaData() : MetaData(FileFormatJpeg) {}
+
+  // The codec table's test: whether the stream's next bytes are a JPEG file.
+  static bool Recognize(com::IStream* stream) {
+    return StartsWithSignature(stream, {0xFF, 0xD8, 0xFF});
+  }
 
   bool GetItem(MetaDataItem& item) override;
   void SetItem(MetaDataItem& item) override;

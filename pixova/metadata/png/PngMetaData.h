@@ -3,6 +3,7 @@
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/png/PngFrameDecoder.h"
 #include "pixova/metadata/png/PngFrameEncoder.h"
+#include "pixova/metadata/stream/Signature.h"
 
 namespace Pixova {
 
@@ -11,6 +12,11 @@ namespace Pixova {
 class PngMetaData final : public MetaData {
  public:
   PngMetaData() : MetaData(FileFormatPng) {}
+
+  // The codec table's test: whether the stream's next bytes are a PNG file.
+  static bool Recognize(com::IStream* stream) {
+    return StartsWithSignature(stream, {0x89, 'P', 'N', 'G'});
+  }
 
  protected:
   std::unique_ptr<IFrameDecoderImpl> CreateDecoder() override {

@@ -2,6 +2,7 @@
 
 #include "pixova/metadata/MetaData.h"
 #include "pixova/metadata/psd/PsdFrameDecoder.h"
+#include "pixova/metadata/stream/Signature.h"
 
 namespace Pixova {
 
@@ -11,6 +12,11 @@ namespace Pixova {
 class PsdMetaData final : public MetaData {
  public:
   PsdMetaData() : MetaData(FileFormatPsd) {}
+
+  // The codec table's test: whether the stream's next bytes are a Photoshop file.
+  static bool Recognize(com::IStream* stream) {
+    return StartsWithSignature(stream, {'8', 'B', 'P', 'S'});
+  }
 
   bool GetItem(MetaDataItem& item) override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pixova/metadata/MetaData.h"
+#include "pixova/metadata/stream/Signature.h"
 #include "pixova/metadata/tiff/TiffFrameDecoder.h"
 #include "pixova/metadata/tiff/TiffFrameEncoder.h"
 
@@ -12,6 +13,11 @@ namespace Pixova {
 class TiffMetaData final : public MetaData {
  public:
   TiffMetaData() : MetaData(FileFormatTiff) {}
+
+  // The codec table's test: whether the stream's next bytes are a TIFF file (either byte order).
+  static bool Recognize(com::IStream* stream) {
+    return StartsWithSignature(stream, {'I', 'I'}) || StartsWithSignature(stream, {'M', 'M'});
+  }
 
   bool GetItem(MetaDataItem& item) override;
   void SetItem(MetaDataItem& item) override;

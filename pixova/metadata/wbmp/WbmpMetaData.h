@@ -12,6 +12,9 @@ class WbmpMetaData final : public MetaData {
  public:
   WbmpMetaData() : MetaData(FileFormatWbmp) {}
 
+  // The codec table's test: whether the stream's next bytes are a type-0 WBMP file.
+  static bool Recognize(com::IStream* stream);
+
  protected:
   std::unique_ptr<IFrameDecoderImpl> CreateDecoder() override {
     return std::make_unique<WbmpFrameDecoder>(*this);
