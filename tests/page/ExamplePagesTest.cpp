@@ -1,0 +1,45 @@
+// The example pages a newcomer opens first load and make their controls.
+#include "tests/page/PageFixture.h"
+
+namespace pagetest {
+namespace {
+
+class ExamplePagesTest : public PageFixture {
+ protected:
+  std::filesystem::path PagesDir() const override {
+    return std::filesystem::path(SENDORA_SOURCE_DIR) / "examples";
+  }
+};
+
+TEST_F(ExamplePagesTest, EveryExampleMakesItsControlsWithTheirParameters) {
+  struct Case {
+    const char* page;
+    std::size_t controls;
+    const char* check;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one-pane.html", 1, "[Uploader.Layout, Uploader.Action]", R"(["0","/upload"])"},
+      {"three-panes.html", 3,
+       "[Uploader.Layout, Folders.AdditionalFolderNavigator, First.Index, First.ParentControlName]",
+       R"(["2","Pictures",1,"Uploader"])"},
+      {"events.html", 1, "Uploader.Layout", R"("1")"},
+      {"form.html", 1, "[Uploader.AdditionalFormName, Uploader.RedirectUrl]",
+       R"(["Order","done.html"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    ASSERT_TRUE(Open(c.page, c.controls));
+    EXPECT_EQ(Eval(c.check), c.expected);
+  }
+}
+
+TEST_F(ExamplePagesTest, TheEventsPageLogsTheControlsStartAndItsEmptyList) {
+  ASSERT_TRUE(Open("events.html"));
+  ASSERT_TRUE(WaitFor([&] { return Eval("log.textContent").contains("InitComplete"); }));
+  Eval("listItems()");
+  EXPECT_TRUE(Eval("log.textContent").contains("0 file(s) to send"));
+}
+
+}  // namespace
+}  // namespace pagetest
