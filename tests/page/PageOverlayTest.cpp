@@ -1,4 +1,6 @@
 // The control's window sits over its element, whatever the page does.
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 #include <cmath>
 
@@ -26,6 +28,9 @@ class PageOverlayTest : public PageFixture {
     return QRect(pixel(0), pixel(1), pixel(2) - pixel(0), pixel(3) - pixel(1));
   }
 
+  // The colour the view shows at a point of its own.
+  QColor ShownAt(const QPoint& point) { return host_->View().grab().toImage().pixelColor(point); }
+
   bool WindowOverElement() {
     return WaitFor([&] {
       QWidget* window = ControlWindow();
@@ -41,6 +46,9 @@ TEST_F(PageOverlayTest, TheWindowFollowsItsElementThroughScrollingResizingAndZoo
   EXPECT_EQ(ControlWindow()->geometry().top(), 300);
   EXPECT_EQ(ControlWindow()->geometry().size(), QSize(400, 240));
   const int left = ControlWindow()->geometry().left();
+  // What the view shows there is the control's window, in its BackgroundColor (the padding
+  // around the panes).
+  EXPECT_EQ(ShownAt(ControlWindow()->geometry().topLeft() + QPoint(2, 2)), QColor(255, 0, 255));
 
   host_->RunAndWait("window.scrollTo(0, 120)");
   ASSERT_TRUE(WindowOverElement());
