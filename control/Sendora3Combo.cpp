@@ -24,39 +24,12 @@ const com::Guid& ISendora3Combo::Iid() {
   return iid;
 }
 
-HRESULT Sendora3Combo::GetIDsOfNames(std::span<const std::u16string_view> names,
-                                     std::span<com::DISPID> ids) {
-  return LookUpDispatchNames(kNames, names, ids);
-}
+Sendora3Combo::Sendora3Combo() : CompanionControl(kNames, kBackgroundColor) {}
 
 std::vector<com::MemberDescription> Sendora3Combo::ScriptMembers() {
   std::vector<com::MemberDescription> members;
   DescribeDispatchNames(kNames, &members);
   return members;
-}
-
-HRESULT Sendora3Combo::GetMembers(std::vector<com::MemberDescription>* members) {
-  return DescribeDispatchNames(kNames, members);
-}
-
-HRESULT Sendora3Combo::SetSite(IControlSite* site) {
-  site_ = com::ComPtr<IControlSite>(site);
-  return com::S_OK;
-}
-
-HRESULT Sendora3Combo::Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,
-                              com::Variant* result, com::ExceptionInfo*) {
-  if (id != kBackgroundColor && id != kPadding && id != kAdditionalFolderNavigator) {
-    return com::DISP_E_MEMBERNOTFOUND;
-  }
-  if (flags & com::DISPATCH_PROPERTYPUT) {
-    if (args.size() != 1) return com::DISP_E_BADPARAMCOUNT;
-    return Put(id, args[0]);
-  }
-  if (!(flags & com::DISPATCH_PROPERTYGET)) return com::DISP_E_MEMBERNOTFOUND;
-  if (!result) return id == kBackgroundColor ? com::E_INVALIDARG : com::E_POINTER;
-  *result = Get(id);
-  return com::S_OK;
 }
 
 com::Variant Sendora3Combo::Get(com::DISPID id) const {
@@ -91,23 +64,6 @@ HRESULT Sendora3Combo::Put(com::DISPID id, const com::Variant& value) {
   } else {
     navigator_ = std::u16string(text.String().View());
   }
-  return com::S_OK;
-}
-
-HRESULT Sendora3Combo::Load(const com::PropertyBag& bag) {
-  for (const DispatchName& name : kNames) {
-    if (const com::Variant* value = bag.Find(name.name)) Put(name.id, *value);
-  }
-  com::Variant size;
-  if (com::Succeeded(bag.Read(u"_cx", com::VT_UI4, size))) cx_ = size.UI4();
-  if (com::Succeeded(bag.Read(u"_cy", com::VT_UI4, size))) cy_ = size.UI4();
-  return com::S_OK;
-}
-
-HRESULT Sendora3Combo::Save(com::PropertyBag& bag) {
-  for (const DispatchName& name : kNames) bag.Write(name.name, Get(name.id));
-  bag.Write(u"_cx", com::Variant(cx_));
-  bag.Write(u"_cy", com::Variant(cy_));
   return com::S_OK;
 }
 

@@ -45,37 +45,12 @@ const com::Guid& ISendoraThumbnail::Iid() {
   return iid;
 }
 
-HRESULT SendoraThumbnail::GetIDsOfNames(std::span<const std::u16string_view> names,
-                                        std::span<com::DISPID> ids) {
-  return LookUpDispatchNames(kNames, names, ids);
-}
+SendoraThumbnail::SendoraThumbnail() : CompanionControl(kNames, kBackgroundColor) {}
 
 std::vector<com::MemberDescription> SendoraThumbnail::ScriptMembers() {
   std::vector<com::MemberDescription> members;
   DescribeDispatchNames(kNames, &members);
   return members;
-}
-
-HRESULT SendoraThumbnail::GetMembers(std::vector<com::MemberDescription>* members) {
-  return DescribeDispatchNames(kNames, members);
-}
-
-HRESULT SendoraThumbnail::SetSite(IControlSite* site) {
-  site_ = com::ComPtr<IControlSite>(site);
-  return com::S_OK;
-}
-
-HRESULT SendoraThumbnail::Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,
-                                 com::Variant* result, com::ExceptionInfo*) {
-  if (id < kParentControlName || id > kView) return com::DISP_E_MEMBERNOTFOUND;
-  if (flags & com::DISPATCH_PROPERTYPUT) {
-    if (args.size() != 1) return com::DISP_E_BADPARAMCOUNT;
-    return Put(id, args[0]);
-  }
-  if (!(flags & com::DISPATCH_PROPERTYGET)) return com::DISP_E_MEMBERNOTFOUND;
-  if (!result) return id == kBackgroundColor ? com::E_INVALIDARG : com::E_POINTER;
-  *result = Get(id);
-  return com::S_OK;
 }
 
 com::Variant SendoraThumbnail::Get(com::DISPID id) const {
@@ -123,23 +98,6 @@ HRESULT SendoraThumbnail::Put(com::DISPID id, const com::Variant& value) {
     default:
       break;
   }
-  return com::S_OK;
-}
-
-HRESULT SendoraThumbnail::Load(const com::PropertyBag& bag) {
-  for (const DispatchName& name : kNames) {
-    if (const com::Variant* value = bag.Find(name.name)) Put(name.id, *value);
-  }
-  com::Variant size;
-  if (com::Succeeded(bag.Read(u"_cx", com::VT_UI4, size))) cx_ = size.UI4();
-  if (com::Succeeded(bag.Read(u"_cy", com::VT_UI4, size))) cy_ = size.UI4();
-  return com::S_OK;
-}
-
-HRESULT SendoraThumbnail::Save(com::PropertyBag& bag) {
-  for (const DispatchName& name : kNames) bag.Write(name.name, Get(name.id));
-  bag.Write(u"_cx", com::Variant(cx_));
-  bag.Write(u"_cy", com::Variant(cy_));
   return com::S_OK;
 }
 

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "control/DispatchNames.h"
+#include "control/IControlSite.h"
+#include "control/ModuleReference.h"
+#include "platform/com/PropertyBag.h"
+
+namespace Sendora {
+
+// What the two companion controls share: a small fixed table of properties reached by name
+// and DISPID, page parameters read in the table's order (each through the property's put, so
+// the same coercions apply), saving to a property bag with the extent entries, the member
+// list script hosts read, and the site. Neither raises events.
+template <class Interface>
+class CompanionControl
+    : public com::Object<Interface, com::IPersistPropertyBag, com::IMemberList, IEmbeddedControl> {
+ public:
+  com::HRESULT GetIDsOfNames(std::span<const std::u16string_view> names,
+                             std::span<com::DISPID> ids) override {
+    return LookUpDispatchNames(table_, names, ids);
+  }
+
+  com::HRESULT Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,
+                      com::Variant* result, com::ExceptionInfo*) override {
+    if (!Knows(id)) return com::DISP_E_MEMBERNOTFOUND;
+    if (flags & com::DISPATCH_PROPERTYPUT) {
+      if (args.size() != 1) return com::DISP_E_BADPARAMCOUNT;
+      return Put(id, args[0]);
+    }
+    if (!(flags & com::DISPATCH_PROPERTYGET)) return com::DISP_E_MEMBERNOTFOUND;
+    // A colour's get answers a null result with E_INVALIDARG, as the main control's do.
+    if (!result) return id == color_member_ ? com::E_INVALIDARG : com::E_POINTER;
+    *result = Get(id);
+    return com::S_OK;
+  }
+
+  com::HRESULT InitNew() override { return com::S_OK; }
+
+  com::HRESULT Load(const com::PropertyBag& bag) override {
+    for (const DispatchName& name : table_) {
+      if (const com::Variant* value = bag.Find(name.name)) Put(name.id, *value);
+    }
+    com::Variant size;
+    if (com::Succeeded(bag.Read(u"_cx", com::VT_UI4, size))) cx_ = size.UI4();
+    if (com::Succeeded(bag.Read(u"_cy", com::VT_UI4, size))) cy_ = size.UI4();
+    return com::S_OK;
+  }
+
+  com::HRESULT Save(com::PropertyBag& bag) override {
+    for (const DispatchName& name : table_) bag.Write(name.name, Get(name.id));
+    bag.Write(u"_cx", com::Variant(cx_));
+    bag.Write(u"_cy", com::Variant(cy_));
+    return com::S_OK;
+  }
+
+  com::HRESULT GetMembers(std::vector<com::MemberDescription>* members) override {
+    return DescribeDispatchNames(table_, members);
+  }
+
+  com::HRESULT SetSite(IControlSite* site) override {
+    site_ = com::ComPtr<IControlSite>(site);
+    return com::S_OK;
+  }
+  com::HRESULT Activate() override { return com::S_OK; }
+  QWidget* GetWindow() override { return nullptr; }
+  com::HRESULT GetEventInterface(com::Guid*) override { return com::E_NOTIMPL; }
+
+ protected:
+  // `table` lists the properties in parameter order; `colorMember` is the colour property.
+  CompanionControl(std::span<const DispatchName> table, com::DISPID colorMember)
+      : table_(table), color_member_(colorMember) {}
+
+  virtual com::HRESULT Put(com::DISPID id, const com::Variant& value) = 0;
+  virtual com::Variant Get(com::DISPID id) const = 0;
+
+  com::ComPtr<IControlSite> site_;
+
+ private:
+  bool Knows(com::DISPID id) const {
+    for (const DispatchName& name : table_) {
+      if (name.id == id) return true;
+    }
+    return false;
+  }
+
+  const std::span<const DispatchName> table_;
+  const com::DISPID color_member_;
+  std::uint32_t cx_ = 0;
+  std::uint32_t cy_ = 0;
+  ModuleReference module_;
+};
+
+}  // namespace Sendora
