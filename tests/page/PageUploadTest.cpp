@@ -1,0 +1,149 @@
+// Send from page script reaches the receiver with what the page adds to the files.
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QListView>
+#include <QNetworkCookie>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+#include "tests/page/PageFixture.h"
+
+namespace pagetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PageUploadTest : public PageFixture {
+ protected:
+  // Answers the file dialog with `file` as a visitor would: by choosing its entry in the list
+  // once the dialog has read the folder (typing the name would not do: in a dialog that takes
+  // several files, quotes in the line split it into names). Anything else that turns up modal,
+  // such as Qt's "file not found" box, is closed and counted, and the dialog is given up on
+  // after `limitMs`, so that a failure fails the test instead of hanging it.
+  void PickWhenAsked(const fs::path& file, int limitMs = 20000) {
+    auto* timer = new QTimer(host_.get());
+    auto* clock = new QElapsedTimer();
+    clock->start();
+    QObject::connect(timer, &QTimer::destroyed, [clock] { delete clock; });
+    const QString name = QString::fromStdString(file.filename().string());
+    const QString folder = QString::fromStdString(file.parent_path().string());
+    QObject::connect(timer, &QTimer::timeout, [this, name, folder, clock, limitMs] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) {
+        ++unexpected_modals_;
+        modal->close();
+        return;
+      }
+      if (clock->elapsed() > limitMs) {
+        dialog->reject();
+        return;
+      }
+      if (dialog->directory().absolutePath() != folder) {
+        dialog->setDirectory(folder);
+        return;
+      }
+      auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+      if (!list || !list->model()) return;
+      const QModelIndexList found =
+          list->model()->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole, name,
+                               1, Qt::MatchExactly);
+      if (found.isEmpty()) return;
+      list->selectionModel()->select(
+          found.front(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      // Through QDialog: the file dialog keeps its own accept protected.
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    timer->start(50);
+  }
+
+  int unexpected_modals_ = 0;
+
+  // A picture under a name with quotes, script tags and an ampersand (a file name cannot hold
+  // the slash of a closing tag).
+  fs::path HostileNamedPicture() {
+    const fs::path picture = folder_ / "pick" / "it's \"a\" <script>alert(1)<script> & more.jpg";
+    fs::create_directories(picture.parent_path());
+    fs::copy_file(fs::path(SENDORA_TESTDATA_DIR) / "jpeg" / "app13.jpg", picture);
+    return picture;
+  }
+};
+
+TEST_F(PageUploadTest, SendCarriesTheCookiesTheRefererAndTheFormThenTheRedirectFollows) {
+  if (!fs::exists(fs::path(SENDORA_TESTDATA_DIR) / "jpeg" / "app13.jpg")) {
+    GTEST_SKIP() << "no sample images";
+  }
+  const fs::path picture = HostileNamedPicture();
+  // A cookie the page's script cannot see, and one it sets itself.
+  QNetworkCookie hidden("session", "s3cret");
+  hidden.setHttpOnly(true);
+  hidden.setPath("/");
+  host_->Page().profile()->cookieStore()->setCookie(hidden, QUrl(Address("")));
+  ASSERT_TRUE(Open("upload.html"));
+  Eval("document.cookie = 'visible=yes; path=/'");
+  EXPECT_EQ(Eval("document.cookie"), "\"visible=yes\"");
+  // A text input drops line breaks by itself; a text area keeps them.
+  Eval(
+      "sessionStorage.clear(), Order.customer.value = 'Ann \"Quote\" </script> & more',"
+      " Order.notes.value = '</textarea>\\nline 2'");
+
+  PickWhenAsked(picture);
+  const QString added = Eval("errorOf(() => Uploader.AddFiles())");
+  EXPECT_EQ(added, "true");
+  EXPECT_EQ(unexpected_modals_, 0);
+  EXPECT_EQ(Eval("Uploader.UploadItems.Count"), "1");
+  Eval("Uploader.Send()");
+  ASSERT_TRUE(WaitFor([&] { return host_->Page().url().path() == u"/done.html"; }, 60000));
+
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& request = requests.front();
+  const std::string cookie = request.Header("cookie");
+  EXPECT_NE(cookie.find("session=s3cret"), std::string::npos) << cookie;
+  EXPECT_NE(cookie.find("visible=yes"), std::string::npos) << cookie;
+  EXPECT_EQ(request.Header("referer"), Address("upload.html").toStdString());
+  // The form's fields in form order, before the package's own fields.
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (const auto& part : request.parts) {
+    if (part.name == "FileCount") break;
+    fields.emplace_back(part.name, part.value);
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"customer", "Ann \"Quote\" </script> & more"},
+      {"size", "13x18"},
+      {"extras", "box"},
+      {"extras", "bag"},
+      {"finish", "matte"},
+      {"gift", "yes"},
+      {"notes", "</textarea>\nline 2"},
+  };
+  EXPECT_EQ(fields, expected);
+  const auto* file = request.Part("SourceFile_1");
+  ASSERT_NE(file, nullptr);
+  // Quotes travel as %22 in the part's header, as browsers send them.
+  EXPECT_EQ(file->fileName, "it's %22a%22 <script>alert(1)<script> & more.jpg");
+
+  // The events reached the page with the file's name intact, COMPLETE with the answer.
+  const QJsonArray log = QJsonDocument::fromJson(
+                             host_->RunAndWait("sessionStorage.getItem('log')").toString().toUtf8())
+                             .array();
+  ASSERT_FALSE(log.isEmpty());
+  bool named = false;
+  for (const QJsonValue& entry : log) {
+    if (entry[0].toString() == u"PREPARE" &&
+        entry[1].toString().endsWith(QString::fromStdString(picture.filename().string()))) {
+      named = true;
+    }
+  }
+  EXPECT_TRUE(named);
+  EXPECT_EQ(log.last()[0].toString(), u"COMPLETE");
+  EXPECT_TRUE(log.last()[1].toString().startsWith(u"Stored request 1"));
+  EXPECT_EQ(Eval("typeof window.injected"), "\"undefined\"");
+}
+
+}  // namespace
+}  // namespace pagetest
