@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "control/Sendora3.h"
+#include "platform/shell/ShellFolder.h"
 #include "ui/ButtonMetrics.h"
 #include "ui/ColorConversion.h"
+#include "ui/DeleteCommand.h"
 #include "ui/FilePickers.h"
 #include "ui/ListPane.h"
 #include "ui/SplitterBar.h"
@@ -413,7 +415,7 @@ void ControlWindow::UpdateCommandButtons() {
   const auto enable = [this](Child child, bool on) {
     if (QWidget* button = ChildWidget(child)) button->setEnabled(on);
   };
-  enable(Child::DeleteButton, count(folder, true) > 0);
+  enable(Child::DeleteButton, count(folder, true) > 0 && CurrentFolderPath().has_value());
   if (Arrangement() == PaneArrangement::ThreePanes) {
     enable(Child::AddAllButton, count(folder, false) > 0);
     enable(Child::AddButton, count(folder, true) > 0);
@@ -447,6 +449,25 @@ void ControlWindow::AddFolderPaneFiles(bool selectedOnly) {
     }
   }
   if (!paths.empty()) list.AddFiles(paths);
+}
+
+std::optional<std::filesystem::path> ControlWindow::CurrentFolderPath() {
+  const auto& current = control_.Navigator().Current();
+  if (!current) return std::nullopt;
+  return shell::ShellFolder::GetPath(current->GetPidl());
+}
+
+void ControlWindow::DeleteSelectedFiles() {
+  // Only files of a folder that lies in the file system can go to the trash.
+  if (!CurrentFolderPath()) return;
+  std::vector<std::filesystem::path> files;
+  for (const auto& item :
+       control_.UploadList().GetPane(selection::UploadList::PaneKind::Folder).Items()) {
+    if (!item->IsFolder() && item->IsSelected()) files.push_back(item->GetPath());
+  }
+  // The pane follows at once rather than when the folder watch next wakes.
+  if (DeleteCommand::MoveToTrash(this, files) > 0) control_.Navigator().Refresh();
+  UpdateCommandButtons();
 }
 
 void ControlWindow::RemoveUploadListFiles(bool selectedOnly) {
@@ -511,8 +532,11 @@ void ControlWindow::OnButton(Child child) {
     case Child::RemoveAllButton:
       RemoveUploadListFiles(child == Child::RemoveButton);
       break;
+    case Child::DeleteButton:
+      DeleteSelectedFiles();
+      break;
     default:
-      // Delete and Paste act on the files of the real panes.
+      // Paste acts on the files of the real panes.
       break;
   }
 }

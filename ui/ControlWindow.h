@@ -102,6 +102,9 @@ class ControlWindow final : public QWidget,
   void CallMethod(Sendora::MethodId method);
   void AddFolderPaneFiles(bool selectedOnly);
   void RemoveUploadListFiles(bool selectedOnly);
+  // The current folder's file-system path; none for a virtual folder or before the first.
+  std::optional<std::filesystem::path> CurrentFolderPath();
+  void DeleteSelectedFiles();
   void SetChecksOfFolderPane(bool checked);
   Drag HitTest(QPoint point) const;
   void EndDrag(bool apply);
