@@ -1,5 +1,8 @@
 #include "control/Sendora3.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "control/MethodTable.h"
 #include "control/UploadItems.h"
 #include "platform/dispatch/HeadlessDispatcher.h"
@@ -95,12 +98,68 @@ std::u16string Sendora3::GetTextProperty(std::u16string_view name) {
   return properties_.GetText(name);
 }
 
-std::vector<crypto::HashAlgorithm> Sendora3::GetHashAlgorithms() {
-  std::vector<crypto::HashAlgorithm> algorithms;
-  for (const std::uint32_t id : properties_.HashAlgorithms()) {
-    algorithms.push_back(static_cast<crypto::HashAlgorithm>(id));
+upload::UploadSettings Sendora3::ReadUploadSettings() {
+  using P = PropertyId;
+  const PropertyRecord& p = properties_;
+  upload::UploadSettings settings;
+  settings.action = p.Text(P::Action);
+  settings.additionalFormName = p.Text(P::AdditionalFormName);
+  settings.redirectUrl = p.Text(P::RedirectUrl);
+  settings.filesPerPackage = p.Integer(P::FilesPerOnePackageCount);
+  settings.autoRecoverMaxTries = p.Integer(P::AutoRecoverMaxTriesCount);
+  settings.autoRecoverTimeOutMs = p.Integer(P::AutoRecoverTimeOut);
+  settings.timeOutMs = static_cast<std::uint32_t>(std::max(p.Integer(P::TimeOut), 0));
+  settings.codePage = static_cast<std::uint32_t>(p.Integer(P::CodePage));
+
+  upload::PrepareSettings& prepare = settings.prepare;
+  prepare.uploadSourceFile = p.Boolean(P::UploadSourceFile);
+  struct ThumbnailIds {
+    P fitMode, width, height, jpegQuality, copyExif;
+  };
+  constexpr ThumbnailIds kThumbnails[] = {
+      {P::UploadThumbnail1FitMode, P::UploadThumbnail1Width, P::UploadThumbnail1Height,
+       P::UploadThumbnail1JpegQuality, P::UploadThumbnail1CopyExif},
+      {P::UploadThumbnail2FitMode, P::UploadThumbnail2Width, P::UploadThumbnail2Height,
+       P::UploadThumbnail2JpegQuality, P::UploadThumbnail2CopyExif},
+      {P::UploadThumbnail3FitMode, P::UploadThumbnail3Width, P::UploadThumbnail3Height,
+       P::UploadThumbnail3JpegQuality, P::UploadThumbnail3CopyExif},
+  };
+  for (std::size_t n = 0; n < std::size(kThumbnails); ++n) {
+    const ThumbnailIds& ids = kThumbnails[n];
+    prepare.thumbnails[n] = {p.EnumerationValue(ids.fitMode), p.Integer(ids.width),
+                             p.Integer(ids.height), p.Integer(ids.jpegQuality),
+                             p.Boolean(ids.copyExif)};
   }
-  return algorithms;
+  for (const std::uint32_t id : p.HashAlgorithms()) {
+    prepare.hashAlgorithms.push_back(static_cast<crypto::HashAlgorithm>(id));
+  }
+  prepare.exifFields = p.ExifFields();
+
+  settings.silentMode = p.Boolean(P::SilentMode);
+  settings.showDebugWindow = p.Boolean(P::ShowDebugWindow);
+  settings.showUploadCompleteMessage = p.Boolean(P::ShowUploadCompleteMessage);
+  settings.uncheckUploadedFiles = p.Boolean(P::UncheckUploadedFiles);
+  settings.uploadCompleteText = p.Text(P::MessageUploadCompleteText);
+
+  upload::ProgressTexts& progress = settings.progress;
+  progress.preparingData = p.Text(P::ProgressDialogPreparingDataText);
+  progress.waitingForResponse = p.Text(P::ProgressDialogWaitingForResponseFromServerText);
+  progress.sent = p.Text(P::ProgressDialogSentText);
+  progress.waitingForRetry = p.Text(P::ProgressDialogWaitingForRetryText);
+  progress.estimatedTime = p.Text(P::ProgressDialogEstimatedTimeText);
+  progress.sizeUnits = {p.Text(P::KilobytesText), p.Text(P::MegabytesText)};
+  progress.durationUnits = {p.Text(P::HoursText), p.Text(P::MinutesText), p.Text(P::SecondsText)};
+
+  upload::FailureTexts& failures = settings.failures;
+  failures.cancelled = p.Text(P::MessageUploadCancelledText);
+  failures.noInternetSession = p.Text(P::MessageNoInternetSessionWasEstablishedText);
+  failures.cannotConnect = p.Text(P::MessageCannotConnectToInternetText);
+  failures.serverNotFound = p.Text(P::MessageServerNotFoundText);
+  failures.uploadFailed = p.Text(P::MessageUploadFailedText);
+  failures.timeOutExpired = p.Text(P::MessageUserSpecifiedTimeoutHasExpiredText);
+  failures.redirect = p.Text(P::MessageRedirectText);
+  failures.unexpected = p.Text(P::MessageUnexpectedErrorText);
+  return settings;
 }
 
 std::vector<com::MemberDescription> Sendora3::ScriptMembers() {

@@ -118,11 +118,14 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   // UploadFileCountChange.
   void FinishInitialization();
 
-  // upload::UploadControl and selection::SelectionHost
+  // selection::SelectionHost
   std::int32_t GetIntegerProperty(std::u16string_view name) override;
   std::u16string GetTextProperty(std::u16string_view name) override;
-  std::vector<crypto::HashAlgorithm> GetHashAlgorithms() override;
-  std::vector<std::uint32_t> GetExifFields() override { return properties_.ExifFields(); }
+
+  // upload::UploadControl: typed reads of the record, no names.
+  upload::UploadSettings ReadUploadSettings() override;
+
+  // upload::UploadControl and selection::SelectionHost
   upload::UploadEvents& GetUploadEvents() override { return events_; }
   std::int32_t GetBusyState() override { return busy_; }
   // One state for both sides: the upload engine's and the folder pane's.

@@ -35,7 +35,7 @@ using crypto::HashAlgorithm;
 // "MD2", "MD5" or "SHA", as the HashCode fields name them.
 std::u16string HashAlgorithmName(HashAlgorithm algorithm);
 
-// What one preparation sends, read from the control at the moment of use.
+// What one preparation sends, from the settings of the session.
 struct PrepareSettings {
   bool uploadSourceFile = true;
   std::array<ThumbnailSettings, 3> thumbnails{};

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/crypt/Hasher.h"
+#include "upload/UploadSettings.h"
 
 namespace dispatch {
 class Dispatcher;
@@ -18,17 +16,12 @@ class ItemHolder;
 class UploadEvents;
 class UploadProgressView;
 
-// The control as the upload engine sees it. Properties are read by name at the moment of
-// use, from the window thread and from the upload worker; everything else is called on
-// the window thread only.
+// The control as the upload engine sees it, called on the window thread only: the upload
+// worker never reaches the control, it works with the settings read when its session began.
 class UploadControl {
  public:
-  virtual std::int32_t GetIntegerProperty(std::u16string_view name) = 0;
-  virtual std::u16string GetTextProperty(std::u16string_view name) = 0;
-  // HashAlgorithm as the control keeps it: the known algorithms in the order given.
-  virtual std::vector<crypto::HashAlgorithm> GetHashAlgorithms() = 0;
-  // ExtractExif as the control keeps it: EXIF keys of the imaging library, in order.
-  virtual std::vector<std::uint32_t> GetExifFields() = 0;
+  // The properties an upload reads, as they are now.
+  virtual UploadSettings ReadUploadSettings() = 0;
 
   virtual UploadEvents& GetUploadEvents() = 0;
   // 0 idle, 1 filling a pane, 3 uploading.

@@ -91,20 +91,22 @@ com::HRESULT UploadController::AddField(const com::Bstr& name, const com::Bstr& 
   return com::S_OK;
 }
 
-bool UploadController::PrepareToSend() {
+std::optional<UploadSettings> UploadController::PrepareToSend() {
   if (control_.GetUploadEvents().FireBeforeUpload() == 0) {
     control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, 12, u"");
-    return false;
+    return std::nullopt;
   }
+  UploadSettings settings = control_.ReadUploadSettings();
   HostPage* page = control_.GetHostPage();
   const std::u16string page_address = page ? page->GetAddress() : std::u16string();
-  targets_ = {GetCanonizedUrl(control_.GetTextProperty(u"Action"), page_address)};
-  return true;
+  targets_ = {GetCanonizedUrl(settings.action, page_address)};
+  return settings;
 }
 
 bool UploadController::Send(std::span<ItemHolder* const> activeList) {
   if (control_.GetBusyState() != 0) return false;
-  if (!PrepareToSend()) return false;
+  std::optional<UploadSettings> settings = PrepareToSend();
+  if (!settings) return false;
   estimate_.Reset();
   std::vector<ItemHolder*> items;
   for (ItemHolder* entry : activeList) {
@@ -114,7 +116,7 @@ bool UploadController::Send(std::span<ItemHolder* const> activeList) {
     control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, 1, u"No files to send");
     return false;
   }
-  return StartSession(std::move(items));
+  return StartSession(std::move(items), std::move(*settings));
 }
 
 bool UploadController::SendItem(std::int32_t index, std::span<ItemHolder* const> activeList) {
@@ -134,11 +136,12 @@ bool UploadController::SendItem(std::int32_t index, std::span<ItemHolder* const>
     control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, 1, u"Index is out of bounds");
     return false;
   }
-  if (!PrepareToSend()) return false;
-  return StartSession({chosen});
+  std::optional<UploadSettings> settings = PrepareToSend();
+  if (!settings) return false;
+  return StartSession({chosen}, std::move(*settings));
 }
 
-bool UploadController::StartSession(std::vector<ItemHolder*> items) {
+bool UploadController::StartSession(std::vector<ItemHolder*> items, UploadSettings settings) {
   SessionInput input;
   // The worker shares the items: a worker left running must not outlive them.
   for (ItemHolder* item : items) {
@@ -147,8 +150,9 @@ bool UploadController::StartSession(std::vector<ItemHolder*> items) {
     input.items.push_back(std::move(shared));
   }
   HostPage* page = control_.GetHostPage();
-  const std::u16string form = control_.GetTextProperty(u"AdditionalFormName");
-  if (page && !form.empty()) input.fields = page->GetFormFields(form);
+  if (page && !settings.additionalFormName.empty()) {
+    input.fields = page->GetFormFields(settings.additionalFormName);
+  }
   // The AddField pairs move into the session: they are sent with this session only.
   input.fields.insert(input.fields.end(), fields_.begin(), fields_.end());
   if (page) {
@@ -156,7 +160,9 @@ bool UploadController::StartSession(std::vector<ItemHolder*> items) {
     input.pageAddress = page->GetAddress();
   }
   input.targets = targets_;
+  input.settings = settings;
   if (!host_->Start(std::move(input))) return false;
+  settings_ = std::move(settings);
   fields_.clear();
   return true;
 }
@@ -169,23 +175,14 @@ void UploadController::Stop() {
   }
 }
 
-SizeUnits UploadController::ReadSizeUnits() {
-  return {control_.GetTextProperty(u"KilobytesText"), control_.GetTextProperty(u"MegabytesText")};
-}
-
-DurationUnits UploadController::ReadDurationUnits() {
-  return {control_.GetTextProperty(u"HoursText"), control_.GetTextProperty(u"MinutesText"),
-          control_.GetTextProperty(u"SecondsText")};
-}
-
 std::u16string UploadController::GetTimeEstimateText() {
   return estimate_.GetTimeEstimateText(last_value_, last_maximum_, TickCount(),
-                                       control_.GetTextProperty(u"ProgressDialogEstimatedTimeText"),
-                                       ReadDurationUnits());
+                                       settings_.progress.estimatedTime,
+                                       settings_.progress.durationUnits);
 }
 
 void UploadController::ShowMessage(const std::u16string& text) {
-  if (control_.GetIntegerProperty(u"SilentMode") != 0 || text.empty()) return;
+  if (settings_.silentMode || text.empty()) return;
   control_.ShowMessage(text);
 }
 
@@ -213,7 +210,7 @@ void UploadController::HandleNotice(const UploadNotice& notice) {
 
 void UploadController::OnStarted() {
   UploadProgressView* view = control_.GetProgressView();
-  if (view && control_.GetIntegerProperty(u"SilentMode") == 0) view->OpenProgressDialog();
+  if (view && !settings_.silentMode) view->OpenProgressDialog();
   estimate_.Start(TickCount());
   last_value_ = 0;
   control_.SetBusyState(kBusyUploading);
@@ -242,26 +239,23 @@ void UploadController::OnProgress(const UploadNotice& notice) {
   switch (notice.status) {
     case UploadNotice::kPreparing:
       line1 = file_name;
-      line2 = control_.GetTextProperty(u"ProgressDialogPreparingDataText");
+      line2 = settings_.progress.preparingData;
       events.FireProgress(u"PREPARE", percentage, current, total, line1);
       break;
     case UploadNotice::kUploading: {
-      line1 = notice.item
-                  ? file_name
-                  : control_.GetTextProperty(u"ProgressDialogWaitingForResponseFromServerText");
-      const SizeUnits units = ReadSizeUnits();
-      line2 =
-          ReplacePlaceholder(ReplacePlaceholder(control_.GetTextProperty(u"ProgressDialogSentText"),
-                                                u"[Current]", FormatSize(notice.current, units)),
-                             u"[Total]", FormatSize(notice.total, units));
+      line1 = notice.item ? file_name : settings_.progress.waitingForResponse;
+      const SizeUnits& units = settings_.progress.sizeUnits;
+      line2 = ReplacePlaceholder(ReplacePlaceholder(settings_.progress.sent, u"[Current]",
+                                                    FormatSize(notice.current, units)),
+                                 u"[Total]", FormatSize(notice.total, units));
       events.FireProgress(u"UPLOAD", percentage, current, total, file_name);
       break;
     }
     case UploadNotice::kWaiting:
       line1 =
           FormatDuration(notice.total > notice.current ? (notice.total - notice.current) / 1000 : 0,
-                         ReadDurationUnits());
-      line2 = control_.GetTextProperty(u"ProgressDialogWaitingForRetryText");
+                         settings_.progress.durationUnits);
+      line2 = settings_.progress.waitingForRetry;
       events.FireProgress(u"WAITING", percentage, current, total, line2);
       break;
     default:
@@ -275,34 +269,31 @@ void UploadController::OnProgress(const UploadNotice& notice) {
 }
 
 void UploadController::OnItemUploaded(const UploadNotice& notice) {
-  if (notice.item && control_.GetIntegerProperty(u"UncheckUploadedFiles") != 0) {
+  if (notice.item && settings_.uncheckUploadedFiles) {
     control_.OnItemUploaded(*notice.item);
   }
 }
 
 void UploadController::OnCompleted(const UploadNotice& notice) {
   LeaveBusyState();
-  if (control_.GetIntegerProperty(u"ShowUploadCompleteMessage") != 0) {
-    ShowMessage(control_.GetTextProperty(u"MessageUploadCompleteText"));
-  }
+  if (settings_.showUploadCompleteMessage) ShowMessage(settings_.uploadCompleteText);
   if (UploadProgressView* view = control_.GetProgressView()) view->CloseProgressDialog(true);
   control_.GetUploadEvents().FireProgress(u"COMPLETE", 0, 0, 0, notice.body);
-  if (!control_.GetTextProperty(u"RedirectUrl").empty()) {
+  if (!settings_.redirectUrl.empty()) {
     control_.GetWindowDispatcher().PostMessage(target_,
                                                dispatch::Message{kNavigateMessage, 0, nullptr});
   }
 }
 
 void UploadController::OnFailed(const UploadNotice& notice) {
-  std::u16string text = GetUploadErrorText(
-      notice.code, control_.GetIntegerProperty(u"ShowDebugWindow") != 0,
-      [this](std::u16string_view name) { return control_.GetTextProperty(name); });
+  std::u16string text =
+      GetUploadErrorText(notice.code, settings_.showDebugWindow, settings_.failures);
   if (notice.code == kResourceNotFound) {
     text = ReplacePlaceholder(std::move(text), u"[Name]",
                               HostNameOf(targets_.empty() ? std::u16string() : targets_.front()));
   }
   ShowMessage(text);
-  if (control_.GetIntegerProperty(u"ShowDebugWindow") != 0 && !notice.body.empty()) {
+  if (settings_.showDebugWindow && !notice.body.empty()) {
     if (HostPage* page = control_.GetHostPage()) page->ShowDebugPage(notice.body);
   }
   if (notice.code == com::E_ABORT) {
@@ -315,7 +306,7 @@ void UploadController::OnFailed(const UploadNotice& notice) {
 }
 
 void UploadController::Navigate() {
-  const std::u16string address = control_.GetTextProperty(u"RedirectUrl");
+  const std::u16string address = settings_.redirectUrl;
   if (HostPage* page = control_.GetHostPage(); page && !address.empty()) page->Navigate(address);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "upload/ProgressFormat.h"
 #include "upload/TimeEstimate.h"
 #include "upload/UploadNotice.h"
+#include "upload/UploadSettings.h"
 
 namespace upload {
 
@@ -52,8 +54,9 @@ class UploadController final {
  private:
   class NoticeTarget;
 
-  bool PrepareToSend();
-  bool StartSession(std::vector<ItemHolder*> items);
+  // Raises BeforeUpload; when the page lets the upload go, the settings it goes with.
+  std::optional<UploadSettings> PrepareToSend();
+  bool StartSession(std::vector<ItemHolder*> items, UploadSettings settings);
   void OnStarted();
   // Idle again: the status strip's bar goes.
   void LeaveBusyState();
@@ -63,14 +66,14 @@ class UploadController final {
   void OnFailed(const UploadNotice& notice);
   void Navigate();
   void ShowMessage(const std::u16string& text);
-  SizeUnits ReadSizeUnits();
-  DurationUnits ReadDurationUnits();
 
   UploadControl& control_;
   std::shared_ptr<NoticeTarget> target_;
   std::unique_ptr<UploadSessionHost> host_;
   std::vector<TextField> fields_;
   std::vector<std::u16string> targets_;
+  // The settings of the session running or last run; its notices are handled with them.
+  UploadSettings settings_;
   TimeEstimate estimate_;
   std::int32_t last_value_ = 0;
   std::int32_t last_maximum_ = 10000;

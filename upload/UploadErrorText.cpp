@@ -9,22 +9,22 @@ namespace {
 
 struct ErrorText {
   com::HRESULT code;
-  // A text property that always gives the text, or null.
-  const char16_t* property;
-  // The fixed text shown with the debug window on, or null to use `property` then too.
+  // The text shown for this code whatever ShowDebugWindow says, or null.
+  std::u16string FailureTexts::*text;
+  // The fixed text shown with the debug window on, or null to use `text` then too.
   const char16_t* debugText;
 };
 
 constexpr ErrorText kErrorTexts[] = {
-    {com::E_ABORT, u"MessageUploadCancelledText", nullptr},
+    {com::E_ABORT, &FailureTexts::cancelled, nullptr},
     {net::INET_E_INVALID_URL, nullptr, u"The URL could not be parsed."},
-    {net::INET_E_NO_SESSION, u"MessageNoInternetSessionWasEstablishedText", nullptr},
-    {net::INET_E_CANNOT_CONNECT, u"MessageCannotConnectToInternetText", nullptr},
-    {net::INET_E_RESOURCE_NOT_FOUND, u"MessageServerNotFoundText", nullptr},
+    {net::INET_E_NO_SESSION, &FailureTexts::noInternetSession, nullptr},
+    {net::INET_E_CANNOT_CONNECT, &FailureTexts::cannotConnect, nullptr},
+    {net::INET_E_RESOURCE_NOT_FOUND, &FailureTexts::serverNotFound, nullptr},
     {net::INET_E_OBJECT_NOT_FOUND, nullptr, u"The object was not found."},
     {net::INET_E_DATA_NOT_AVAILABLE, nullptr,
      u"An Introernet connection was established, but the data cannot be retrieved."},
-    {net::INET_E_DOWNLOAD_FAILURE, u"MessageUploadFailedText", nullptr},
+    {net::INET_E_DOWNLOAD_FAILURE, &FailureTexts::uploadFailed, nullptr},
     {net::INET_E_AUTHENTICATION_REQUIRED, nullptr,
      u"Authentication is needed to access the object."},
     {net::INET_E_NO_VALID_MEDIA, nullptr,
@@ -49,23 +49,22 @@ constexpr ErrorText kErrorTexts[] = {
     {net::INET_E_CANNOT_REPLACE_SFP_FILE, nullptr,
      u"The exact version requested by a component download cannot be found."},
     {kErrorHttpStatus, nullptr, u"Some server-side error occurred."},
-    {kErrorTimeOut, u"MessageUserSpecifiedTimeoutHasExpiredText", nullptr},
+    {kErrorTimeOut, &FailureTexts::timeOutExpired, nullptr},
 };
 
 }  // namespace
 
 std::u16string GetUploadErrorText(com::HRESULT code, bool showDebugWindow,
-                                  const TextPropertyReader& readText) {
-  constexpr std::u16string_view kUnexpected = u"MessageUnexpectedErrorText";
+                                  const FailureTexts& texts) {
   for (const ErrorText& entry : kErrorTexts) {
     if (entry.code != code) continue;
-    if (entry.property) return readText(entry.property);
-    if (!showDebugWindow) return readText(kUnexpected);
+    if (entry.text) return texts.*entry.text;
+    if (!showDebugWindow) return texts.unexpected;
     // The two redirect codes show the redirect text, but only with the debug window.
-    if (!entry.debugText) return readText(u"MessageRedirectText");
+    if (!entry.debugText) return texts.redirect;
     return entry.debugText;
   }
-  return readText(kUnexpected);
+  return texts.unexpected;
 }
 
 }  // namespace upload

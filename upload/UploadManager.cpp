@@ -35,8 +35,8 @@ void UploadManager::Initialize(SessionInput input) {
   input_ = std::move(input);
 }
 
-std::int32_t UploadManager::FilesPerPackage() {
-  const std::int32_t per = control_->GetIntegerProperty(u"FilesPerOnePackageCount");
+std::int32_t UploadManager::FilesPerPackage() const {
+  const std::int32_t per = input_.settings.filesPerPackage;
   return per < 1 ? kAllFilesInOnePackage : per;
 }
 
@@ -100,7 +100,7 @@ com::HRESULT UploadManager::DoSend() {
     std::vector<std::uint64_t> sizes;
     sizes.reserve(input_.items.size());
     for (const auto& item : input_.items) sizes.push_back(item->GetFileSize());
-    weights_ = ComputeItemWeights(sizes, control_->GetIntegerProperty(u"UploadSourceFile") != 0);
+    weights_ = ComputeItemWeights(sizes, input_.settings.prepare.uploadSourceFile);
     for (std::size_t i = 0; i < input_.items.size(); ++i) input_.items[i]->SetWeight(weights_[i]);
     done_weight_ = 0;
     package_count_ =
@@ -115,7 +115,7 @@ com::HRESULT UploadManager::DoSend() {
         SendNextUploadBlock();
         done_weight_ += package_weight_;
       } catch (const Pixova::Exception&) {
-        if (tries_ >= control_->GetIntegerProperty(u"AutoRecoverMaxTriesCount") || CheckAbort()) {
+        if (tries_ >= input_.settings.autoRecoverMaxTries || CheckAbort()) {
           throw;
         }
         if (!WaitBeforeRetry()) throw;
@@ -160,7 +160,7 @@ bool UploadManager::WaitBeforeRetry() {
   ++tries_;
   const std::int32_t value = GetProgressCurValue();
   state_ = kWaiting;
-  const std::int32_t timeout = std::max(control_->GetIntegerProperty(u"AutoRecoverTimeOut"), 0);
+  const std::int32_t timeout = std::max(input_.settings.autoRecoverTimeOutMs, 0);
   const std::int32_t whole_seconds = timeout / 1000;
   std::int32_t second = 0;
   for (; second < whole_seconds; ++second) {
@@ -170,23 +170,6 @@ bool UploadManager::WaitBeforeRetry() {
   }
   PostProgress(value, static_cast<std::uint64_t>(second) * 1000, timeout, kWaiting, current_item_);
   return SleepUnlessAborted(timeout - second * 1000);
-}
-
-PrepareSettings UploadManager::ReadPrepareSettings() {
-  PrepareSettings settings;
-  settings.uploadSourceFile = control_->GetIntegerProperty(u"UploadSourceFile") != 0;
-  for (int n = 0; n < 3; ++n) {
-    const std::u16string prefix = u"UploadThumbnail" + std::u16string(1, u'1' + n);
-    ThumbnailSettings& thumbnail = settings.thumbnails[n];
-    thumbnail.fitMode = control_->GetIntegerProperty(prefix + u"FitMode");
-    thumbnail.width = control_->GetIntegerProperty(prefix + u"Width");
-    thumbnail.height = control_->GetIntegerProperty(prefix + u"Height");
-    thumbnail.jpegQuality = control_->GetIntegerProperty(prefix + u"JpegQuality");
-    thumbnail.copyExif = control_->GetIntegerProperty(prefix + u"CopyExif") != 0;
-  }
-  settings.hashAlgorithms = control_->GetHashAlgorithms();
-  settings.exifFields = control_->GetExifFields();
-  return settings;
 }
 
 void UploadManager::SendNextUploadBlock() {
@@ -207,11 +190,9 @@ void UploadManager::SendNextUploadBlock() {
   }
   uploader->SetCallback(this);
   UploaderSettings settings;
-  settings.timeOutMs =
-      static_cast<std::uint32_t>(std::max(control_->GetIntegerProperty(u"TimeOut"), 0));
-  settings.waitingText =
-      control_->GetTextProperty(u"ProgressDialogWaitingForResponseFromServerText");
-  settings.codePage = static_cast<std::uint32_t>(control_->GetIntegerProperty(u"CodePage"));
+  settings.timeOutMs = input_.settings.timeOutMs;
+  settings.waitingText = input_.settings.progress.waitingForResponse;
+  settings.codePage = input_.settings.codePage;
   settings.cookie = input_.cookie;
   settings.pageAddress = input_.pageAddress;
   uploader->Configure(settings);
@@ -226,7 +207,6 @@ void UploadManager::SendNextUploadBlock() {
 
   const std::uint32_t t0 = TickCount();
   double prepared = 0;
-  const PrepareSettings prepare = ReadPrepareSettings();
   for (std::size_t k = 1; k <= count; ++k) {
     current_item_index_ = first_item_ + k - 1;
     ItemHolder& item = *input_.items[current_item_index_];
@@ -234,7 +214,7 @@ void UploadManager::SendNextUploadBlock() {
     prepared += item.GetWeight() * PreparationShare(item.GetFileSize(), preparation_ratio_);
     SetUserProgressMaxValue(ScalePosition(prepared + base));
     current_item_ = &item;
-    AddItemForUpload(*uploader, item, k, prepare);
+    AddItemForUpload(*uploader, item, k, input_.settings.prepare);
   }
   const std::uint32_t t1 = TickCount();
   current_item_ = nullptr;
@@ -317,7 +297,7 @@ void UploadManager::OnPackageSent(std::int32_t, std::u16string_view headers,
 
 void UploadManager::OnError(std::int32_t, std::u16string_view headers, std::u16string_view body,
                             com::HRESULT code) {
-  if (tries_ >= control_->GetIntegerProperty(u"AutoRecoverMaxTriesCount") || code == com::E_ABORT) {
+  if (tries_ >= input_.settings.autoRecoverMaxTries || code == com::E_ABORT) {
     PostFailed(headers, body, code);
   }
 }

@@ -13,6 +13,7 @@
 #include "upload/ItemHolder.h"
 #include "upload/UploadCallback.h"
 #include "upload/UploadNotice.h"
+#include "upload/UploadSettings.h"
 
 namespace upload {
 
@@ -20,14 +21,15 @@ class UploadControlLink;
 class Uploader;
 
 // What one session sends: the items (shared with the worker, which may outlive the
-// control), the package fields, the page's cookie
-// and address, and the canonical target addresses.
+// control), the package fields, the page's cookie and address, the canonical target
+// addresses, and the settings read when the session started.
 struct SessionInput {
   std::vector<std::shared_ptr<ItemHolder>> items;
   std::vector<TextField> fields;
   std::u16string cookie;
   std::u16string pageAddress;
   std::vector<std::u16string> targets;
+  UploadSettings settings;
 };
 
 // One upload session, run on the upload worker: splits the items into packages, prepares
@@ -38,7 +40,7 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
  public:
   static constexpr std::int32_t kScale = 10000;
 
-  // Reads the control's properties and posts through `control`, which it shares.
+  // Posts through `control`, which it shares.
   explicit UploadManager(std::shared_ptr<UploadControlLink> control);
   ~UploadManager() override;
 
@@ -74,14 +76,13 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
   void EndSession();
   void AddItemForUpload(Uploader& uploader, ItemHolder& item, std::size_t index,
                         const PrepareSettings& settings);
-  PrepareSettings ReadPrepareSettings();
   // Waits AutoRecoverTimeOut before the next attempt; false when aborted meanwhile.
   bool WaitBeforeRetry();
   bool SleepUnlessAborted(std::int32_t milliseconds);
   void PostProgress(std::int32_t value, std::uint64_t current, std::uint64_t total,
                     std::int32_t status, ItemHolder* item);
   void PostFailed(std::u16string_view headers, std::u16string_view body, com::HRESULT code);
-  std::int32_t FilesPerPackage();
+  std::int32_t FilesPerPackage() const;
 
   std::shared_ptr<UploadControlLink> control_;
   SessionInput input_;

@@ -42,22 +42,8 @@ class RetiringControl final : public UploadControl {
   void Retire() { retired_ = true; }
   int CallsAfterRetirement() const { return late_calls_; }
 
-  std::int32_t GetIntegerProperty(std::u16string_view name) override {
-    Touch();
-    if (name == u"AutoRecoverMaxTriesCount") return 1;
-    if (name == u"FilesPerOnePackageCount") return -1;
-    if (name == u"UploadSourceFile") return 1;  // the file itself is read
-    return 0;
-  }
-  std::u16string GetTextProperty(std::u16string_view) override {
-    Touch();
-    return {};
-  }
-  std::vector<crypto::HashAlgorithm> GetHashAlgorithms() override {
-    Touch();
-    return {};
-  }
-  std::vector<std::uint32_t> GetExifFields() override {
+  // Every file in one request, one attempt, the file itself sent and no thumbnails.
+  UploadSettings ReadUploadSettings() override {
     Touch();
     return {};
   }
@@ -112,6 +98,7 @@ TEST(DetachedWorkerTest, AWorkerLeftRunningTouchesNothingOfTheControlThatWent) {
   SessionInput input;
   input.items = {item};
   input.targets = {com::Utf8ToUtf16(receiver.BaseUrl() + "/u")};
+  input.settings = control->ReadUploadSettings();
   ASSERT_TRUE(host->Start(std::move(input)));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(host->Abort(50ms), com::E_FAIL);  // left running

@@ -167,6 +167,48 @@ TEST_F(UploadSessionTest, PackagesAreSplitAndNumberedWithOneGuid) {
   EXPECT_EQ(host_.GetBusyState(), 0);
 }
 
+// The settings are read once, after BeforeUpload, whose handler may still change them. What
+// the page changes while the files are on their way is for the next session: the running
+// one keeps its packages as it counted them and its texts.
+TEST_F(UploadSessionTest, SettingsChangedDuringTheUploadWaitForTheNextSession) {
+  ReceiverOptions options;
+  options.delay = 200ms;  // the first package is still on its way when the page changes
+  StartReceiver(options);
+  host_.onBeforeUpload = [this] {
+    Set(u"FilesPerOnePackageCount", 1);
+    return -1;
+  };
+  onEvent_ = [this](const ProgressEvent& event) {
+    if (event.status != "PREPARE") return;
+    Set(u"FilesPerOnePackageCount", 3);
+    Set(u"MessageUploadCompleteText", com::Variant(std::u16string(u"Changed.")));
+  };
+  for (int i = 1; i <= 3; ++i) AddFile("file" + std::to_string(i) + ".txt", "content");
+  SendAndWait();
+
+  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
+  auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (std::size_t p = 0; p < requests.size(); ++p) {
+    EXPECT_EQ(requests[p].Part("FileCount")->value, "1");
+    EXPECT_EQ(requests[p].Part("PackageIndex")->value, std::to_string(p));
+    EXPECT_EQ(requests[p].Part("PackageCount")->value, "3");
+    EXPECT_EQ(requests[p].Part("SourceFile_1")->fileName, "file" + std::to_string(p + 1) + ".txt");
+  }
+  EXPECT_EQ(messages_, std::vector<std::string>{"Upload complete."});
+
+  onEvent_ = nullptr;
+  host_.onBeforeUpload = [] { return -1; };
+  messages_.clear();
+  for (auto& item : items_) item->SetChecked(true);  // UncheckUploadedFiles cleared them
+  SendAndWait();
+  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
+  requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests.back().Part("FileCount")->value, "3");
+  EXPECT_EQ(messages_, std::vector<std::string>{"Changed."});
+}
+
 TEST_F(UploadSessionTest, FieldsComeInTheirOrderWithTheAddFieldPairsFirst) {
   StartReceiver();
   Set(u"AdditionalFormName", u"form1");

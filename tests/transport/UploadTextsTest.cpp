@@ -10,9 +10,18 @@
 
 namespace {
 
-// Stands for the control's text properties: each reads as "<name>".
-std::u16string PropertyText(std::u16string_view name) {
-  return u"<" + std::u16string(name) + u">";
+// Each text reads as the name of its property in angle brackets.
+upload::FailureTexts NamedTexts() {
+  upload::FailureTexts texts;
+  texts.cancelled = u"<MessageUploadCancelledText>";
+  texts.noInternetSession = u"<MessageNoInternetSessionWasEstablishedText>";
+  texts.cannotConnect = u"<MessageCannotConnectToInternetText>";
+  texts.serverNotFound = u"<MessageServerNotFoundText>";
+  texts.uploadFailed = u"<MessageUploadFailedText>";
+  texts.timeOutExpired = u"<MessageUserSpecifiedTimeoutHasExpiredText>";
+  texts.redirect = u"<MessageRedirectText>";
+  texts.unexpected = u"<MessageUnexpectedErrorText>";
+  return texts;
 }
 
 struct TextCase {
@@ -25,6 +34,8 @@ TEST(UploadErrorTextTest, FollowsTheTableForBothDebugSettings) {
   const TextCase cases[] = {
       {com::E_ABORT, u"<MessageUploadCancelledText>", u"<MessageUploadCancelledText>"},
       {net::INET_E_INVALID_URL, u"The URL could not be parsed.", u"<MessageUnexpectedErrorText>"},
+      {net::INET_E_NO_SESSION, u"<MessageNoInternetSessionWasEstablishedText>",
+       u"<MessageNoInternetSessionWasEstablishedText>"},
       {net::INET_E_CANNOT_CONNECT, u"<MessageCannotConnectToInternetText>",
        u"<MessageCannotConnectToInternetText>"},
       {net::INET_E_RESOURCE_NOT_FOUND, u"<MessageServerNotFoundText>",
@@ -44,9 +55,10 @@ TEST(UploadErrorTextTest, FollowsTheTableForBothDebugSettings) {
       {upload::kErrorNothingSent, u"<MessageUnexpectedErrorText>", u"<MessageUnexpectedErrorText>"},
       {com::E_FAIL, u"<MessageUnexpectedErrorText>", u"<MessageUnexpectedErrorText>"},
   };
+  const upload::FailureTexts texts = NamedTexts();
   for (const TextCase& c : cases) {
-    EXPECT_EQ(upload::GetUploadErrorText(c.code, true, PropertyText), c.debugOn) << c.code;
-    EXPECT_EQ(upload::GetUploadErrorText(c.code, false, PropertyText), c.debugOff) << c.code;
+    EXPECT_EQ(upload::GetUploadErrorText(c.code, true, texts), c.debugOn) << c.code;
+    EXPECT_EQ(upload::GetUploadErrorText(c.code, false, texts), c.debugOff) << c.code;
   }
 }
 
