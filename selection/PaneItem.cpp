@@ -1,5 +1,6 @@
 #include "selection/PaneItem.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pixova/transforms/FlipAndRotateTransform.h"
@@ -37,7 +38,34 @@ Preview RotatedPreview(const Preview& preview, std::int32_t degrees) {
 
 void PaneItem::Rotate(std::int32_t degrees) {
   SetAngle(NormalAngle(GetAngle() + degrees));
-  if (preview_) preview_ = std::make_shared<const Preview>(RotatedPreview(*preview_, degrees));
+  if (!preview_) return;
+  preview_ = std::make_shared<const Preview>(RotatedPreview(*preview_, degrees));
+  TellViewersDetailsArrived();
+}
+
+void PaneItem::AddViewer(ItemViewer& viewer) {
+  if (std::find(viewers_.begin(), viewers_.end(), &viewer) == viewers_.end()) {
+    viewers_.push_back(&viewer);
+  }
+}
+
+void PaneItem::RemoveViewer(ItemViewer& viewer) {
+  std::erase(viewers_, &viewer);
+}
+
+void PaneItem::TellViewersDetailsArrived() {
+  // A viewer may let go of the item while it is told.
+  const std::vector<ItemViewer*> viewers = viewers_;
+  for (ItemViewer* viewer : viewers) {
+    if (std::find(viewers_.begin(), viewers_.end(), viewer) != viewers_.end()) {
+      viewer->ItemDetailsArrived(*this);
+    }
+  }
+}
+
+void PaneItem::TellViewersLeftPane() {
+  const std::vector<ItemViewer*> viewers = std::exchange(viewers_, {});
+  for (ItemViewer* viewer : viewers) viewer->ItemLeftPane(*this);
 }
 
 }  // namespace selection

@@ -32,6 +32,20 @@ struct Preview {
   std::int32_t fileFormat = 0;
 };
 
+class PaneItem;
+
+// Shows an item outside its pane (the picture of the thumbnail control or of the progress
+// dialog). Told on the window thread when one of the item's details has loaded and when the
+// item has left its pane; after that the item forgets the viewer.
+class ItemViewer {
+ public:
+  virtual void ItemDetailsArrived(PaneItem& item) = 0;
+  virtual void ItemLeftPane(PaneItem& item) = 0;
+
+ protected:
+  ~ItemViewer() = default;
+};
+
 // An entry of a pane: the item record with the pane's highlight, focus and drop marks and
 // the details its loaders deliver. The marks and the delivered details are touched on the
 // window thread only; loaders write into their own results and hand them over when done.
@@ -79,6 +93,12 @@ class PaneItem final : public upload::ItemHolder {
   // thumbnails carry, and the preview with it.
   void Rotate(std::int32_t degrees);
 
+  // Viewers are told of what changes; each is held once, and not owned.
+  void AddViewer(ItemViewer& viewer);
+  void RemoveViewer(ItemViewer& viewer);
+  void TellViewersDetailsArrived();
+  void TellViewersLeftPane();
+
  private:
   static std::size_t Slot(DetailStage stage) {
     return stage == kTypeAndIcon ? 0 : stage == kFileFacts ? 1 : 2;
@@ -94,6 +114,7 @@ class PaneItem final : public upload::ItemHolder {
                                      DetailState::Waiting};
   std::filesystem::path icon_file_;
   std::shared_ptr<const Preview> preview_;
+  std::vector<ItemViewer*> viewers_;
 };
 
 // `preview` turned clockwise by a multiple of 90 degrees.

@@ -175,6 +175,14 @@ void PaneLoader::Cancel(PaneItem& item, std::uint32_t mask) {
   }
 }
 
+void PaneLoader::Reload(std::span<const std::shared_ptr<PaneItem>> items, DetailStage stage) {
+  for (const auto& item : items) {
+    Cancel(*item, stage);
+    item->SetDetailState(stage, DetailState::Waiting);
+  }
+  Add(items);
+}
+
 void PaneLoader::StopAll() {
   while (!running_.empty()) Cancel(*running_.back()->item, running_.back()->stage);
   for (Queue& queue : queues_) {
@@ -261,6 +269,7 @@ void PaneLoader::Finished(Job* finished) {
   const DetailStage stage = job->stage;
   const ItemRef keep = job->item;
   job.reset();
+  if (loaded) keep->TellViewersDetailsArrived();
   Notify(*keep, stage);
   Start(stage);
 }

@@ -54,6 +54,9 @@ class PaneLoader final {
   // Stops the item's running stages of `mask` (they end as failed) and takes it out of
   // the queues.
   void Cancel(PaneItem& item, std::uint32_t mask = kAllStages);
+  // Loads `stage` of the items again (its settings changed): running ones stop, and all
+  // queue up afresh in this order. What they delivered before stays until replaced.
+  void Reload(std::span<const std::shared_ptr<PaneItem>> items, DetailStage stage);
   // Stops every running stage and empties the queues: the pane is being refilled or cleared.
   void StopAll();
   // Forgets every item that is not among `items`: the pane no longer holds it.

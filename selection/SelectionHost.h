@@ -19,8 +19,8 @@ class SelectionHost {
 
   virtual void FireLimitProgress(std::int32_t progressValue, std::int32_t valueMax,
                                  std::int32_t value, std::u16string_view statusText) = 0;
-  // After every change of the upload list, before UploadFileCountChange: what the window shows
-  // of the list follows.
+  // After every change of the panes' items or of their highlight (and before
+  // UploadFileCountChange): what the window shows of them follows.
   virtual void UploadListChanged() = 0;
   virtual void FireUploadFileCountChange() = 0;
   virtual void FireSelectionChange() = 0;

@@ -122,7 +122,7 @@ bool UploadList::InsertIntoPane(PaneKind kind, std::shared_ptr<PaneItem> item, b
   if (pane.Has(Pane::kSingleCorrect)) {
     if (checker_.IsIncorrect(*item)) return false;
     if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) {
-      for (const auto& old : pane.Items()) retired_.push_back(old);
+      for (const auto& old : pane.Items()) Retire(old);
       pane.Clear();
     }
   }
@@ -156,9 +156,7 @@ std::int32_t UploadList::AddItems(std::span<const std::shared_ptr<PaneItem>> ite
 }
 
 void UploadList::RemoveFromPane(PaneKind kind, PaneItem& item) {
-  if (std::shared_ptr<PaneItem> removed = GetPane(kind).Remove(item)) {
-    retired_.push_back(std::move(removed));
-  }
+  if (std::shared_ptr<PaneItem> removed = GetPane(kind).Remove(item)) Retire(std::move(removed));
 }
 
 bool UploadList::RemoveAt(std::int32_t index) {
@@ -168,7 +166,7 @@ bool UploadList::RemoveAt(std::int32_t index) {
     SetChecked(*item, false, true);
     return true;
   }
-  retired_.push_back(upload_.Remove(*item));
+  Retire(upload_.Remove(*item));
   CountChanged();
   return true;
 }
@@ -176,7 +174,7 @@ bool UploadList::RemoveAt(std::int32_t index) {
 bool UploadList::RemoveItem(PaneKind kind, const PaneItem& item) {
   std::shared_ptr<PaneItem> removed = GetPane(kind).Remove(item);
   if (!removed) return false;
-  retired_.push_back(std::move(removed));
+  Retire(std::move(removed));
   CountChanged();
   return true;
 }
@@ -184,7 +182,7 @@ bool UploadList::RemoveItem(PaneKind kind, const PaneItem& item) {
 void UploadList::ClearPane(PaneKind kind) {
   Pane& pane = GetPane(kind);
   if (pane.Size() == 0) return;
-  for (const auto& item : pane.Items()) retired_.push_back(item);
+  for (const auto& item : pane.Items()) Retire(item);
   pane.Clear();
   CountChanged();
 }
@@ -198,7 +196,7 @@ void UploadList::OnItemUploaded(upload::ItemHolder& item) {
   }
   // The session still refers to the item until it ends.
   if (std::shared_ptr<PaneItem> removed = upload_.Remove(item)) {
-    retired_.push_back(std::move(removed));
+    Retire(std::move(removed));
     CountChanged();
   }
 }
@@ -215,6 +213,8 @@ void UploadList::SelectAll(bool select) {
   if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) return;
   Pane& pane = HasFolderPane() ? folder_ : upload_;
   for (const auto& item : pane.Items()) item->SetSelected(select);
+  // The panes draw the new marks and the upload-list buttons follow them.
+  host_.UploadListChanged();
   SelectionChanged();
 }
 
@@ -226,9 +226,19 @@ void UploadList::SelectionChanged() {
 }
 
 bool UploadList::SetSelected(PaneItem& item, bool select) {
-  item.SetSelected(select);
+  if (item.IsSelected() != select) {
+    item.SetSelected(select);
+    host_.UploadListChanged();
+  }
   SelectionChanged();
   return item.IsSelected() == select;
+}
+
+void UploadList::Retire(std::shared_ptr<PaneItem> item) {
+  if (!item) return;
+  // What shows the item outside the pane lets go of it now, even while an upload keeps it.
+  item->TellViewersLeftPane();
+  retired_.push_back(std::move(item));
 }
 
 void UploadList::CountChanged() {

@@ -96,6 +96,8 @@ class UploadList final : public IUploadListSummary {
   bool InList(const Pane& pane, const PaneItem& item) const;
   std::int32_t SelectedCount();
   void ApplyLayoutFlags();
+  // An item has left its pane.
+  void Retire(std::shared_ptr<PaneItem> item);
 
   SelectionHost& host_;
   ItemHolderImageFacts record_facts_;

@@ -298,7 +298,7 @@ void ControlWindow::FixStackingAndTabOrder() {
   splitter_bar_->raise();
 }
 
-void ControlWindow::ApplyPropertyChange(PropertyId, SideEffect effect) {
+void ControlWindow::ApplyPropertyChange(PropertyId id, SideEffect effect) {
   switch (effect) {
     case SideEffect::Chrome:
       if (Status()) {
@@ -342,8 +342,19 @@ void ControlWindow::ApplyPropertyChange(PropertyId, SideEffect effect) {
     case SideEffect::Padding:
       Relayout();
       break;
+    case SideEffect::ListView: {
+      const Child child = id == PropertyId::FolderView ? Child::FolderPane : Child::UploadPane;
+      if (auto* pane = dynamic_cast<ListPane*>(ChildWidget(child))) {
+        pane->ShowView(control_.Properties().EnumerationValue(id));
+      }
+      break;
+    }
+    case SideEffect::PreviewThumbnailSize:
+      for (const Child child : {Child::FolderPane, Child::UploadPane}) {
+        if (auto* pane = dynamic_cast<ListPane*>(ChildWidget(child))) pane->PreviewSizeChanged();
+      }
+      break;
     default:
-      // Views and previews belong to the panes.
       break;
   }
 }

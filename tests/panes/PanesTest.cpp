@@ -100,6 +100,21 @@ TEST_F(PanesTest, APreviewIsDrawnCentredInItsPictureArea) {
   EXPECT_PRED2(Near, Pixel(*pane, tile + QPoint(104, 91)), QColor(Qt::red));
   EXPECT_EQ(Pixel(*pane, tile + QPoint(5, 16)), QColor(Qt::white));
   EXPECT_EQ(Pixel(*pane, tile + QPoint(104, 92)), QColor(Qt::white));
+
+  // A smaller size: until its new preview comes, the old one stands in, kept to the new
+  // 60 x 60 picture area.
+  probe.Set(u"PreviewThumbnailSize", 60);
+  pane->PreviewSizeChanged();
+  EXPECT_PRED2(Near, Pixel(*pane, tile + QPoint(5, 5)), QColor(Qt::red));
+  EXPECT_PRED2(Near, Pixel(*pane, tile + QPoint(64, 64)), QColor(Qt::red));
+  EXPECT_EQ(Pixel(*pane, tile + QPoint(66, 30)), QColor(Qt::white));
+  EXPECT_EQ(Pixel(*pane, tile + QPoint(30, 66)), QColor(Qt::white));
+  ASSERT_TRUE(Pump([&] {
+    return pane->GetPane().Items()[0]->GetPreview()->size == thumbnails::ImageSize{60, 45};
+  }));
+  // 60 x 45 in 60 x 60: (5, 5 + 7).
+  EXPECT_EQ(Pixel(*pane, tile + QPoint(5, 11)), QColor(Qt::white));
+  EXPECT_PRED2(Near, Pixel(*pane, tile + QPoint(5, 12)), QColor(Qt::red));
 }
 
 TEST_F(PanesTest, SelectionColoursFollowTheFocusAndTheSystemColoursSetting) {
@@ -302,7 +317,6 @@ TEST_F(PanesTest, DetailsShowSizesOnceLoadedAndSortFoldersFirstThenReverseAsAWho
   EXPECT_EQ(names(), (std::vector<std::string>{"m-folder", "c.txt", "A.txt", "b.txt"}));
   EXPECT_EQ(header->sortIndicatorSection(), 1);
 }
-
 }  // namespace
 }  // namespace panes_test
 
@@ -562,7 +576,6 @@ TEST_F(PanesTest, FillingShowsLoadingAndAnAddedFileTakesTheGridToTheTop) {
   pane->AddFiles({TextFile("last.txt", 1)});
   EXPECT_EQ(bar->value(), 0);
 }
-
 }  // namespace
 }  // namespace panes_test
 
@@ -589,7 +602,6 @@ TEST_F(PanesTest, ScriptSeesTheLoadedTypeAndTurnsTheLoadedPreview) {
   EXPECT_EQ(script->PutAngle(0), com::S_FALSE);
   EXPECT_EQ(item->GetAngle(), 270);
 }
-
 }  // namespace
 }  // namespace panes_test
 
@@ -620,7 +632,6 @@ TEST_F(PanesTest, NavigatingAwayStopsTheOldFoldersLoading) {
     EXPECT_EQ(old[i]->GetDetailState(selection::kPreview), expected) << i;
   }
 }
-
 }  // namespace
 }  // namespace panes_test
 
@@ -646,6 +657,104 @@ TEST_F(PanesTest, DoubleClickOpensFilesAndEntersFolders) {
   QTest::mouseDClick(viewport, Qt::LeftButton, {}, TileOrigin(*pane, 1) + QPoint(60, 60));
   EXPECT_EQ(entered, std::vector<fs::path>{folder / "sub"});
   EXPECT_EQ(opened.size(), 1u);
+}
+TEST_F(PanesTest, WithoutAFileViewerAClickOnAFileTogglesItsCheckInEveryView) {
+  probe.Set(u"PaneLayout", 1);
+  fs::create_directory(folder / "sub");
+  const std::vector<fs::path> files{folder / "sub", TextFile("a.txt", 3), TextFile("b.txt", 3)};
+  struct Case {
+    int view;
+    bool fileViewer;
+    bool toggles;
+  };
+  const Case cases[] = {
+      {PaneHolder::kThumbnails, false, true}, {PaneHolder::kList, false, true},
+      {PaneHolder::kDetails, false, true},    {PaneHolder::kThumbnails, true, false},
+      {PaneHolder::kDetails, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "view " << c.view << " viewer " << c.fileViewer);
+    probe.Set(u"EnableFileViewer", c.fileViewer);
+    List().ClearPane(Kind::Folder);
+    auto pane = MakePane(Kind::Folder, kTwoPanesFolderFlags, c.view, QSize(600, 400));
+    FillFolderPane(*pane, files);
+    Settle();
+    // The middle of an item: on a tile's picture, on a row's text; never on its box.
+    const auto middle = [&](int index) {
+      if (pane->Grid()) return TileOrigin(*pane, index) + QPoint(60, 60);
+      const QRect row = pane->ItemView()->visualRect(pane->Model().index(index, 0));
+      return QPoint(row.right() - 5, row.center().y());
+    };
+    QWidget* surface = pane->Grid() ? pane->Grid()->viewport() : pane->ItemView()->viewport();
+    const auto& items = pane->GetPane().Items();
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_TRUE(items[0]->IsFolder());
+    QTest::mouseClick(surface, Qt::LeftButton, {}, middle(1));
+    EXPECT_EQ(items[1]->IsChecked(), c.toggles);
+    EXPECT_FALSE(items[2]->IsChecked());
+    QTest::mouseClick(surface, Qt::LeftButton, {}, middle(1));
+    EXPECT_FALSE(items[1]->IsChecked());
+    // A folder has no check mark to toggle.
+    QTest::mouseClick(surface, Qt::LeftButton, {}, middle(0));
+    EXPECT_EQ(List().UploadFileCount(), 0);
+  }
+}
+
+TEST_F(PanesTest, EnterOpensTheFocusedFileOrEntersTheFocusedFolderInEveryView) {
+  fs::create_directory(folder / "sub");
+  for (const int view : {PaneHolder::kThumbnails, PaneHolder::kList, PaneHolder::kDetails}) {
+    SCOPED_TRACE(view);
+    List().ClearPane(Kind::Folder);
+    auto pane = MakePane(Kind::Folder, PaneHolder::kDragSource, view);
+    FillFolderPane(*pane, {folder / "sub", TextFile("a.txt", 3)});
+    std::vector<fs::path> opened;
+    pane->SetFileOpener([&](const fs::path& file) { opened.push_back(file); });
+    std::vector<fs::path> entered;
+    QObject::connect(
+        pane.get(), &PaneHolder::folderActivated,
+        [&](std::shared_ptr<selection::PaneItem> item) { entered.push_back(item->GetPath()); });
+    QWidget* window = pane->ListWindow();
+    window->setFocus();
+    // The first arrow focuses the first item (the folder), the second the file.
+    QTest::keyClick(window, Qt::Key_Down);
+    if (view == PaneHolder::kThumbnails) {
+      EXPECT_EQ(pane->Grid()->FocusedIndex(), 0);
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(entered, std::vector<fs::path>{folder / "sub"});
+    QTest::keyClick(window, view == PaneHolder::kThumbnails ? Qt::Key_Right : Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Enter);
+    ASSERT_TRUE(Pump([&] { return !opened.empty(); }, 5s));
+    Settle();
+    EXPECT_EQ(opened, std::vector<fs::path>{folder / "a.txt"});  // once, not once per handler
+    EXPECT_EQ(entered.size(), 1u);
+  }
+}
+
+TEST_F(PanesTest, ABandHeldBelowTheGridKeepsScrollingWithoutMoves) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 24; ++i) files.push_back(TextFile("f" + std::to_string(i) + ".txt", 1));
+  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails, QSize(500, 200));
+  ASSERT_EQ(pane->AddFiles(files), 24);
+  ui::ThumbnailGrid& grid = *pane->Grid();
+  QWidget* viewport = grid.viewport();
+  QScrollBar* bar = grid.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 300);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, TileOrigin(*pane, 0) + QPoint(-5, -5));
+  // One move 10 pixels below the area scrolls 10 pixels; then the pointer rests there.
+  const QPoint below(viewport->width() - 5, viewport->height() + 9);
+  QTest::mouseMove(viewport, below);
+  EXPECT_EQ(bar->value(), 10);
+  const auto columns = static_cast<std::size_t>(grid.Grid().Columns());
+  EXPECT_EQ(Selected(*pane).size(), 2 * columns);  // the first two rows
+  // Until the band's bottom edge, below the area, reaches the third row.
+  const int thirdRow = grid.Grid().TileRect(2 * static_cast<int>(columns)).top();
+  ASSERT_TRUE(Pump([&] { return bar->value() + below.y() > thirdRow; }, 5s));
+  const int rested = bar->value();
+  EXPECT_GE(Selected(*pane).size(), 3 * columns);  // the band grew with the scrolling
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
+  QTest::qWait(200);
+  EXPECT_LE(bar->value(), rested + 10);  // released: no more scrolling
 }
 
 }  // namespace

@@ -3,15 +3,18 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "control/Sendora3.h"
 #include "platform/dispatch/QtDispatcher.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/WindowFixture.h"
 #include "ui/ControlWindow.h"
 #include "ui/panes/FilePanes.h"
 #include "ui/panes/PaneHolder.h"
 #include "ui/panes/PaneModel.h"
+#include "ui/panes/ThumbnailGrid.h"
 
 namespace panes_test {
 namespace {
@@ -85,6 +88,145 @@ TEST_F(WindowPanesTest, ThePanesShowWhatTheListsGetFromScriptAndButtons) {
   EXPECT_EQ(upload->Grid(), nullptr);
   EXPECT_EQ(upload->ListWindow()->geometry(), place);
   EXPECT_EQ(upload->ItemView()->model()->rowCount(), 3);
+}
+
+// The window as `sendora window` shows it: the real panes, events recorded, a home of its own.
+class WindowWithPanesTest : public uitest::WindowFixture {
+ protected:
+  com::Variant CallMethod(std::u16string_view name, std::vector<com::Variant> args = {}) {
+    const Sendora::MethodInfo* method = Sendora::FindMethod(name);
+    EXPECT_NE(method, nullptr);
+    com::Variant result;
+    control_->Invoke(static_cast<com::DISPID>(method->id), com::DISPATCH_METHOD, args, &result,
+                     nullptr);
+    return result;
+  }
+  PaneHolder* Pane(Child child) { return qobject_cast<PaneHolder*>(window_->ChildWidget(child)); }
+  // What the visitor sees: the window's last painted pixels, not a fresh rendering.
+  QImage OnScreen() {
+    QApplication::processEvents();
+    return window_->screen()->grabWindow(window_->winId()).toImage();
+  }
+  fs::path Pictures(int count, const std::string& size = "60x40") {
+    for (int i = 0; i < count; ++i) {
+      int status = -1;
+      testsupport::RunCommand(
+          "convert -size " + size + " xc:'#3060c0' '" +
+              (folder_.Path() / ("photo" + std::to_string(i) + ".png")).string() + "'",
+          &status);
+      EXPECT_EQ(status, 0);
+    }
+    return folder_.Path();
+  }
+
+  testsupport::TempFolder folder_;
+};
+
+TEST_F(WindowWithPanesTest, DefaultThreePanesHaveNoUploadListButtonsNorStatusPane) {
+  Put(u"PaneLayout", com::Variant(u"ThreePanes"));
+  Open(900, 600, ui::FilePanes());
+  for (const Child child : {Child::FolderPane, Child::UploadPane, Child::SelectAllButton,
+                            Child::DeselectAllButton, Child::StopButton, Child::SendButton}) {
+    EXPECT_NE(window_->ChildWidget(child), nullptr) << static_cast<int>(child);
+  }
+  // ShowUploadListButtons and ShowStatusPane are off unless the page turns them on.
+  for (const Child child : {Child::AddButton, Child::AddAllButton, Child::RemoveButton,
+                            Child::RemoveAllButton, Child::PasteButton, Child::StatusPane}) {
+    EXPECT_EQ(window_->ChildWidget(child), nullptr) << static_cast<int>(child);
+  }
+  Put(u"ShowUploadListButtons", com::Variant(true));
+  Put(u"ShowStatusPane", com::Variant(true));
+  for (const Child child : {Child::AddButton, Child::AddAllButton, Child::RemoveButton,
+                            Child::RemoveAllButton, Child::StatusPane}) {
+    ASSERT_NE(window_->ChildWidget(child), nullptr) << static_cast<int>(child);
+    EXPECT_TRUE(window_->ChildWidget(child)->isVisible()) << static_cast<int>(child);
+  }
+}
+
+TEST_F(WindowWithPanesTest, SelectAllButtonHighlightsTheFolderPaneOnScreen) {
+  struct Case {
+    const char16_t* layout;
+    int selectionEvents;  // SelectionChange counts the active pane: the upload pane in ThreePanes
+  };
+  const Case cases[] = {{u"ThreePanes", 0}, {u"TwoPanes", 1}};
+  const fs::path photos = Pictures(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(com::Utf16ToUtf8(c.layout));
+    Put(u"PaneLayout", com::Variant(c.layout));
+    if (!window_) Open(900, 600, ui::FilePanes());
+    EXPECT_TRUE(CallMethod(u"GoToFolder", {com::Variant(com::Bstr(photos.u16string()))}).Bool());
+    PaneHolder* folder = Pane(Child::FolderPane);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(Pump([&] { return folder->GetPane().Size() == 3; }));
+    ASSERT_NE(folder->Grid(), nullptr);
+    const QPoint frame = folder->Grid()->viewport()->mapTo(
+        window_.get(), folder->Grid()->TileViewportRect(2).topLeft() + QPoint(3, 3));
+    EXPECT_EQ(OnScreen().pixelColor(frame), QColor(Qt::white));
+
+    const int selections = Count(Sendora::EventId::SelectionChange);
+    QTest::mouseClick(Button(Child::SelectAllButton), Qt::LeftButton);
+    for (const auto& item : folder->GetPane().Items()) EXPECT_TRUE(item->IsSelected());
+    // With the system colours (the default): highlight in a focused grid, else the border's.
+    const QPalette& palette = folder->Grid()->palette();
+    EXPECT_EQ(OnScreen().pixel(frame),
+              (folder->Grid()->hasFocus() ? palette.color(QPalette::Active, QPalette::Highlight)
+                                          : palette.color(QPalette::Inactive, QPalette::Mid))
+                  .rgb());
+    EXPECT_EQ(Count(Sendora::EventId::SelectionChange), selections + c.selectionEvents);
+
+    QTest::mouseClick(Button(Child::DeselectAllButton), Qt::LeftButton);
+    for (const auto& item : folder->GetPane().Items()) EXPECT_FALSE(item->IsSelected());
+    EXPECT_EQ(OnScreen().pixelColor(frame), QColor(Qt::white));
+    EXPECT_EQ(Count(Sendora::EventId::SelectionChange), selections + 2 * c.selectionEvents);
+  }
+  // The list views keep their own copy of the highlight; it follows too.
+  Put(u"FolderView", com::Variant(u"Details"));
+  PaneHolder* folder = Pane(Child::FolderPane);
+  ASSERT_NE(folder->ItemView(), nullptr);
+  QTest::mouseClick(Button(Child::SelectAllButton), Qt::LeftButton);
+  EXPECT_EQ(folder->ItemView()->selectionModel()->selectedRows().size(), 3);
+}
+
+TEST_F(WindowWithPanesTest, WrittenViewsAndPreviewSizesReachThePanes) {
+  Put(u"PaneLayout", com::Variant(u"ThreePanes"));
+  Open(900, 600, ui::FilePanes());
+  PaneHolder* upload = Pane(Child::UploadPane);
+  ASSERT_NE(upload, nullptr);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(Pictures(3, "400x300"))) {
+    files.push_back(entry.path());
+  }
+  ASSERT_EQ(control_->UploadList().AddFiles(files), 3);
+  const auto previewsAre = [&](int width, int height) {
+    return Pump([&] {
+      const auto& items = upload->GetPane().Items();
+      return std::all_of(items.begin(), items.end(), [&](const auto& item) {
+        return item->GetDetailState(selection::kPreview) == selection::DetailState::Done &&
+               item->GetPreview()->size == thumbnails::ImageSize{width, height};
+      });
+    });
+  };
+  EXPECT_TRUE(previewsAre(96, 72));  // the size a page gets unless it asks for another
+
+  Put(u"PreviewThumbnailSize", com::Variant(60));
+  EXPECT_EQ(upload->Grid()->Tile().picture, QRect(5, 5, 60, 60));
+  EXPECT_TRUE(previewsAre(60, 45));
+
+  const auto viewChanges = EventsOf(Sendora::EventId::ViewChange).size();
+  Put(u"UploadView", com::Variant(u"Details"));
+  EXPECT_EQ(upload->Grid(), nullptr);
+  ASSERT_NE(upload->ItemView(), nullptr);
+  EXPECT_EQ(upload->ItemView()->model()->rowCount(), 3);
+  const auto changes = EventsOf(Sendora::EventId::ViewChange);
+  ASSERT_EQ(changes.size(), viewChanges + 1);
+  EXPECT_EQ(changes.back().args, std::vector<std::string>{"1"});
+  // Only thumbnails are made again: the details view keeps what it has.
+  Put(u"PreviewThumbnailSize", com::Variant(80));
+  QTest::qWait(50);
+  for (const auto& item : upload->GetPane().Items()) {
+    EXPECT_EQ(item->GetDetailState(selection::kPreview), selection::DetailState::Done);
+    EXPECT_EQ(item->GetPreview()->size, (thumbnails::ImageSize{60, 45}));
+  }
 }
 
 }  // namespace

@@ -263,10 +263,19 @@ void PaneHolder::ListChanged() {
       items.size() == shown_count_ &&
       (items.empty() || (items.front().get() == shown_first_ && items.back().get() == shown_last_));
   if (same) {
+    // Script may have changed the highlight: the list views keep their own copy of it.
+    SyncSelectionToView();
     Redraw();
   } else {
     ItemsChanged();
   }
+}
+
+void PaneHolder::PreviewSizeChanged() {
+  if (!grid_) return;
+  loader_.Reload(GetPane().Items(), selection::kPreview);
+  // The tiles take their new size; the scroll range follows.
+  grid_->Rebuild();
 }
 
 void PaneHolder::CopyLoadedDetails(PaneItem& to) {
@@ -533,6 +542,10 @@ bool PaneHolder::eventFilter(QObject* watched, QEvent* event) {
                         : menuEvent->globalPos());
     return true;
   }
+  if (item_view_ && watched == item_view_->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+    ClickOnRow(*static_cast<QMouseEvent*>(event));
+  }
   if (item_view_ && watched == item_view_->viewport() && event->type() == QEvent::MouseMove &&
       Has(kDragSource)) {
     auto* move = static_cast<QMouseEvent*>(event);
@@ -543,6 +556,22 @@ bool PaneHolder::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void PaneHolder::ClickOnRow(const QMouseEvent& event) {
+  const int row = item_view_->indexAt(event.position().toPoint()).row();
+  if (event.type() == QEvent::MouseButtonPress) {
+    pressed_row_ = event.button() == Qt::LeftButton ? row : -1;
+    return;
+  }
+  const bool click = event.button() == Qt::LeftButton && row >= 0 && row == pressed_row_ &&
+                     !(event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
+  pressed_row_ = -1;
+  // Without a file viewer a click on a file is the click on its check box.
+  if (!click || !Has(kCheckMarks) || host_.GetIntegerProperty(u"EnableFileViewer") != 0) return;
+  if (row < static_cast<int>(GetPane().Size()) && !GetPane().Items()[row]->IsFolder()) {
+    ToggleCheck(row);
+  }
 }
 
 bool PaneHolder::HandleKey(QKeyEvent* event) {

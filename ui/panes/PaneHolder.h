@@ -15,6 +15,7 @@
 
 class QAbstractItemView;
 class QMenu;
+class QMouseEvent;
 
 namespace dispatch {
 class Dispatcher;
@@ -73,6 +74,10 @@ class PaneHolder final : public QWidget, public ListPane {
   // ListPane: shows the items again when the pane holds others than it shows, else redraws
   // their marks.
   void ListChanged() override;
+  void ShowView(int view) override { SetView(view); }
+  // In the Thumbnails view every preview is made again at the new size, what shows first;
+  // the old previews stand in until then.
+  void PreviewSizeChanged() override;
   // The visitor's way into the upload pane (drop, paste, Add): files already there are
   // refused silently, the others go through the limit checks. Returns how many were added.
   int AddFiles(const std::vector<std::filesystem::path>& paths);
@@ -129,6 +134,8 @@ class PaneHolder final : public QWidget, public ListPane {
   void SyncSelectionToView();
   void SyncSelectionFromView();
   bool HandleKey(QKeyEvent* event);
+  // A press or release of the mouse on the list or details view.
+  void ClickOnRow(const QMouseEvent& event);
   void ShowContextMenu(QPoint global);
   void StartDrag();
   void SetDropHighlight(int index);
@@ -149,6 +156,8 @@ class PaneHolder final : public QWidget, public ListPane {
   PanePlaceholder* placeholder_ = nullptr;
   int update_nesting_ = 0;
   int drop_highlight_ = -1;
+  // The row the left button went down on in a list or details view.
+  int pressed_row_ = -1;
   // What the view was last given, to tell a change of marks from a change of items.
   std::size_t shown_count_ = 0;
   const selection::PaneItem* shown_first_ = nullptr;

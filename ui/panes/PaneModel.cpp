@@ -7,8 +7,8 @@
 #include "selection/PaneItem.h"
 #include "selection/PaneLoader.h"
 #include "selection/SelectionHost.h"
+#include "ui/TileIcons.h"
 #include "ui/panes/ItemMarks.h"
-#include "ui/panes/TileIcons.h"
 
 namespace ui {
 namespace {
@@ -124,8 +124,11 @@ bool PaneModel::setData(const QModelIndex& index, const QVariant&, int role) {
 Qt::ItemFlags PaneModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  // Without a file viewer a click anywhere on the row toggles its check (the pane does it);
+  // the box alone must not toggle it a second time.
   if (index.column() == kName && index.row() < static_cast<int>(pane_.Size()) &&
-      HasCheckBox(*pane_.Items()[index.row()])) {
+      HasCheckBox(*pane_.Items()[index.row()]) &&
+      host_.GetIntegerProperty(u"EnableFileViewer") != 0) {
     flags |= Qt::ItemIsUserCheckable;
   }
   return flags;

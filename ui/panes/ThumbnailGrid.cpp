@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 #include <algorithm>
+#include <chrono>
 
 #include "selection/Pane.h"
 #include "selection/PaneItem.h"
@@ -18,6 +19,8 @@ namespace ui {
 namespace {
 
 constexpr int kBandGrowth = 1;
+// How often the band scrolls the grid while the pointer rests above or below it.
+constexpr std::chrono::milliseconds kAutoScrollInterval{50};
 
 QRect Normalised(QPoint a, QPoint b) {
   return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
@@ -34,6 +37,10 @@ ThumbnailGrid::ThumbnailGrid(selection::SelectionHost& host, selection::LimitChe
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  auto_scroll_.setInterval(kAutoScrollInterval);
+  connect(&auto_scroll_, &QTimer::timeout, this, [this] {
+    if (band_start_) ExtendBand(band_pointer_);
+  });
   Rebuild();
 }
 
@@ -251,6 +258,14 @@ void ThumbnailGrid::mousePressEvent(QMouseEvent* event) {
       emit checkToggled(index);
       return;
     }
+    if (check_marks_ && !pane_.Items()[index]->IsFolder() && !Settings().enableFileViewer) {
+      // Without a file viewer a press anywhere on a file's tile is a press on its box.
+      SetFocusedItem(index);
+      anchor_ = index;
+      viewport()->update();
+      emit checkToggled(index);
+      return;
+    }
     if (part == Part::Description) {
       emit descriptionRequested(index);
       return;
@@ -286,7 +301,18 @@ void ThumbnailGrid::mousePressEvent(QMouseEvent* event) {
   band_ctrl_ = (modifiers & Qt::ControlModifier) != 0;
   band_start_ = ContentPoint(point);
   band_rect_ = QRect();
-  ExtendBand(point);
+  FollowPointer(point);
+}
+
+void ThumbnailGrid::FollowPointer(QPoint viewportPoint) {
+  band_pointer_ = viewportPoint;
+  ExtendBand(viewportPoint);
+  const bool outside = viewportPoint.y() < 0 || viewportPoint.y() >= viewport()->height();
+  if (outside && !auto_scroll_.isActive()) {
+    auto_scroll_.start();
+  } else if (!outside) {
+    auto_scroll_.stop();
+  }
 }
 
 void ThumbnailGrid::ExtendBand(QPoint viewportPoint) {
@@ -319,6 +345,7 @@ void ThumbnailGrid::ExtendBand(QPoint viewportPoint) {
 }
 
 void ThumbnailGrid::EndBand() {
+  auto_scroll_.stop();
   band_start_.reset();
   band_rect_ = QRect();
   viewport()->update();
@@ -345,7 +372,7 @@ void ThumbnailGrid::mouseMoveEvent(QMouseEvent* event) {
     }
     return;
   }
-  if (band_start_) ExtendBand(point);
+  if (band_start_) FollowPointer(point);
 }
 
 void ThumbnailGrid::mouseReleaseEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,6 +83,8 @@ class ThumbnailGrid final : public QAbstractScrollArea {
   void SelectRange(int from, int to);
   void ExtendBand(QPoint viewportPoint);
   void EndBand();
+  // Keeps scrolling while the pointer rests outside the area during a band selection.
+  void FollowPointer(QPoint viewportPoint);
   void SetHot(int index);
   void NotifySelection(bool changed);
 
@@ -100,6 +103,8 @@ class ThumbnailGrid final : public QAbstractScrollArea {
   QPoint band_end_;
   QRect band_rect_;
   bool band_ctrl_ = false;
+  QTimer auto_scroll_;
+  QPoint band_pointer_;  // where the pointer was last seen during the band, in the viewport
   // A press on a picture that may become a drag.
   std::optional<QPoint> drag_start_;
   int content_count_ = -1;

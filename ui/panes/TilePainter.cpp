@@ -10,8 +10,9 @@
 
 #include "selection/LimitChecker.h"
 #include "selection/PaneItem.h"
+#include "ui/PreviewPicture.h"
+#include "ui/TileIcons.h"
 #include "ui/panes/ItemMarks.h"
-#include "ui/panes/TileIcons.h"
 
 namespace ui {
 namespace {
@@ -22,12 +23,6 @@ constexpr int kMeterBarTop = 2;
 constexpr int kMeterBarWidth = 9;
 constexpr int kMeterBarHeight = 6;
 constexpr int kMeterBarPitch = 7;
-
-// Offsets that centre `inner` in `outer`, never left of or above it.
-QPoint Centred(const QRect& outer, QSize inner) {
-  return outer.topLeft() + QPoint(std::max(0, (outer.width() - inner.width()) / 2),
-                                  std::max(0, (outer.height() - inner.height()) / 2));
-}
 
 // The description's first line: up to the first line feed, carriage return or tab.
 QString FirstLine(const std::u16string& text) {
@@ -173,16 +168,18 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
 void TilePainter::PaintPicture(QPainter& painter, const QRect& picture,
                                selection::PaneItem& item) const {
   if (const auto& preview = item.GetPreview()) {
-    // The item keeps the pixels; the image only looks at them while it is drawn.
-    const QImage image(preview->pixels.data(), preview->size.width, preview->size.height,
-                       preview->size.width * 4, QImage::Format_RGB32);
-    painter.drawImage(Centred(picture, image.size()), image);
+    const QImage image = PreviewImage(*preview);
+    // A preview made for a larger size stands in until the new one comes: it keeps to the
+    // picture area.
+    const QPoint origin = CentredIn(picture, image.size());
+    const QRect target = QRect(origin, image.size()) & picture;
+    painter.drawImage(target, image, target.translated(-origin));
     return;
   }
   const QPixmap icon = item.GetIconFile().empty()
                            ? TileIcons::Fallback()
                            : TileIcons::FromFile(item.GetIconFile(), TileIcons::Fallback().width());
-  painter.drawPixmap(Centred(picture, icon.size()), icon);
+  painter.drawPixmap(CentredIn(picture, icon.size()), icon);
 }
 
 void TilePainter::PaintCheckBox(QPainter& painter, const QRect& box, bool checked) const {

@@ -1,4 +1,4 @@
-#include "ui/panes/TileIcons.h"
+#include "ui/TileIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>
