@@ -3,22 +3,38 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "control/DispatchNames.h"
 #include "control/IControlSite.h"
 #include "control/ModuleReference.h"
 #include "platform/com/PropertyBag.h"
 
+class QWidget;
+
 namespace Sendora {
+
+// How the module makes a control's window inside a host's window: the control library itself
+// draws nothing.
+template <class Control>
+struct ControlWindowMaker {
+  QWidget* (*make)(Control& control, QWidget* parent) = nullptr;
+  void (*destroy)(QWidget* window) = nullptr;
+};
 
 // What the two companion controls share: a small fixed table of properties reached by name
 // and DISPID, page parameters read in the table's order (each through the property's put, so
 // the same coercions apply), saving to a property bag with the extent entries, the member
-// list script hosts read, and the site. Neither raises events.
-template <class Interface>
-class CompanionControl
-    : public com::Object<Interface, com::IPersistPropertyBag, com::IMemberList, IEmbeddedControl> {
+// list script hosts read, and the site. Neither raises events. `Extra` are further interfaces
+// the control offers; `Derived` is the control itself.
+template <class Derived, class Interface, class... Extra>
+class CompanionControl : public com::Object<Interface, com::IPersistPropertyBag, com::IMemberList,
+                                            IEmbeddedControl, Extra...> {
  public:
+  // How the module makes the control's window in a host's window, set once when the module is
+  // loaded. The window attaches itself to the control and detaches when it goes.
+  static void SetWindowMaker(ControlWindowMaker<Derived> maker) { window_maker_ = maker; }
+
   com::HRESULT GetIDsOfNames(std::span<const std::u16string_view> names,
                              std::span<com::DISPID> ids) override {
     return LookUpDispatchNames(table_, names, ids);
@@ -61,13 +77,26 @@ class CompanionControl
     return DescribeDispatchNames(table_, members);
   }
 
+  // Off its page, the control's window goes with the page's window.
   com::HRESULT SetSite(IControlSite* site) override {
+    if (!site) DestroyEmbeddedWindow();
     site_ = com::ComPtr<IControlSite>(site);
     return com::S_OK;
   }
-  com::HRESULT Activate() override { return com::S_OK; }
-  QWidget* GetWindow() override { return nullptr; }
+  // The end of loading: the window is made in the site's container window.
+  com::HRESULT Activate() override {
+    QWidget* container = site_ ? site_->GetContainerWindow() : nullptr;
+    if (!container || embedded_window_ || !window_maker_.make) return com::S_OK;
+    OnWindowCreating();
+    embedded_window_ = window_maker_.make(static_cast<Derived&>(*this), container);
+    return embedded_window_ ? com::S_OK : com::E_FAIL;
+  }
+  QWidget* GetWindow() override { return embedded_window_; }
   com::HRESULT GetEventInterface(com::Guid*) override { return com::E_NOTIMPL; }
+
+  // The extent the page gave the control (_cx, _cy); 0 when it gave none.
+  std::uint32_t ExtentWidth() const { return cx_; }
+  std::uint32_t ExtentHeight() const { return cy_; }
 
  protected:
   // `table` lists the properties in parameter order; `colorMember` is the colour property.
@@ -76,6 +105,22 @@ class CompanionControl
 
   virtual com::HRESULT Put(com::DISPID id, const com::Variant& value) = 0;
   virtual com::Variant Get(com::DISPID id) const = 0;
+
+  // Just before the window is made, and just after it is gone.
+  virtual void OnWindowCreating() {}
+  virtual void OnWindowDestroyed() {}
+
+  // The derived control's destructor calls this: the base's cannot reach the hooks.
+  void DestroyEmbeddedWindow() {
+    if (QWidget* window = std::exchange(embedded_window_, nullptr)) {
+      window_maker_.destroy(window);
+      OnWindowDestroyed();
+    }
+  }
+  // A window that goes by itself (its parent takes it along) is no longer ours to destroy.
+  void ForgetEmbeddedWindow() {
+    if (std::exchange(embedded_window_, nullptr)) OnWindowDestroyed();
+  }
 
   com::ComPtr<IControlSite> site_;
 
@@ -91,6 +136,9 @@ class CompanionControl
   const com::DISPID color_member_;
   std::uint32_t cx_ = 0;
   std::uint32_t cy_ = 0;
+  static inline ControlWindowMaker<Derived> window_maker_;
+  // Made by Activate; owned.
+  QWidget* embedded_window_ = nullptr;
   ModuleReference module_;
 };
 

@@ -11,9 +11,11 @@
 #include "control/ModuleReference.h"
 #include "control/Registration.h"
 #include "control/Sendora3.h"
+#include "control/Sendora3Combo.h"
 #include "pixova/Common/Library.h"
 #include "platform/dispatch/QtDispatcher.h"
 #include "ui/ControlWindow.h"
+#include "ui/FolderComboWindow.h"
 #include "ui/panes/FilePanes.h"
 
 namespace {
@@ -29,7 +31,17 @@ QWidget* MakeControlWindow(Sendora::Sendora3& control, QWidget* parent) {
   return window;
 }
 
-void DestroyControlWindow(QWidget* window) {
+// The folder combo's window at the combo's extent.
+QWidget* MakeComboWindow(Sendora::Sendora3Combo& combo, QWidget* parent) {
+  auto* window = new ui::FolderComboWindow(combo, parent);
+  if (combo.ExtentWidth() > 0 && combo.ExtentHeight() > 0) {
+    window->resize(static_cast<int>(combo.ExtentWidth()), static_cast<int>(combo.ExtentHeight()));
+  }
+  window->show();
+  return window;
+}
+
+void DestroyWindow(QWidget* window) {
   delete window;
 }
 
@@ -38,7 +50,8 @@ void DestroyControlWindow(QWidget* window) {
 struct ModuleLifetime {
   ModuleLifetime() {
     Pixova::SetLzwEnabled(true);
-    Sendora::Sendora3::SetWindowMaker({&MakeControlWindow, &DestroyControlWindow});
+    Sendora::Sendora3::SetWindowMaker({&MakeControlWindow, &DestroyWindow});
+    Sendora::Sendora3Combo::SetWindowMaker({&MakeComboWindow, &DestroyWindow});
   }
   Pixova::LibraryScope library;
 };

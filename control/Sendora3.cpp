@@ -201,8 +201,14 @@ void Sendora3::DestroyEmbeddedWindow() {
 }
 
 HRESULT Sendora3::SetSite(IControlSite* site) {
-  // Off its page, the control's window goes with the page's window.
-  if (!site) DestroyEmbeddedWindow();
+  // Off its page, the control's window goes with the page's window, and the link with it.
+  if (!site) {
+    DestroyEmbeddedWindow();
+    if (IAdditionalFolderNavigator* linked = linked_navigator_) {
+      UnlinkNavigator(linked);
+      linked->SetNavigatorHost(nullptr);
+    }
+  }
   site_ = com::ComPtr<IControlSite>(site);
   return com::S_OK;
 }
@@ -216,6 +222,50 @@ HRESULT Sendora3::Activate() {
   }
   FinishInitialization();
   return com::S_OK;
+}
+
+std::u16string Sendora3::GetNavigatorName() {
+  return properties_.GetText(u"AdditionalFolderNavigator");
+}
+
+void Sendora3::LinkNavigator(IAdditionalFolderNavigator* navigator) {
+  if (!navigator || navigator == linked_navigator_) return;
+  if (IAdditionalFolderNavigator* before = linked_navigator_) {
+    UnlinkNavigator(before);
+    before->SetNavigatorHost(nullptr);
+  }
+  linked_navigator_ = navigator;
+  navigator_->AddView(this);
+  navigator->SetNavigatorHost(this);
+  if (navigator_->Current()) navigator->ShowLocation(*navigator_->Current());
+}
+
+void Sendora3::UnlinkNavigator(IAdditionalFolderNavigator* navigator) {
+  if (!navigator || navigator != linked_navigator_) return;
+  linked_navigator_ = nullptr;
+  navigator_->RemoveView(this);
+}
+
+HRESULT Sendora3::NavigateTo(const selection::ItemPathInfo& location) {
+  const HRESULT hr = navigator_->Navigate(location);
+  return hr == com::S_OK ? com::S_OK : com::E_FAIL;
+}
+
+void Sendora3::LinkAdditionalNavigator() {
+  const std::u16string name = GetNavigatorName();
+  if (name.empty() || !site_) return;
+  for (const com::ComPtr<com::IUnknown>& object : site_->GetPageObjects()) {
+    const com::ComPtr<IAdditionalFolderNavigator> navigator =
+        object.As<IAdditionalFolderNavigator>();
+    if (navigator && navigator->GetNavigatorName() == name) {
+      LinkNavigator(navigator.Get());
+      return;
+    }
+  }
+}
+
+void Sendora3::OnNavigated(const selection::ItemPathInfo& location) {
+  if (linked_navigator_) linked_navigator_->ShowLocation(location);
 }
 
 HRESULT Sendora3::GetEventInterface(com::Guid* iid) {

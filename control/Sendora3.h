@@ -8,6 +8,7 @@
 #include "control/FolderNavigator.h"
 #include "control/IControlHost.h"
 #include "control/IControlSite.h"
+#include "control/INavigatorLink.h"
 #include "control/ISendora3.h"
 #include "control/ModuleReference.h"
 #include "control/PropertyRecord.h"
@@ -29,9 +30,10 @@ namespace Sendora {
 // upload list and its uploads.
 class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, com::IPersistStream,
                                           com::IConnectionPointContainer, com::IObjectSafety,
-                                          com::IMemberList, IEmbeddedControl>,
+                                          com::IMemberList, IEmbeddedControl, IFolderNavigatorHost>,
                        public upload::UploadControl,
-                       public selection::SelectionHost {
+                       public selection::SelectionHost,
+                       private INavigationView {
  public:
   struct Extent {
     std::uint32_t cx = 0;
@@ -98,6 +100,16 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   com::HRESULT SetInterfaceSafetyOptions(const com::Guid& iid, std::uint32_t mask,
                                          std::uint32_t options) override;
 
+  // IFolderNavigatorHost: the folder combo of the page that carries the same navigator name.
+  std::u16string GetNavigatorName() override;
+  void LinkNavigator(IAdditionalFolderNavigator* navigator) override;
+  void UnlinkNavigator(IAdditionalFolderNavigator* navigator) override;
+  bool IsNavigationRefused() override { return navigator_->IsRefused(); }
+  com::HRESULT NavigateTo(const selection::ItemPathInfo& location) override;
+  // The first step of the deferred initialisation: when AdditionalFolderNavigator is not
+  // empty, links with the page's folder combo of that name.
+  void LinkAdditionalNavigator();
+
   // What the rest of the program reads settings from.
   PropertyRecord& Properties() { return properties_; }
   const PropertyRecord& Properties() const { return properties_; }
@@ -145,6 +157,9 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
  private:
   com::HRESULT InvokeMethod(com::DISPID id, std::span<com::Variant> args, com::Variant* result);
   void DestroyEmbeddedWindow();
+  // INavigationView: each new folder goes to the linked navigator.
+  void OnNavigated(const selection::ItemPathInfo& location) override;
+  void OnDeviceChanged(bool) override {}
 
   PropertyRecord properties_;
   Extent extent_;
@@ -162,6 +177,8 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   std::unique_ptr<dispatch::Dispatcher> own_dispatcher_;
   std::unique_ptr<upload::UploadController> uploads_;
   std::unique_ptr<FolderNavigator> navigator_;
+  // The linked folder combo; it holds a reference to this control until the link ends.
+  IAdditionalFolderNavigator* linked_navigator_ = nullptr;
   AddFilesDialogs dialogs_;
   ModuleReference module_;
 };

@@ -2,6 +2,8 @@
 
 #include "control/DispatchNames.h"
 
+#include <utility>
+
 namespace Sendora {
 namespace {
 
@@ -17,6 +19,10 @@ constexpr DispatchName kNames[] = {
 constexpr std::int32_t kMaxPadding = 500;
 constexpr std::int32_t kDefaultPadding = 5;
 
+bool SameLocation(const selection::ItemPathInfo& a, const selection::ItemPathInfo& b) {
+  return a.GetDisplayNames() == b.GetDisplayNames();
+}
+
 }  // namespace
 
 const com::Guid& ISendora3Combo::Iid() {
@@ -25,6 +31,11 @@ const com::Guid& ISendora3Combo::Iid() {
 }
 
 Sendora3Combo::Sendora3Combo() : CompanionControl(kNames, kBackgroundColor) {}
+
+Sendora3Combo::~Sendora3Combo() {
+  DestroyEmbeddedWindow();
+  OnWindowDestroyed();
+}
 
 std::vector<com::MemberDescription> Sendora3Combo::ScriptMembers() {
   std::vector<com::MemberDescription> members;
@@ -50,21 +61,113 @@ HRESULT Sendora3Combo::Put(com::DISPID id, const com::Variant& value) {
     if (const HRESULT hr = value.ChangeType(com::VT_I4, number); com::Failed(hr)) return hr;
     if (number.I4() < 0) return com::E_INVALIDARG;
     padding_ = number.I4() > kMaxPadding ? kDefaultPadding : number.I4();
+    if (window_) window_->ApplyLayout();
     return com::S_OK;
   }
   if (null) {
     if (id == kAdditionalFolderNavigator) return com::E_POINTER;
     background_ = 0;
+    if (window_) window_->Repaint();
     return com::S_OK;
   }
   com::Variant text;
   if (const HRESULT hr = value.ChangeType(com::VT_BSTR, text); com::Failed(hr)) return hr;
   if (id == kBackgroundColor) {
     background_ = ParseColor(text.String().View(), u"#c3daf9");
+    if (window_) window_->Repaint();
   } else {
     navigator_ = std::u16string(text.String().View());
   }
   return com::S_OK;
+}
+
+void Sendora3Combo::OnWindowCreating() {
+  // The name is read once, now; a later write takes effect with the next window.
+  if (navigator_.empty() || host_ || !site_) return;
+  for (const com::ComPtr<com::IUnknown>& object : site_->GetPageObjects()) {
+    const com::ComPtr<IFolderNavigatorHost> host = object.As<IFolderNavigatorHost>();
+    if (host && host->GetNavigatorName() == navigator_) {
+      // The control calls back with SetNavigatorHost and shows its current folder.
+      host->LinkNavigator(this);
+      return;
+    }
+  }
+}
+
+void Sendora3Combo::OnWindowDestroyed() {
+  if (const com::ComPtr<IFolderNavigatorHost> host = std::exchange(host_, nullptr)) {
+    host->UnlinkNavigator(this);
+  }
+}
+
+void Sendora3Combo::AttachWindow(IFolderComboWindow* window) {
+  window_ = window;
+  if (!window) {
+    ForgetEmbeddedWindow();
+    return;
+  }
+  if (!entries_.empty()) window_->SetEntries(entries_, 0);
+}
+
+void Sendora3Combo::SetNavigatorHost(IFolderNavigatorHost* host) {
+  host_ = com::ComPtr<IFolderNavigatorHost>(host);
+}
+
+void Sendora3Combo::ShowLocation(const selection::ItemPathInfo& location) {
+  if (current_ && SameLocation(*current_, location)) return;
+  current_ = location;
+  entries_ = {FolderComboEntry{location, 0}};
+  // The full list, built for some folder, is gone: the next drop-down builds it again.
+  built_for_.reset();
+  if (window_) window_->SetEntries(entries_, 0);
+}
+
+void Sendora3Combo::OnDropDown() {
+  if (!current_ || (built_for_ && SameLocation(*built_for_, *current_))) return;
+  FolderComboList list = FolderComboList::Build(*current_);
+  entries_ = std::move(list.entries);
+  built_for_ = current_;
+  if (window_) window_->SetEntries(entries_, list.selected);
+}
+
+bool Sendora3Combo::Refused() {
+  return host_ && host_->IsNavigationRefused();
+}
+
+const selection::ItemPathInfo* Sendora3Combo::EntryLocation(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return nullptr;
+  return &entries_[static_cast<std::size_t>(index)].location;
+}
+
+void Sendora3Combo::OnChoose(int index) {
+  const selection::ItemPathInfo* chosen = EntryLocation(index);
+  if (!chosen) return;
+  if (Refused()) {
+    // The control stays where it is, and so does the combo.
+    if (current_) {
+      const selection::ItemPathInfo stay = *current_;
+      current_.reset();
+      ShowLocation(stay);
+    }
+    return;
+  }
+  if (current_ && SameLocation(*chosen, *current_)) return;
+  // The control tells the combo its new folder (ShowLocation), which empties the list: the
+  // entry goes with it.
+  const selection::ItemPathInfo target = *chosen;
+  if (host_) host_->NavigateTo(target);
+}
+
+void Sendora3Combo::OnCloseUp(int selected) {
+  const selection::ItemPathInfo* chosen = EntryLocation(selected);
+  if (!chosen || Refused()) {
+    if (!current_) return;
+    const selection::ItemPathInfo stay = *current_;
+    ShowLocation(stay);
+    return;
+  }
+  const selection::ItemPathInfo shown = *chosen;
+  ShowLocation(shown);
 }
 
 }  // namespace Sendora

@@ -47,6 +47,10 @@ const com::Guid& ISendoraThumbnail::Iid() {
 
 SendoraThumbnail::SendoraThumbnail() : CompanionControl(kNames, kBackgroundColor) {}
 
+SendoraThumbnail::~SendoraThumbnail() {
+  DestroyEmbeddedWindow();
+}
+
 std::vector<com::MemberDescription> SendoraThumbnail::ScriptMembers() {
   std::vector<com::MemberDescription> members;
   DescribeDispatchNames(kNames, &members);

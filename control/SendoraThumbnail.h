@@ -28,9 +28,10 @@ class ISendoraThumbnail : public com::IDispatch {
 
 // The picture-frame companion: which item of the main control's upload list it shows (by
 // position or by guid), in what colour and view. Puts always succeed.
-class SendoraThumbnail final : public CompanionControl<ISendoraThumbnail> {
+class SendoraThumbnail final : public CompanionControl<SendoraThumbnail, ISendoraThumbnail> {
  public:
   SendoraThumbnail();
+  ~SendoraThumbnail() override;
 
   static std::vector<com::MemberDescription> ScriptMembers();
   ColorValue BackgroundColor() const { return background_; }

@@ -376,7 +376,9 @@ void ControlWindow::paintEvent(QPaintEvent*) {
 }
 
 void ControlWindow::DeferredInitialization() {
-  // The first folder (remembered or the desktop) comes before InitComplete.
+  // The page's folder combo follows from the first folder on, which (remembered or the
+  // desktop) comes before InitComplete.
+  control_.LinkAdditionalNavigator();
   control_.Navigator().OpenInitialFolder();
   control_.FinishInitialization();
   UpdateSelectedFiles();

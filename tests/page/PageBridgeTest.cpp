@@ -1,20 +1,8 @@
 // Page script drives the control through the host's bridge, in the real browser engine.
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include "tests/page/PageFixture.h"
 
 namespace pagetest {
 namespace {
-
-QString Json(const QJsonArray& values) {
-  return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
-}
-
-// One value as a script literal.
-QString Js(const QJsonValue& value) {
-  return Json({value}).mid(1).chopped(1);
-}
 
 using PageBridgeTest = PageFixture;
 

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -16,6 +18,15 @@
 #include "upload/testing/Receiver.h"
 
 namespace pagetest {
+
+inline QString Json(const QJsonArray& values) {
+  return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+}
+
+// One value as a script literal.
+inline QString Js(const QJsonValue& value) {
+  return Json({value}).mid(1).chopped(1);
+}
 
 // Waits in the event loop until `done` holds or `limitMs` passes.
 inline bool WaitFor(const std::function<bool()>& done, int limitMs = 15000) {
