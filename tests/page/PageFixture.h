@@ -48,6 +48,7 @@ class PageFixture : public ::testing::Test {
     upload::testing::ReceiverOptions options;
     options.dir = folder_ / "received";
     options.pagesDir = PagesDir();
+    Configure(options);
     receiver_ = std::make_unique<upload::testing::Receiver>(options);
     receiver_->Start();
     host_ = std::make_unique<page::PageHost>(QString());
@@ -59,6 +60,9 @@ class PageFixture : public ::testing::Test {
     host_.reset();
     receiver_->Stop();
   }
+
+  // A fixture that needs another receiver changes its options here.
+  virtual void Configure(upload::testing::ReceiverOptions&) const {}
 
   virtual std::filesystem::path PagesDir() const {
     return std::filesystem::path(SENDORA_SOURCE_DIR) / "tests" / "data" / "pages";

@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+#include <memory>
+#include <optional>
 
+#include "apps/page/DebugWindow.h"
 #include "tests/page/PageFixture.h"
 
 namespace pagetest {
@@ -143,6 +146,65 @@ TEST_F(PageUploadTest, SendCarriesTheCookiesTheRefererAndTheFormThenTheRedirectF
   EXPECT_EQ(log.last()[0].toString(), u"COMPLETE");
   EXPECT_TRUE(log.last()[1].toString().startsWith(u"Stored request 1"));
   EXPECT_EQ(Eval("typeof window.injected"), "\"undefined\"");
+}
+
+// A receiver that answers the first upload with its error page and status 500.
+class PageDebugWindowTest : public PageUploadTest {
+ protected:
+  void Configure(upload::testing::ReceiverOptions& options) const override {
+    options.failCount = 1;
+  }
+
+  // What a script gives in the debug window's page; empty when it does not answer in time.
+  static QString EvalIn(QWebEnginePage& page, const QString& script) {
+    // Shared: a late answer must not write into a finished frame.
+    const auto answer = std::make_shared<std::optional<QString>>();
+    page.runJavaScript(script, [answer](const QVariant& value) { *answer = value.toString(); });
+    return WaitFor([&] { return answer->has_value(); }) ? answer->value() : QString();
+  }
+};
+
+TEST_F(PageDebugWindowTest, AServerErrorPageOpensInTheDebugWindowAndReachesTheHandlers) {
+  if (!fs::exists(fs::path(SENDORA_TESTDATA_DIR) / "jpeg" / "app13.jpg")) {
+    GTEST_SKIP() << "no sample images";
+  }
+  const fs::path picture = HostileNamedPicture();
+  ASSERT_TRUE(Open("upload.html"));
+  Eval(
+      "sessionStorage.clear(), Uploader.ShowDebugWindow = true,"
+      " Uploader.AutoRecoverMaxTriesCount = 0");
+  PickWhenAsked(picture);
+  ASSERT_EQ(Eval("errorOf(() => Uploader.AddFiles())"), "true");
+  QSignalSpy opened(host_.get(), &page::PageHost::debugWindowOpened);
+  Eval("Uploader.Send()");
+  ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }, 60000));
+
+  // A window of its own, showing the server's page.
+  ASSERT_EQ(host_->DebugWindows().size(), 1);
+  page::DebugWindow* window = host_->DebugWindows().front();
+  EXPECT_TRUE(window->isWindow());
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return window->windowTitle() == u"500"; }));
+  EXPECT_EQ(EvalIn(*window->page(), "document.querySelector('h1').textContent"),
+            "Request 1 failed");
+  // Its page runs without the bridge: nothing there reaches the controls.
+  EXPECT_EQ(EvalIn(*window->page(), "typeof Uploader + ' ' + typeof window.__sendoraBridge"),
+            "undefined undefined");
+
+  // The page's handler got ERROR with the value of a failed status and the same answer, and
+  // the page stays where it is.
+  ASSERT_TRUE(WaitFor(
+      [&] { return Eval("JSON.parse(sessionStorage.getItem('log')).pop()[0]") == "\"ERROR\""; }));
+  const QJsonArray last =
+      QJsonDocument::fromJson(
+          host_->RunAndWait("JSON.stringify(JSON.parse(sessionStorage.getItem('log')).pop())")
+              .toString()
+              .toUtf8())
+          .array();
+  EXPECT_EQ(last[2].toInt(), 11);
+  EXPECT_TRUE(last[1].toString().contains(u"<h1>Request 1 failed</h1>"));
+  EXPECT_EQ(host_->Page().url().path(), u"/upload.html");
+  EXPECT_EQ(unexpected_modals_, 0);
 }
 
 }  // namespace
