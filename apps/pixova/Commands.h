@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/common/CommandLine.h"
 #include "platform/com/Unknown.h"
 
 namespace Pixova {
@@ -17,16 +18,8 @@ class MetaData;
 
 namespace pixova_cli {
 
-// One subcommand of the `pixova` program: its arguments after the command name.
-// Returns the process exit status.
-using CommandFunction = int (*)(std::span<const std::string_view> args);
-
-struct Command {
-  std::string_view name;
-  std::string_view usage;
-  CommandFunction run;
-};
-
+// The subcommands of the program: their arguments after the command name. Each returns the
+// process exit status.
 int RunInfo(std::span<const std::string_view> args);
 int RunDecode(std::span<const std::string_view> args);
 int RunThumbnail(std::span<const std::string_view> args);
@@ -54,7 +47,6 @@ std::unique_ptr<Pixova::MetaData> OpenInput(const std::string& path);
 
 // Runs `body`; a failure prints one line naming the exception's class and message on
 // standard error and gives status 1.
-int ReportFailures(int (*body)(std::span<const std::string_view>),
-                   std::span<const std::string_view> args);
+int ReportFailures(command_line::CommandFunction body, std::span<const std::string_view> args);
 
 }  // namespace pixova_cli

@@ -6,8 +6,7 @@
 
 namespace pixova_cli {
 
-int ReportFailures(int (*body)(std::span<const std::string_view>),
-                   std::span<const std::string_view> args) {
+int ReportFailures(command_line::CommandFunction body, std::span<const std::string_view> args) {
   try {
     return body(args);
   } catch (const PlainFailure& failure) {

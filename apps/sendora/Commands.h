@@ -5,16 +5,8 @@
 
 namespace sendora_cli {
 
-// One subcommand of the `sendora` program: its arguments after the command name.
-// Returns the process exit status.
-using CommandFunction = int (*)(std::span<const std::string_view> args);
-
-struct Command {
-  std::string_view name;
-  std::string_view summary;
-  CommandFunction run;
-};
-
+// The subcommands of the program: their arguments after the command name. Each returns the
+// process exit status.
 int RunDemo(std::span<const std::string_view> args);
 int RunUpload(std::span<const std::string_view> args);
 int RunProperties(std::span<const std::string_view> args);

@@ -20,9 +20,9 @@
 namespace Pixova {
 namespace {
 
-using pixova_test::Capture;
 using pixova_test::Quote;
 using pixova_test::ReadFileBytes;
+using pixova_test::RunCommand;
 using pixova_test::TempDir;
 
 constexpr double kDpi = 150.0;
@@ -184,7 +184,7 @@ std::shared_ptr<BitmapData> Decode(const std::string& path) {
 std::vector<std::uint8_t> ImageMagickRgba(const std::string& path, const TempDir& dir) {
   const std::string pam = dir.File("reference.pam");
   int status = 0;
-  const std::string errors = Capture(
+  const std::string errors = RunCommand(
       "convert " + Quote(path) + " -depth 8 -type TrueColorAlpha " + Quote("pam:" + pam) + " 2>&1",
       &status);
   EXPECT_EQ(status, 0) << errors;
@@ -227,7 +227,7 @@ TEST_P(EncoderTest, ImageMagickAndTheDecoderReadWhatWasWritten) {
     ExpectClose(ImageMagickRgba(path, dir), expected, c.width, c.tolerance, "ImageMagick");
   }
   if (c.imCompression) {
-    EXPECT_EQ(Capture("identify -format %C " + Quote(path)), c.imCompression);
+    EXPECT_EQ(RunCommand("identify -format %C " + Quote(path)), c.imCompression);
   }
 
   const auto decoded = Decode(path);
@@ -410,9 +410,9 @@ TEST_F(EncoderBehaviourTest, ExifWrittenIntoTiffIsReadByExiftool) {
   for (std::int32_t compression : {kDefault, std::int32_t{FrameCompressionJpeg}}) {
     const std::string tiff = dir_.File("tagged.tif");
     Encode(*Decode(jpeg), FileFormatTiff, tiff, compression, &storage);
-    EXPECT_EQ(Capture("exiftool -s -s -s -Make -Model -Artist -ExposureTime -FNumber -ISO "
-                      "-DateTimeOriginal -GPSLatitude# -GPSLatitudeRef " +
-                      Quote(tiff)),
+    EXPECT_EQ(RunCommand("exiftool -s -s -s -Make -Model -Artist -ExposureTime -FNumber -ISO "
+                         "-DateTimeOriginal -GPSLatitude# -GPSLatitudeRef " +
+                         Quote(tiff)),
               "Acme\nCam9\nJo Q\n1/250\n2.8\n200\n2020:01:02 03:04:05\n10.5\nNorth\n")
         << compression;
     // The library reads its own directories back.
@@ -448,7 +448,7 @@ TEST_F(EncoderBehaviourTest, IptcWrittenIntoTiffIsReadByExiftoolAndTheLibrary) {
     frame.Set(Decode(jpeg));
     out->SetItem(frame);
   }
-  EXPECT_EQ(Capture("exiftool -s -s -s -IPTC:Keywords -IPTC:City " + Quote(tiff)),
+  EXPECT_EQ(RunCommand("exiftool -s -s -s -IPTC:Keywords -IPTC:City " + Quote(tiff)),
             "harbour\nBergen\n");
   MetaDataItem raw(ItemRawIptc);
   ASSERT_TRUE(MetaData::CreateRead(tiff.c_str())->GetItem(raw));
@@ -471,7 +471,7 @@ TEST_F(EncoderBehaviourTest, ColourProfileGoesIntoPngAndTiff) {
        {std::pair{FileFormatPng, "p.png"}, {FileFormatTiff, "p.tif"}}) {
     const std::string path = dir_.File(name);
     Encode(bitmap, format, path);
-    EXPECT_EQ(Capture("exiftool -s -s -s -ProfileDescription " + Quote(path)),
+    EXPECT_EQ(RunCommand("exiftool -s -s -s -ProfileDescription " + Quote(path)),
               "sRGB IEC61966-2.1\n")
         << name;
   }

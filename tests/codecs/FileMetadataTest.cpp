@@ -18,8 +18,8 @@
 namespace Pixova {
 namespace {
 
-using pixova_test::Capture;
 using pixova_test::Quote;
+using pixova_test::RunCommand;
 using Bytes = std::vector<std::uint8_t>;
 
 // exiftool writes the same EXIF and IPTC values into files of every format that keeps them
@@ -69,7 +69,7 @@ class TaggedFileTest : public ::testing::TestWithParam<TaggedCase> {
   std::vector<std::string> ExifTool(const std::vector<std::string>& tags) const {
     std::string command = "exiftool -s3 -f";
     for (const std::string& tag : tags) command += " -" + tag;
-    std::istringstream lines(Capture(command + " " + Quote(file_)));
+    std::istringstream lines(RunCommand(command + " " + Quote(file_)));
     std::vector<std::string> values;
     for (std::string line; std::getline(lines, line);) values.push_back(line);
     return values;
@@ -137,13 +137,13 @@ TEST_P(TaggedFileTest, IptcItemsHoldTheDataSetsExifToolWrote) {
 
 TEST_P(TaggedFileTest, PixovaCommandsShowTheValues) {
   int status = 0;
-  const std::string fields = Capture(pixova_test::PixovaProgram() + " exif " + Quote(file_) +
-                                         " ExifMake ExifModel ExifArtist 2>&1",
-                                     &status);
+  const std::string fields = RunCommand(pixova_test::PixovaProgram() + " exif " + Quote(file_) +
+                                            " ExifMake ExifModel ExifArtist 2>&1",
+                                        &status);
   EXPECT_EQ(status, 0) << fields;
   EXPECT_EQ(fields, "ExifMake=Acme\nExifModel=Cam 1\nExifArtist=Ann\n");
   const std::string info =
-      Capture(pixova_test::PixovaProgram() + " info " + Quote(file_) + " 2>&1", &status);
+      RunCommand(pixova_test::PixovaProgram() + " info " + Quote(file_) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << info;
   EXPECT_NE(info.find("exif: yes\n"), std::string::npos) << info;
   EXPECT_NE(info.find("iptc: yes\n"), std::string::npos) << info;
@@ -152,12 +152,13 @@ TEST_P(TaggedFileTest, PixovaCommandsShowTheValues) {
 TEST_P(TaggedFileTest, ThumbnailCarriesTheCopiedExif) {
   const std::string thumbnail = dir_.File("thumbnail.jpg");
   int status = 0;
-  const std::string errors = Capture(pixova_test::PixovaProgram() + " thumbnail " + Quote(file_) +
-                                         " " + Quote(thumbnail) + " --box 40x40 --copy-exif 2>&1",
-                                     &status);
+  const std::string errors =
+      RunCommand(pixova_test::PixovaProgram() + " thumbnail " + Quote(file_) + " " +
+                     Quote(thumbnail) + " --box 40x40 --copy-exif 2>&1",
+                 &status);
   ASSERT_EQ(status, 0) << errors;
   std::istringstream values(
-      Capture("exiftool -s3 -f -Make -Artist -ImageWidth " + Quote(thumbnail)));
+      RunCommand("exiftool -s3 -f -Make -Artist -ImageWidth " + Quote(thumbnail)));
   std::string make, artist, width;
   std::getline(values, make);
   std::getline(values, artist);

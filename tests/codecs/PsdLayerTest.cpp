@@ -95,8 +95,8 @@ TEST_P(LayeredPsdTest, LayerRecordsMatchImageMagicksPageGeometry) {
   pixova_test::TempDir dir;
   const std::string file = MakeFile(dir, c);
   // One line per frame: left, top, width, height, alpha.
-  std::istringstream pages(pixova_test::Capture("identify -format '%X %Y %w %h %A\\n' " +
-                                                Quote(file) + " | tail -n +2"));
+  std::istringstream pages(pixova_test::RunCommand("identify -format '%X %Y %w %h %A\\n' " +
+                                                   Quote(file) + " | tail -n +2"));
   const std::unique_ptr<MetaData> metaData = MetaData::CreateRead(file.c_str());
   for (int frame = 1; frame < c.frames; ++frame) {
     int left = 0, top = 0, width = 0, height = 0;

@@ -36,9 +36,9 @@ void ExpectSameAsReference(const std::string& path, const ReferenceCase& c) {
   const std::string theirs = dir.File("theirs.pam");
   int status = 0;
   const std::string errors =
-      Capture(PixovaProgram() + " decode " + Quote(path) + " " + Quote(ours) + " " +
-                  std::to_string(c.frame) + " 2>&1 >/dev/null",
-              &status);
+      RunCommand(PixovaProgram() + " decode " + Quote(path) + " " + Quote(ours) + " " +
+                     std::to_string(c.frame) + " 2>&1 >/dev/null",
+                 &status);
   ASSERT_EQ(status, 0) << path << ": " << errors;
   const std::string source = c.netpbmReference
                                  ? "pcxtoppm " + Quote(path) + " | convert ppm:-"

@@ -10,10 +10,10 @@
 
 namespace {
 
-using pixova_test::Capture;
 using pixova_test::PixovaProgram;
 using pixova_test::Quote;
 using pixova_test::ReferenceCase;
+using pixova_test::RunCommand;
 using pixova_test::TestDataDir;
 
 struct FailureCase {
@@ -484,9 +484,9 @@ TEST_P(SampleFailureTest, EndsWithStatusOneAndTheException) {
   pixova_test::TempDir dir;
   int status = 0;
   const std::string errors =
-      Capture(PixovaProgram() + " decode " + Quote(path) + " " + Quote(dir.File("out.pam")) + " " +
-                  std::to_string(c.frame) + " 2>&1 >/dev/null",
-              &status);
+      RunCommand(PixovaProgram() + " decode " + Quote(path) + " " + Quote(dir.File("out.pam")) +
+                     " " + std::to_string(c.frame) + " 2>&1 >/dev/null",
+                 &status);
   EXPECT_EQ(status, 1) << errors;
   EXPECT_NE(errors.find(c.exception), std::string::npos) << errors;
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.pam")));
@@ -503,9 +503,9 @@ TEST(HostileSamples, EndCleanlyEvenWhereAPictureRemains) {
     if (path.empty()) SKIP_WITHOUT_TESTDATA(std::string("misc/") + file);
     pixova_test::TempDir dir;
     int status = 0;
-    const std::string errors = Capture(PixovaProgram() + " decode " + Quote(path) + " " +
-                                           Quote(dir.File("out.pam")) + " 2>&1 >/dev/null",
-                                       &status);
+    const std::string errors = RunCommand(PixovaProgram() + " decode " + Quote(path) + " " +
+                                              Quote(dir.File("out.pam")) + " 2>&1 >/dev/null",
+                                          &status);
     EXPECT_TRUE(status == 0 || status == 1) << file << ": " << status << " " << errors;
   }
 }

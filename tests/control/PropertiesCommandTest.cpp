@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,24 +22,10 @@ CommandRun RunProperties(const std::string& arguments, std::string* errors = nul
   // A folder of its own: the cases run as parallel processes and must not share the file.
   const testsupport::TempFolder folder;
   const std::string errorFile = (folder / "properties.err").string();
-  const std::string command = binary + " properties " + arguments + " 2>" + errorFile;
   CommandRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    run.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (errors) {
-    errors->clear();
-    if (FILE* f = std::fopen(errorFile.c_str(), "r")) {
-      while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
-        errors->append(buffer.data(), n);
-      std::fclose(f);
-    }
-  }
+  run.out =
+      testsupport::RunCommand(binary + " properties " + arguments + " 2>" + errorFile, &run.status);
+  if (errors) *errors = testsupport::ReadFile(errorFile);
   return run;
 }
 

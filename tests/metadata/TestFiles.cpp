@@ -10,7 +10,7 @@ namespace Pixova::test {
 
 std::optional<std::string> Run(const std::string& command) {
   int status = -1;
-  std::string output = pixova_test::Capture(command, &status);
+  std::string output = pixova_test::RunCommand(command, &status);
   if (status != 0) return std::nullopt;
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
   return output;

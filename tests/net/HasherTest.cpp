@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "platform/com/InPlaceFileStream.h"
 #include "platform/crypt/Base64.h"
 #include "platform/crypt/Hasher.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -28,14 +28,8 @@ std::string Digest(crypto::HashAlgorithm algorithm, std::string_view data) {
 }
 
 std::string FirstWordOf(const std::string& command) {
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {};
-  char buffer[512] = {};
-  const bool got = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
-  ::pclose(pipe);
-  if (!got) return {};
-  std::string line = buffer;
-  return line.substr(0, line.find_first_of(" \n"));
+  const std::string out = testsupport::RunCommand(command);
+  return out.substr(0, out.find_first_of(" \n"));
 }
 
 // RFC 1319, appendix A.5.
@@ -71,16 +65,11 @@ TEST(Md2Test, FeedingInPiecesGivesTheSameDigest) {
 class StreamDigestTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ =
-        std::filesystem::temp_directory_path() / ("sendora-hash-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    path_ = folder_ / "data.bin";
     std::mt19937 random(7);
     std::string data(100000 + 13, '\0');
     for (char& c : data) c = static_cast<char>(random());
-    std::ofstream(path_, std::ios::binary) << data;
+    testsupport::WriteFile(path_, data);
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::string StreamDigest(crypto::HashAlgorithm algorithm) {
     auto stream = com::InPlaceFileStream::Open(path_.string(), com::InPlaceFileStream::Mode::Read);
@@ -91,8 +80,8 @@ class StreamDigestTest : public testing::Test {
     return Hex(crypto::HashStream(*stream, algorithm));
   }
 
-  std::filesystem::path folder_;
-  std::filesystem::path path_;
+  testsupport::TempFolder folder_;
+  std::filesystem::path path_ = folder_ / "data.bin";
 };
 
 TEST_F(StreamDigestTest, Md5AndSha1MatchTheSystemTools) {

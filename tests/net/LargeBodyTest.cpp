@@ -1,6 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <thread>
 
 #include "platform/net/Request.h"
+#include "tests/support/LoopbackListener.h"
 
 namespace {
 
@@ -53,27 +52,13 @@ class Answer final : public net::RequestEvents {
 // was given and the number of body bytes that arrived.
 class CountingServer {
  public:
-  CountingServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~CountingServer() {
-    thread_.join();
-    ::close(listener_);
-  }
-  int Port() const { return port_; }
+  CountingServer() : thread_([this] { Serve(); }) {}
+  ~CountingServer() { thread_.join(); }
+  std::string Url() const { return listener_.Url(); }
 
  private:
   void Serve() {
-    const int client = ::accept(listener_, nullptr, nullptr);
+    const int client = listener_.Accept();
     if (client < 0) return;
     std::vector<char> buffer(1 << 20);
     std::string head;
@@ -99,8 +84,7 @@ class CountingServer {
     ::close(client);
   }
 
-  int listener_ = -1;
-  int port_ = 0;
+  testsupport::LoopbackListener listener_;
   std::thread thread_;
 };
 
@@ -112,7 +96,7 @@ TEST(LargeBodyTest, BodyAboveFourGibibytesIsDeclaredAndSentWhole) {
   Answer answer;
   net::Request request(answer);
   net::PostOptions options;
-  options.url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+  options.url = server.Url();
   options.body = body.Get();
   options.bodySize = size;
   EXPECT_EQ(request.Post(options), com::S_OK);

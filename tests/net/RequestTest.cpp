@@ -1,16 +1,14 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <stdexcept>
-
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/com/MemoryStream.h"
 #include "platform/net/NetResult.h"
 #include "platform/net/Request.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/TestSupport.h"
 #include "upload/testing/Receiver.h"
 
@@ -224,19 +222,12 @@ TEST_F(RequestTest, InactivityTimeOutEndsASilentRequest) {
 }
 
 TEST_F(RequestTest, ClosedPortCannotConnect) {
-  // A port that was free a moment ago and that nobody listens on.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
+  // A port that was taken a moment ago and that nobody listens on any more.
+  const std::string url = testsupport::LoopbackListener().Url();
   Recorder events;
   net::Request request(events);
   net::PostOptions options;
-  options.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  options.url = url;
   EXPECT_EQ(request.Post(options), net::INET_E_CANNOT_CONNECT);
   EXPECT_EQ(events.stopResult, net::INET_E_CANNOT_CONNECT);
 }

@@ -7,8 +7,8 @@
 
 namespace {
 
-using pixova_test::Capture;
 using pixova_test::Quote;
+using pixova_test::RunCommand;
 using pixova_test::TempDir;
 
 struct Result {
@@ -18,13 +18,13 @@ struct Result {
 
 Result Pixova(const std::string& arguments) {
   Result result;
-  result.out = Capture(Quote(pixova_test::PixovaProgram()) + " " + arguments + " 2>/dev/null",
-                       &result.status);
+  result.out = RunCommand(Quote(pixova_test::PixovaProgram()) + " " + arguments + " 2>/dev/null",
+                          &result.status);
   return result;
 }
 
 std::string Exiftool(const std::string& arguments) {
-  std::string out = Capture("exiftool -s3 " + arguments);
+  std::string out = RunCommand("exiftool -s3 " + arguments);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }

@@ -14,11 +14,11 @@
 namespace Pixova {
 namespace {
 
-using pixova_test::Capture;
 using pixova_test::Netpbm;
 using pixova_test::Quote;
 using pixova_test::ReadFileBytes;
 using pixova_test::ReadNetpbm;
+using pixova_test::RunCommand;
 using pixova_test::TempDir;
 using pixova_test::WriteFileBytes;
 
@@ -230,7 +230,7 @@ TEST_F(JpegCodecTest, ExifIptcAndProfileAreFoundWhereTheyAre) {
   const IptcDataStorage iptcData = iptc.Get<IptcDataStorage>();
   const std::string copy = dir_.File("copy.jpg");
   WriteFileBytes(copy, Encode(*bitmap, 80, &exifData, &iptcData));
-  EXPECT_EQ(Capture("exiftool -s3 -Artist -Keywords -City " + Quote(copy)),
+  EXPECT_EQ(RunCommand("exiftool -s3 -Artist -Keywords -City " + Quote(copy)),
             "Tester\nalpha, beta\nParis\n");
 
   // A first APP1 that is XMP hides a later EXIF block.

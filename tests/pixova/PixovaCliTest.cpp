@@ -11,8 +11,8 @@
 
 namespace {
 
-using pixova_test::Capture;
 using pixova_test::Quote;
+using pixova_test::RunCommand;
 using pixova_test::TempDir;
 using pixova_test::TestDataDir;
 using pixova_test::WriteFileBytes;
@@ -28,7 +28,7 @@ Result Pixova(const std::string& arguments, const TempDir& dir,
               const std::string& shellPrefix = "") {
   Result result;
   const std::string err = dir.File("stderr.txt");
-  result.out = Capture(
+  result.out = RunCommand(
       shellPrefix + Quote(pixova_test::PixovaProgram()) + " " + arguments + " 2>" + Quote(err),
       &result.status);
   const auto bytes = pixova_test::ReadFileBytes(err);
@@ -205,7 +205,7 @@ TEST(PixovaCli, ConvertChoosesTheEncoderByExtension) {
         Pixova("convert " + Quote(source) + " " + Quote(output) + " " + c.options, dir);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.status == 0) {
-      EXPECT_EQ(Capture("identify -format %m " + Quote(output)), c.expected);
+      EXPECT_EQ(RunCommand("identify -format %m " + Quote(output)), c.expected);
     } else {
       EXPECT_EQ(r.err.rfind(c.expected, 0), 0u) << r.err;
       EXPECT_FALSE(std::filesystem::exists(output));
@@ -268,7 +268,7 @@ TEST(PixovaCli, ReplacingAFileKeepsItWholeUntilTheNewOneIsWritten) {
   const Result rotated = Pixova(commands[0], dir);
   EXPECT_EQ(rotated.status, 0) << rotated.err;
   EXPECT_NE(pixova_test::ReadFileBytes(photo), original);
-  EXPECT_EQ(Capture("identify -format %wx%h " + Quote(photo)), "208x320");  // turned
+  EXPECT_EQ(RunCommand("identify -format %wx%h " + Quote(photo)), "208x320");  // turned
   EXPECT_EQ(FolderEntries(work), entries);
   EXPECT_EQ(mode(), 0600u);
 
@@ -325,7 +325,7 @@ TEST(PixovaCli, AFrameAboveThePixelLimitIsRefusedBeforeItsCoefficientsAreRead) {
     const Result r = Pixova(c.command, dir);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.status == 0) {
-      EXPECT_EQ(Capture("identify -format %m " + Quote(out)), "JPEG");
+      EXPECT_EQ(RunCommand("identify -format %m " + Quote(out)), "JPEG");
       continue;
     }
     EXPECT_EQ(r.err.rfind("OverflowException: The frame of 65500 x 65500 pixels", 0), 0u) << r.err;

@@ -4,16 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestSupport.h"
 #include "upload/testing/Receiver.h"
@@ -179,31 +176,6 @@ TEST_F(UploadCommandTest, InterruptStopsTheUploadAndExitsThree) {
   EXPECT_NE(Lines(out).back().find("\"status\":\"CANCEL\""), std::string::npos) << out;
 }
 
-// A server that takes connections and then says nothing: the kernel accepts them on its
-// behalf, so a request is sent and waits for an answer that never comes.
-class SilentServer {
- public:
-  SilentServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 4);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() { ::close(listener_); }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/u"; }
-
- private:
-  int listener_ = -1;
-  int port_ = 0;
-};
-
 std::size_t FilesIn(const std::filesystem::path& folder) {
   std::error_code error;
   std::size_t count = 0;
@@ -218,15 +190,17 @@ std::size_t FilesIn(const std::filesystem::path& folder) {
 // request ends, its body (a copy of the files) leaves the temp folder, and the exit says
 // "cancelled".
 TEST_F(UploadCommandTest, StopSignalsCancelTheUploadAndLeaveNoBodyBehind) {
-  SilentServer server;
+  // Never accepted: the kernel takes each connection on its behalf, so a request is sent
+  // and waits for an answer that never comes.
+  const testsupport::LoopbackListener server(4);
   const std::string file = File("a.txt", std::string(5000, 'a'));
   const std::filesystem::path tmp = temp_ / "tmp";
   std::filesystem::create_directory(tmp);
   const std::filesystem::path bodies = tmp / "Sendora_Temp";
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    std::vector<std::string> args{kSendora, "upload", "--json", "--set", "Action=" + server.Url(),
-                                  file};
+    std::vector<std::string> args{
+        kSendora, "upload", "--json", "--set", "Action=" + server.Url("/u"), file};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/LoopbackListener.h"
 
 namespace testsupport {
 
@@ -28,32 +28,16 @@ class ScriptedServer {
                           std::chrono::milliseconds hold = std::chrono::milliseconds(0))
       : ScriptedServer(std::move(answer), AnswerEnd{hold, {}, false}) {}
   ScriptedServer(std::string answer, AnswerEnd end)
-      : answer_(std::move(answer)), end_(std::move(end)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~ScriptedServer() {
-    thread_.join();
-    ::close(listener_);
-  }
+      : answer_(std::move(answer)), end_(std::move(end)), thread_([this] { Serve(); }) {}
+  ~ScriptedServer() { thread_.join(); }
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-  std::string Url(const std::string& path = "/") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string Url(const std::string& path = "/") const { return listener_.Url(path); }
 
  private:
   void Serve() {
-    const int client = ::accept(listener_, nullptr, nullptr);
+    const int client = listener_.Accept();
     if (client < 0) return;
     std::vector<char> buffer(65536);
     std::string request;
@@ -83,8 +67,7 @@ class ScriptedServer {
 
   std::string answer_;
   AnswerEnd end_;
-  int listener_ = -1;
-  int port_ = 0;
+  LoopbackListener listener_;
   std::thread thread_;
 };
 

@@ -22,11 +22,11 @@ namespace thumbnails {
 namespace {
 
 namespace fs = std::filesystem;
-using pixova_test::Capture;
 using pixova_test::DecodeRgb;
 using pixova_test::kJpegNoise;
 using pixova_test::MeanDifference;
 using pixova_test::Quote;
+using pixova_test::RunCommand;
 using pixova_test::StreamBytes;
 using pixova_test::Turn;
 
@@ -118,8 +118,8 @@ TEST_F(OrientationTest, PixovaThumbnailOfEverySampleIsUprightAndItsCopiedExifSay
           (samples / (series + "_" + std::to_string(orientation) + ".jpg")).string();
       const std::string out = dir_.File(series + std::to_string(orientation) + "-thumb.jpg");
       int status = -1;
-      *printed =
-          Capture(program + Quote(file) + " " + Quote(out) + " --box 160x160 --copy-exif", &status);
+      *printed = RunCommand(program + Quote(file) + " " + Quote(out) + " --box 160x160 --copy-exif",
+                            &status);
       EXPECT_EQ(status, 0) << file;
       return out;
     };
@@ -141,7 +141,7 @@ TEST_F(OrientationTest, PixovaThumbnailOfEverySampleIsUprightAndItsCopiedExifSay
       EXPECT_EQ(printed, SizeText(size) + "\n") << series << " " << orientation;
       EXPECT_LE(MeanDifference(*picture, *upright), kJpegNoise) << series << " " << orientation;
       EXPECT_EQ(
-          Capture("exiftool -s3 -n -Orientation -ExifImageWidth -ExifImageHeight " + Quote(out)),
+          RunCommand("exiftool -s3 -n -Orientation -ExifImageWidth -ExifImageHeight " + Quote(out)),
           expectedTags)
           << series << " " << orientation;
     }
@@ -236,7 +236,7 @@ TEST_F(OrientationTest, TiffPhotosAreTurnedByTheirOrientationTag) {
       pixova_test::Run("convert " + Quote(Sample("Landscape", 3)) + " -compress LZW " + Quote(rgb)),
       0);
   ASSERT_EQ(pixova_test::Run("tiffcp -c jpeg " + Quote(rgb) + " " + Quote(ycbcr)), 0);
-  ASSERT_EQ(Capture("exiftool -s3 -n -Orientation -PhotometricInterpretation " + Quote(ycbcr)),
+  ASSERT_EQ(RunCommand("exiftool -s3 -n -Orientation -PhotometricInterpretation " + Quote(ycbcr)),
             "3\n6\n");
   ImageSize size;
   const auto upright = UploadPicture(Sample("Landscape", 1), FitModeFit, {160, 160}, 0, size);
@@ -286,7 +286,7 @@ TEST_F(OrientationTest, ActualSizeWithAnAngleEqualsJpegtranApplyingBothTurns) {
               0);
     EXPECT_TRUE(pixova_test::SamePixels(*DecodeRgb(ours), *DecodeRgb(theirs))) << name;
     EXPECT_EQ(
-        Capture("exiftool -s3 -n -Orientation -ImageWidth -ImageHeight " + Quote(ours)),
+        RunCommand("exiftool -s3 -n -Orientation -ImageWidth -ImageHeight " + Quote(ours)),
         "1\n" + std::to_string(c.expected.width) + "\n" + std::to_string(c.expected.height) + "\n")
         << name;
   }
@@ -341,7 +341,7 @@ TEST_F(OrientationTest, EmbeddedThumbnailsAreTurnedAndJudgedByTheirUprightShape)
   const std::string whole = dir_.File("turned.jpg");
   pixova_test::WriteFileBytes(whole, StreamBytes(*turned));
   EXPECT_EQ(
-      Capture("exiftool -s3 -n -Orientation -ExifImageWidth -ExifImageHeight " + Quote(whole)),
+      RunCommand("exiftool -s3 -n -Orientation -ExifImageWidth -ExifImageHeight " + Quote(whole)),
       "1\n1800\n1200\n");
   const std::string turnedSmall = dir_.File("turned-small.jpg");
   ASSERT_EQ(

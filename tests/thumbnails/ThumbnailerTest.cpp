@@ -26,8 +26,8 @@ namespace thumbnails {
 namespace {
 
 namespace fs = std::filesystem;
-using pixova_test::Capture;
 using pixova_test::Quote;
+using pixova_test::RunCommand;
 using pixova_test::StreamBytes;
 
 struct Rgb {
@@ -278,7 +278,7 @@ TEST_F(ThumbnailerTest, CopiedExifDescribesTheThumbnail) {
   EXPECT_EQ(result, (ImageSize{200, 150}));
   const fs::path out = dir_.Path() / "copied.jpg";
   pixova_test::WriteFileBytes(out.string(), StreamBytes(*stream));
-  const std::string tags = Capture(
+  const std::string tags = RunCommand(
       "exiftool -s3 -n -Make -ExifImageWidth -ExifImageHeight -XResolution "
       "-YResolution " +
       Quote(out.string()));
@@ -290,7 +290,7 @@ TEST_F(ThumbnailerTest, CopiedExifDescribesTheThumbnail) {
   const auto plain = Upload(photo, FitModeFit, {200, 200}, 0, result, false);
   const fs::path plainOut = dir_.Path() / "plain.jpg";
   pixova_test::WriteFileBytes(plainOut.string(), StreamBytes(*plain));
-  EXPECT_EQ(Capture("exiftool -s3 -Make " + Quote(plainOut.string())), "");
+  EXPECT_EQ(RunCommand("exiftool -s3 -Make " + Quote(plainOut.string())), "");
 }
 
 TEST_F(ThumbnailerTest, AFileThatIsNotAnImageGetsItsIconPicture) {
@@ -582,18 +582,18 @@ TEST_F(ThumbnailerTest, PixovaThumbnailWritesTheUploadThumbnail) {
   const fs::path out = dir_.Path() / "cli-out.jpg";
   const std::string program = Quote(pixova_test::PixovaProgram()) + " thumbnail ";
   int status = -1;
-  EXPECT_EQ(Capture(program + Quote(photo.string()) + " " + Quote(out.string()) +
-                        " --box 200x200 --angle 90 --quality 60",
-                    &status),
+  EXPECT_EQ(RunCommand(program + Quote(photo.string()) + " " + Quote(out.string()) +
+                           " --box 200x200 --angle 90 --quality 60",
+                       &status),
             "150 x 200\n");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Capture("identify -format %wx%h " + Quote(out.string())), "150x200");
-  Capture(program + Quote(photo.string()) + " " + Quote(out.string()) + " --box 0x5 2>/dev/null",
-          &status);
+  EXPECT_EQ(RunCommand("identify -format %wx%h " + Quote(out.string())), "150x200");
+  RunCommand(program + Quote(photo.string()) + " " + Quote(out.string()) + " --box 0x5 2>/dev/null",
+             &status);
   EXPECT_EQ(status, 2);
-  Capture(program + Quote((dir_.Path() / "gone.jpg").string()) + " " + Quote(out.string()) +
-              " 2>/dev/null",
-          &status);
+  RunCommand(program + Quote((dir_.Path() / "gone.jpg").string()) + " " + Quote(out.string()) +
+                 " 2>/dev/null",
+             &status);
   EXPECT_EQ(status, 1);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 namespace com {
 class IStream;
 }
@@ -25,12 +27,10 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Runs a shell command line (test fixtures only) and returns its exit status.
-int Run(const std::string& command);
-// Runs a command and returns its standard output.
-std::string Capture(const std::string& command, int* status = nullptr);
-// Single-quotes `text` for the shell.
-std::string Quote(const std::string& text);
+// The shell helpers of every test, for the tests of the imaging library.
+using testsupport::Quote;
+using testsupport::Run;
+using testsupport::RunCommand;
 // Whether a tool is on the PATH.
 bool HaveTool(const std::string& name);
 
