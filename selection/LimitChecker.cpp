@@ -32,29 +32,6 @@ std::int32_t ClampToInt32(std::int64_t value) {
 
 }  // namespace
 
-struct LimitChecker::Limits {
-  std::int32_t maxFileCount = 0;
-  std::int32_t minFileSize = 0;
-  std::int32_t maxFileSize = 0;
-  std::int32_t maxTotalFileSize = 0;
-  std::int32_t maxImageWidth = 0;
-  std::int32_t maxImageHeight = 0;
-  std::int32_t minImageWidth = 0;
-  std::int32_t minImageHeight = 0;
-
-  bool AnyDimension() const {
-    return maxImageWidth > 0 || maxImageHeight > 0 || minImageWidth > 0 || minImageHeight > 0;
-  }
-  bool TooLarge(const ImageSize& size) const {
-    return (maxImageWidth > 0 && size.width > maxImageWidth) ||
-           (maxImageHeight > 0 && size.height > maxImageHeight);
-  }
-  bool TooSmall(const ImageSize& size) const {
-    return (minImageWidth > 0 && size.width < minImageWidth) ||
-           (minImageHeight > 0 && size.height < minImageHeight);
-  }
-};
-
 LimitChecker::Limits LimitChecker::ReadLimits() {
   Limits limits;
   limits.maxFileCount = host_.GetIntegerProperty(u"MaxFileCount");
@@ -168,41 +145,36 @@ bool LimitChecker::Fail(upload::ItemHolder& item, bool quiet, const std::u16stri
   return false;
 }
 
-bool LimitChecker::IsTooLarge(upload::ItemHolder& item) {
-  if (item.IsFolder()) return false;
-  const std::int32_t limit = host_.GetIntegerProperty(u"MaxFileSize");
-  if (limit <= 0) return false;
+bool LimitChecker::IsTooLarge(upload::ItemHolder& item, const Limits& limits) {
+  if (item.IsFolder() || limits.maxFileSize <= 0) return false;
   const std::optional<std::int64_t> size = KnownSize(item);
-  return size && *size > limit;
+  return size && *size > limits.maxFileSize;
 }
 
-bool LimitChecker::IsTooSmall(upload::ItemHolder& item) {
-  if (item.IsFolder()) return false;
-  const std::int32_t limit = host_.GetIntegerProperty(u"MinFileSize");
-  if (limit <= 0) return false;
+bool LimitChecker::IsTooSmall(upload::ItemHolder& item, const Limits& limits) {
+  if (item.IsFolder() || limits.minFileSize <= 0) return false;
   const std::optional<std::int64_t> size = KnownSize(item);
-  return size && *size < limit;
+  return size && *size < limits.minFileSize;
 }
 
-bool LimitChecker::DimensionsTooLarge(upload::ItemHolder& item) {
+bool LimitChecker::DimensionsTooLarge(upload::ItemHolder& item, const Limits& limits) {
   if (item.IsFolder()) return false;
-  const Limits limits = ReadLimits();
   if (limits.maxImageWidth <= 0 && limits.maxImageHeight <= 0) return false;
   const ImageSize image = facts_.GetOriginalImageSize(item);
   return image.width >= 1 && image.height >= 1 && limits.TooLarge(image);
 }
 
-bool LimitChecker::DimensionsTooSmall(upload::ItemHolder& item) {
+bool LimitChecker::DimensionsTooSmall(upload::ItemHolder& item, const Limits& limits) {
   if (item.IsFolder()) return false;
-  const Limits limits = ReadLimits();
   if (limits.minImageWidth <= 0 && limits.minImageHeight <= 0) return false;
   const ImageSize image = facts_.GetOriginalImageSize(item);
   return image.width >= 1 && image.height >= 1 && limits.TooSmall(image);
 }
 
 bool LimitChecker::IsIncorrect(upload::ItemHolder& item) {
-  return IsTooLarge(item) || IsTooSmall(item) || DimensionsTooLarge(item) ||
-         DimensionsTooSmall(item);
+  const Limits limits = ReadLimits();
+  return IsTooLarge(item, limits) || IsTooSmall(item, limits) || DimensionsTooLarge(item, limits) ||
+         DimensionsTooSmall(item, limits);
 }
 
 }  // namespace selection

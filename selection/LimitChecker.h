@@ -28,25 +28,58 @@ enum class LimitCode : std::int32_t {
 // limit, not the few bytes its low 32 bits would say.
 class LimitChecker final {
  public:
+  // The limit properties as they stand, for many tests in a row (a view drawing its items).
+  struct Limits {
+    std::int32_t maxFileCount = 0;
+    std::int32_t minFileSize = 0;
+    std::int32_t maxFileSize = 0;
+    std::int32_t maxTotalFileSize = 0;
+    std::int32_t maxImageWidth = 0;
+    std::int32_t maxImageHeight = 0;
+    std::int32_t minImageWidth = 0;
+    std::int32_t minImageHeight = 0;
+
+    bool AnyDimension() const {
+      return maxImageWidth > 0 || maxImageHeight > 0 || minImageWidth > 0 || minImageHeight > 0;
+    }
+    bool TooLarge(const ImageSize& size) const {
+      return (maxImageWidth > 0 && size.width > maxImageWidth) ||
+             (maxImageHeight > 0 && size.height > maxImageHeight);
+    }
+    bool TooSmall(const ImageSize& size) const {
+      return (minImageWidth > 0 && size.width < minImageWidth) ||
+             (minImageHeight > 0 && size.height < minImageHeight);
+    }
+  };
+
   LimitChecker(SelectionHost& host, IImageFacts& facts) : host_(host), facts_(facts) {}
+
+  Limits ReadLimits();
 
   // `count` and `total` describe the upload list before the item joins it. A failure shows
   // its message unless `quiet` or SilentMode, and fires Progress "ERROR" with its code;
   // failures for a folder entry or an unreadable size show nothing and fire nothing.
   bool Check(upload::ItemHolder& item, bool quiet, std::int32_t count, std::int64_t total);
 
-  bool IsTooLarge(upload::ItemHolder& item);
-  bool IsTooSmall(upload::ItemHolder& item);
-  bool DimensionsTooLarge(upload::ItemHolder& item);
-  bool DimensionsTooSmall(upload::ItemHolder& item);
+  // The silent tests, with the limits read now or with limits read before.
+  bool IsTooLarge(upload::ItemHolder& item) { return IsTooLarge(item, ReadLimits()); }
+  bool IsTooSmall(upload::ItemHolder& item) { return IsTooSmall(item, ReadLimits()); }
+  bool DimensionsTooLarge(upload::ItemHolder& item) {
+    return DimensionsTooLarge(item, ReadLimits());
+  }
+  bool DimensionsTooSmall(upload::ItemHolder& item) {
+    return DimensionsTooSmall(item, ReadLimits());
+  }
   bool IsIncorrect(upload::ItemHolder& item);
+  static bool IsTooLarge(upload::ItemHolder& item, const Limits& limits);
+  static bool IsTooSmall(upload::ItemHolder& item, const Limits& limits);
+  bool DimensionsTooLarge(upload::ItemHolder& item, const Limits& limits);
+  bool DimensionsTooSmall(upload::ItemHolder& item, const Limits& limits);
 
   // The item's size in bytes; empty while it cannot be read.
   static std::optional<std::int64_t> KnownSize(upload::ItemHolder& item);
 
  private:
-  struct Limits;
-  Limits ReadLimits();
   std::u16string Compose(std::u16string_view textProperty, upload::ItemHolder& item,
                          std::optional<std::int64_t> limitBytes, std::int32_t limitCount,
                          const ImageSize* size, const Limits* limits);

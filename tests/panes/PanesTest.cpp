@@ -383,6 +383,36 @@ TEST_F(PanesTest, RotateButtonsTurnTheItemAndTheUploadedThumbnailsFollow) {
   EXPECT_EQ(size, "150x200");
 }
 
+TEST_F(PanesTest, TheDescriptionLinkIsUnderlinedInItsColour) {
+  probe.Set(u"ShowDescriptions", true);
+  probe.Set(u"UseSystemColors", false);
+  probe.Set(u"EditDescriptionTextColor", u"#0000ff");
+  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  pane->AddFiles({TextFile("a.txt", 3)});
+  const QImage line = pane->Grid()->viewport()->grab().toImage().copy(
+      pane->Grid()->Tile().descriptionLine.translated(TileOrigin(*pane, 0)));
+  // Letters leave gaps in every row they cross; the underline is one long run (the layout
+  // leaves the ellipsis out of it).
+  int widest = 0;
+  int longestRun = 0;
+  for (int y = 0; y < line.height(); ++y) {
+    int first = -1;
+    int last = -1;
+    int run = 0;
+    for (int x = 0; x < line.width(); ++x) {
+      const QColor pixel = line.pixelColor(x, y);
+      const bool blue = pixel == QColor(0, 0, 0xff);
+      run = blue ? run + 1 : 0;
+      longestRun = std::max(longestRun, run);
+      if (blue && first < 0) first = x;
+      if (blue) last = x;
+    }
+    if (first >= 0) widest = std::max(widest, last - first + 1);
+  }
+  ASSERT_GT(widest, 20);
+  EXPECT_GE(longestRun, widest * 3 / 4);
+}
+
 TEST_F(PanesTest, TheDescriptionEditorStoresAtMostTheLimit) {
   probe.Set(u"ShowDescriptions", true);
   probe.Set(u"MaxDescriptionTextLength", 10);

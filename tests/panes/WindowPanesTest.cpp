@@ -8,6 +8,7 @@
 
 #include "control/Sendora3.h"
 #include "platform/dispatch/QtDispatcher.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/ControlWindow.h"
@@ -50,6 +51,8 @@ class WindowPanesTest : public ::testing::Test {
     return folder_ / name;
   }
 
+  // First: the initial folder the window opens is the temporary home's, never the user's.
+  testsupport::TemporaryHome home_;
   testsupport::TempFolder folder_;
   dispatch::QtDispatcher dispatcher_;
   dispatch::ScopedCurrent current_{dispatcher_};
@@ -73,7 +76,10 @@ TEST_F(WindowPanesTest, ThePanesShowWhatTheListsGetFromScriptAndButtons) {
                                           std::make_shared<selection::PaneItem>(File(name)), true);
   }
   folder->ItemsChanged();
-  folder->GetPane().Items()[1]->SetSelected(true);
+  // The folder pane may hold the initial folder's entries too.
+  for (const auto& item : folder->GetPane().Items()) {
+    item->SetSelected(item->GetPath() == folder_ / "d.txt");
+  }
   window_->OnPaneSelectionChanged();
   auto* add = qobject_cast<QPushButton*>(window_->ChildWidget(Child::AddButton));
   ASSERT_NE(add, nullptr);

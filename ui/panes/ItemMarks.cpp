@@ -8,15 +8,16 @@ namespace ui {
 
 using selection::DetailState;
 
-LimitBreak BrokenLimit(selection::LimitChecker& limits, selection::PaneItem& item) {
+LimitBreak BrokenLimit(selection::LimitChecker& checker,
+                       const selection::LimitChecker::Limits& limits, selection::PaneItem& item) {
   if (item.IsFolder()) return LimitBreak::None;
   if (item.GetDetailState(selection::kFileFacts) == DetailState::Done) {
-    if (limits.IsTooLarge(item)) return LimitBreak::FileTooLarge;
-    if (limits.IsTooSmall(item)) return LimitBreak::FileTooSmall;
+    if (checker.IsTooLarge(item, limits)) return LimitBreak::FileTooLarge;
+    if (checker.IsTooSmall(item, limits)) return LimitBreak::FileTooSmall;
   }
   if (item.GetDetailState(selection::kPreview) == DetailState::Done) {
-    if (limits.DimensionsTooLarge(item)) return LimitBreak::DimensionsTooLarge;
-    if (limits.DimensionsTooSmall(item)) return LimitBreak::DimensionsTooSmall;
+    if (checker.DimensionsTooLarge(item, limits)) return LimitBreak::DimensionsTooLarge;
+    if (checker.DimensionsTooSmall(item, limits)) return LimitBreak::DimensionsTooSmall;
   }
   return LimitBreak::None;
 }
@@ -37,11 +38,9 @@ QString LimitBreakText(const PaneSettings& settings, LimitBreak broken) {
   return {};
 }
 
-bool CanRotate(const PaneSettings& settings, selection::LimitChecker& limits,
-               selection::PaneItem& item) {
+bool CanRotate(const PaneSettings& settings, LimitBreak broken, selection::PaneItem& item) {
   if (!settings.enableRotate || item.IsFolder() || !item.GetPreview()) return false;
-  if (item.GetPreview()->fileFormat == 0) return false;
-  return BrokenLimit(limits, item) == LimitBreak::None;
+  return item.GetPreview()->fileFormat != 0 && broken == LimitBreak::None;
 }
 
 }  // namespace ui

@@ -2,8 +2,9 @@
 
 #include <QString>
 
+#include "selection/LimitChecker.h"
+
 namespace selection {
-class LimitChecker;
 class PaneItem;
 }  // namespace selection
 
@@ -14,13 +15,17 @@ struct PaneSettings;
 enum class LimitBreak { None, FileTooLarge, FileTooSmall, DimensionsTooLarge, DimensionsTooSmall };
 
 // The first upload limit the item breaks, as far as its loaded details tell: sizes once they
-// are loaded, dimensions once the preview is. Drawing never waits for the disk.
-LimitBreak BrokenLimit(selection::LimitChecker& limits, selection::PaneItem& item);
+// are loaded, dimensions once the preview is. Drawing never waits for the disk. A view
+// drawing many items reads the limits once and passes them.
+LimitBreak BrokenLimit(selection::LimitChecker& checker,
+                       const selection::LimitChecker::Limits& limits, selection::PaneItem& item);
+inline LimitBreak BrokenLimit(selection::LimitChecker& checker, selection::PaneItem& item) {
+  return BrokenLimit(checker, checker.ReadLimits(), item);
+}
 // The text a tile shows for a broken limit; empty for none.
 QString LimitBreakText(const PaneSettings& settings, LimitBreak broken);
 // Rotation needs a file whose preview has loaded from an image the library reads, within
 // the limits, with rotation allowed.
-bool CanRotate(const PaneSettings& settings, selection::LimitChecker& limits,
-               selection::PaneItem& item);
+bool CanRotate(const PaneSettings& settings, LimitBreak broken, selection::PaneItem& item);
 
 }  // namespace ui

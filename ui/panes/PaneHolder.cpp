@@ -393,7 +393,7 @@ void PaneHolder::ToggleCheck(int index) {
 void PaneHolder::Rotate(int index, int degrees) {
   if (Busy() || index < 0 || index >= static_cast<int>(GetPane().Size())) return;
   PaneItem& item = *GetPane().Items()[index];
-  if (!CanRotate(PaneSettings::Read(host_), list_.Limits(), item)) return;
+  if (!CanRotate(PaneSettings::Read(host_), BrokenLimit(list_.Limits(), item), item)) return;
   item.Rotate(degrees);
   RedrawItem(item);
 }

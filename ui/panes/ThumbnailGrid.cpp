@@ -126,7 +126,7 @@ void ThumbnailGrid::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   const PaneSettings settings = Settings();
   painter.fillRect(viewport()->rect(), settings.paneBackground);
-  const TilePainter tiles(settings, limits_, *this);
+  const TilePainter tiles(settings, limits_, *this, texts_);
   const GridGeometry grid(viewport()->width(), tiles.Geometry().size, settings.horizontalSpacing,
                           settings.verticalSpacing, static_cast<int>(pane_.Size()));
   const int top = verticalScrollBar()->value();
@@ -172,7 +172,7 @@ std::pair<int, ThumbnailGrid::Part> ThumbnailGrid::HitTest(QPoint viewportPoint)
   if (index < 0) return {-1, Part::None};
   const QPoint inTile = content - grid.TileRect(index).topLeft();
   const PaneSettings settings = Settings();
-  const TilePainter tiles(settings, limits_, *this);
+  const TilePainter tiles(settings, limits_, *this, texts_);
   const TileGeometry& tile = tiles.Geometry();
   selection::PaneItem& item = *pane_.Items()[index];
   TileState state;

@@ -11,6 +11,7 @@
 #include "ui/panes/GridGeometry.h"
 #include "ui/panes/PaneSettings.h"
 #include "ui/panes/TileGeometry.h"
+#include "ui/panes/TileTexts.h"
 
 namespace selection {
 class LimitChecker;
@@ -109,6 +110,8 @@ class ThumbnailGrid final : public QAbstractScrollArea {
   std::optional<QPoint> drag_start_;
   int content_count_ = -1;
   int content_columns_ = -1;
+  // Hit tests lay nothing out, but they share the painter.
+  mutable TileTexts texts_;
 };
 
 }  // namespace ui

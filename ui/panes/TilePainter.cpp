@@ -13,6 +13,7 @@
 #include "ui/PreviewPicture.h"
 #include "ui/TileIcons.h"
 #include "ui/panes/ItemMarks.h"
+#include "ui/panes/TileTexts.h"
 
 namespace ui {
 namespace {
@@ -34,13 +35,18 @@ QString FirstLine(const std::u16string& text) {
 }  // namespace
 
 TilePainter::TilePainter(const PaneSettings& settings, selection::LimitChecker& limits,
-                         const QWidget& widget)
+                         const QWidget& widget, TileTexts& texts)
     : settings_(settings),
-      limits_(limits),
+      checker_(limits),
+      limits_(limits.ReadLimits()),
       widget_(widget),
+      texts_(texts),
       geometry_(TileGeometry::Make(settings.previewSize, settings.showFileNames,
                                    settings.showDescriptions,
-                                   static_cast<int>(settings.meterFormats.size()))) {}
+                                   static_cast<int>(settings.meterFormats.size()))),
+      link_font_(widget.font()) {
+  link_font_.setUnderline(true);
+}
 
 QColor TilePainter::SelectionColor(bool selected, bool focused) const {
   if (!selected) return settings_.paneBackground;
@@ -68,23 +74,21 @@ QColor TilePainter::IncorrectColor(bool selected, bool focused) const {
 }
 
 bool TilePainter::ShowsCheckBox(selection::PaneItem& item, const TileState& state) const {
-  return state.checkMarks && !item.IsFolder() && BrokenLimit(limits_, item) == LimitBreak::None;
+  return state.checkMarks && !item.IsFolder() && Broken(item) == LimitBreak::None;
 }
 
 bool TilePainter::ShowsMeter(selection::PaneItem& item) const {
   if (settings_.meterFormats.empty() || item.IsFolder() || !item.GetPreview()) return false;
   const auto& original = item.GetPreview()->original;
-  return original.width >= 1 && original.height >= 1 &&
-         BrokenLimit(limits_, item) == LimitBreak::None;
+  return original.width >= 1 && original.height >= 1 && Broken(item) == LimitBreak::None;
 }
 
 bool TilePainter::ShowsDescription(selection::PaneItem& item) const {
-  return settings_.showDescriptions && !item.IsFolder() &&
-         BrokenLimit(limits_, item) == LimitBreak::None;
+  return settings_.showDescriptions && !item.IsFolder() && Broken(item) == LimitBreak::None;
 }
 
 bool TilePainter::ShowsRotateButtons(selection::PaneItem& item, const TileState& state) const {
-  return state.hot && CanRotate(settings_, limits_, item);
+  return state.hot && CanRotate(settings_, Broken(item), item);
 }
 
 std::vector<QColor> TilePainter::MeterColors(int width, int height) const {
@@ -112,14 +116,24 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
   painter.translate(origin);
   const bool selected = item.IsSelected();
   const QColor selection = SelectionColor(selected, state.gridFocused);
-  const QColor frame = state.hot ? settings_.activeFrame : settings_.inactiveFrame;
+  const bool onBackground = selection == settings_.paneBackground;
   const QRect& picture = geometry_.picture;
 
-  painter.fillRect(QRect(QPoint(0, 0), geometry_.size), settings_.paneBackground);
+  // The picture area grown by the frame's margin, its ring in the selection colour and its
+  // outer line in the frame's. Thin strips: a large fill would be shared out among threads,
+  // which costs more than it saves for a tile.
   const QRect framed = picture.adjusted(-kFrameGrowth, -kFrameGrowth, kFrameGrowth, kFrameGrowth);
-  painter.fillRect(framed, selection);
-  painter.setPen(frame);
-  painter.drawRect(framed.adjusted(0, 0, -1, -1));
+  if (!onBackground) {
+    painter.fillRect(framed.left(), framed.top(), framed.width(), kFrameGrowth, selection);
+    painter.fillRect(framed.left(), picture.bottom() + 1, framed.width(), kFrameGrowth, selection);
+    painter.fillRect(framed.left(), picture.top(), kFrameGrowth, picture.height(), selection);
+    painter.fillRect(picture.right() + 1, picture.top(), kFrameGrowth, picture.height(), selection);
+  }
+  const QColor frame = state.hot ? settings_.activeFrame : settings_.inactiveFrame;
+  painter.fillRect(framed.left(), framed.top(), framed.width(), 1, frame);
+  painter.fillRect(framed.left(), framed.bottom(), framed.width(), 1, frame);
+  painter.fillRect(framed.left(), framed.top() + 1, 1, framed.height() - 2, frame);
+  painter.fillRect(framed.right(), framed.top() + 1, 1, framed.height() - 2, frame);
   if (item.IsFocused() && state.gridFocused) {
     QStyleOptionFocusRect focus;
     focus.initFrom(&widget_);
@@ -127,31 +141,26 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
     focus.backgroundColor = settings_.paneBackground;
     widget_.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, &widget_);
   }
-  painter.fillRect(picture, settings_.paneBackground);
   PaintPicture(painter, picture, item);
 
   const bool highlighted = selected || item.IsDropHighlighted();
-  painter.setFont(widget_.font());
   if (settings_.showFileNames) {
     const QRect& line = geometry_.nameLine;
-    painter.fillRect(line, selection);
+    if (!onBackground) painter.fillRect(line, selection);
     painter.setPen(NameColor(highlighted, state.gridFocused));
-    const QString name =
-        QLatin1Char(' ') +
-        QString::fromUtf16(item.GetUploadFileName().data(),
-                           static_cast<qsizetype>(item.GetUploadFileName().size())) +
-        QLatin1Char(' ');
-    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(name, Qt::ElideRight, line.width()));
+    const std::u16string name = item.GetUploadFileName();
+    texts_.Draw(painter, line,
+                QLatin1Char(' ') +
+                    QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())) +
+                    QLatin1Char(' '),
+                widget_.font());
   }
-  const LimitBreak broken = BrokenLimit(limits_, item);
+  const LimitBreak broken = Broken(item);
   if (settings_.showDescriptions && broken != LimitBreak::None) {
-    const QRect& line = geometry_.descriptionLine;
     painter.setPen(IncorrectColor(highlighted, state.gridFocused));
-    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(LimitBreakText(settings_, broken),
-                                                      Qt::ElideRight, line.width()));
-  } else if (ShowsDescription(item)) {
+    texts_.Draw(painter, geometry_.descriptionLine, LimitBreakText(settings_, broken),
+                widget_.font());
+  } else if (settings_.showDescriptions && !item.IsFolder()) {
     PaintDescription(painter, geometry_.descriptionLine, item);
   }
   if (ShowsCheckBox(item, state)) PaintCheckBox(painter, geometry_.checkBox, item.IsChecked());
@@ -209,23 +218,15 @@ void TilePainter::PaintMeter(QPainter& painter, const QRect& meter,
 void TilePainter::PaintDescription(QPainter& painter, const QRect& line,
                                    selection::PaneItem& item) const {
   if (item.GetDescription().empty() && !settings_.descriptionsReadOnly) {
-    QFont underlined = widget_.font();
-    underlined.setUnderline(true);
-    painter.setFont(underlined);
     painter.setPen(settings_.useSystemColors ? widget_.palette().color(QPalette::Link)
                                              : settings_.editDescription);
-    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
-                     QFontMetrics(underlined)
-                         .elidedText(settings_.editDescriptionText, Qt::ElideRight, line.width()));
-    painter.setFont(widget_.font());
+    texts_.Draw(painter, line, settings_.editDescriptionText, link_font_);
     return;
   }
   painter.fillRect(line, Qt::white);
   painter.setPen(Qt::black);
   painter.drawRect(line.adjusted(0, 0, -1, -1));
-  painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
-                   painter.fontMetrics().elidedText(FirstLine(item.GetDescription()),
-                                                    Qt::ElideRight, line.width()));
+  texts_.Draw(painter, line, FirstLine(item.GetDescription()), widget_.font());
 }
 
 }  // namespace ui

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPoint>
 #include <vector>
 
+#include "selection/LimitChecker.h"
+#include "ui/panes/ItemMarks.h"
 #include "ui/panes/PaneSettings.h"
 #include "ui/panes/TileGeometry.h"
 
@@ -13,7 +16,6 @@ class QStyle;
 class QWidget;
 
 namespace selection {
-class LimitChecker;
 class PaneItem;
 }  // namespace selection
 
@@ -29,15 +31,21 @@ struct TileState {
   bool checkMarks = false;
 };
 
+class TileTexts;
+
 // Paints one thumbnail tile: frame and selection, the preview or icon, name, the text of a
 // broken limit or the description (or its link), check box or radio button, quality meter,
-// rotate buttons. The same rectangles serve the grid's hit tests.
+// rotate buttons. The same rectangles serve the grid's hit tests. Made for one paint (or one
+// hit test): it reads the limits once, as `settings` were read once.
 class TilePainter final {
  public:
-  TilePainter(const PaneSettings& settings, selection::LimitChecker& limits, const QWidget& widget);
+  TilePainter(const PaneSettings& settings, selection::LimitChecker& limits, const QWidget& widget,
+              TileTexts& texts);
 
   const TileGeometry& Geometry() const { return geometry_; }
   const PaneSettings& Settings() const { return settings_; }
+  // The tile's area must show the pane's background already: the grid fills its whole view
+  // once rather than every tile.
   void Paint(QPainter& painter, QPoint origin, selection::PaneItem& item,
              const TileState& state) const;
 
@@ -51,6 +59,9 @@ class TilePainter final {
   std::vector<QColor> MeterColors(int width, int height) const;
 
  private:
+  LimitBreak Broken(selection::PaneItem& item) const {
+    return BrokenLimit(checker_, limits_, item);
+  }
   QColor SelectionColor(bool selected, bool focused) const;
   QColor NameColor(bool selected, bool focused) const;
   QColor IncorrectColor(bool selected, bool focused) const;
@@ -60,9 +71,12 @@ class TilePainter final {
   void PaintDescription(QPainter& painter, const QRect& line, selection::PaneItem& item) const;
 
   const PaneSettings& settings_;
-  selection::LimitChecker& limits_;
+  selection::LimitChecker& checker_;
+  const selection::LimitChecker::Limits limits_;
   const QWidget& widget_;
+  TileTexts& texts_;
   TileGeometry geometry_;
+  QFont link_font_;
 };
 
 }  // namespace ui
