@@ -10,6 +10,7 @@
 #include "pixova/Common/ProgressHost.h"
 #include "pixova/ErrorHandling/ExceptionManager.h"
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/metadata/FileFormat.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Unicode.h"
@@ -103,6 +104,9 @@ const ItemHolder::ImageFacts& ItemHolder::Image() const {
 
 const ItemHolder::Resolution& ItemHolder::ImageResolution() const {
   std::call_once(resolution_once_, [this] {
+    // Only JPEG and GIF headers hold a resolution: any other file is not opened again.
+    const std::int32_t format = Image().format;
+    if (format != Pixova::FileFormatJpeg && format != Pixova::FileFormatGif) return;
     Resolution resolution;
     Pixova::CatchAll([&] {
       thumbnails::Thumbnailer::RetrieveImageResolution(pidl_, resolution.horizontal,

@@ -42,13 +42,3 @@ measure() {
   }
   cat "$WORK/time"
 }
-
-# curl's config file posting every file of a list as one multipart request, named as
-# sendora names the source files.
-curl_config() {
-  local list=$1 n=0
-  while IFS= read -r file; do
-    n=$((n + 1))
-    printf 'form = "SourceFile_%d=@%s"\n' "$n" "$file"
-  done < "$list"
-}
