@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "platform/shell/MountTable.h"
+#include "selection/ChangeNotificator.h"
 
 namespace selection {
 namespace {
@@ -39,10 +40,14 @@ DeviceWatcher::~DeviceWatcher() {
 }
 
 std::int32_t DeviceWatcher::ThreadFunction(Pixova::ThreadParams& params) {
-  if (params.Count() != 1) return 3;
+  // The folder watch's exit codes: both are watch threads of the same kind.
+  using Exit = ChangeNotificator::ExitCode;
+  if (params.Count() == 0) return Exit::kNoParameters;
+  if (params.Count() != 1) return Exit::kWrongParameterCount;
   const auto* slot = params.GetParamRef(0).GetIf<std::shared_ptr<Shared>>();
+  if (!slot || !*slot) return Exit::kNullParameter;
   Pixova::IProgressHost* host = params.Owner();
-  if (!slot || !*slot || !host) return 4;
+  if (!host) return Exit::kNoHost;
   const std::shared_ptr<Shared> shared = *slot;
   std::vector<shell::MountTable::Volume> known = shell::MountTable::Volumes();
   while (!host->CheckAbort()) {
@@ -62,7 +67,7 @@ std::int32_t DeviceWatcher::ThreadFunction(Pixova::ThreadParams& params) {
       if (stillAlive && *stillAlive) shared->onChange(removed);
     });
   }
-  return 0;
+  return Exit::kEnded;
 }
 
 }  // namespace selection

@@ -21,9 +21,11 @@ class DeviceWatcher final {
   DeviceWatcher(const DeviceWatcher&) = delete;
   DeviceWatcher& operator=(const DeviceWatcher&) = delete;
 
+  // Ends with ChangeNotificator's exit codes.
+  static std::int32_t ThreadFunction(Pixova::ThreadParams& params);
+
  private:
   struct Shared;
-  static std::int32_t ThreadFunction(Pixova::ThreadParams& params);
 
   std::shared_ptr<Shared> shared_;
   Pixova::Thread thread_;

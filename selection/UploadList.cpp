@@ -155,8 +155,11 @@ std::int32_t UploadList::AddItems(std::span<const std::shared_ptr<PaneItem>> ite
   return added;
 }
 
-void UploadList::RemoveFromPane(PaneKind kind, PaneItem& item) {
-  if (std::shared_ptr<PaneItem> removed = GetPane(kind).Remove(item)) Retire(std::move(removed));
+bool UploadList::RemoveFromPane(PaneKind kind, const upload::ItemHolder& item) {
+  std::shared_ptr<PaneItem> removed = GetPane(kind).Remove(item);
+  if (!removed) return false;
+  Retire(std::move(removed));
+  return true;
 }
 
 bool UploadList::RemoveAt(std::int32_t index) {
@@ -166,15 +169,12 @@ bool UploadList::RemoveAt(std::int32_t index) {
     SetChecked(*item, false, true);
     return true;
   }
-  Retire(upload_.Remove(*item));
-  CountChanged();
+  RemoveItem(PaneKind::Upload, *item);
   return true;
 }
 
-bool UploadList::RemoveItem(PaneKind kind, const PaneItem& item) {
-  std::shared_ptr<PaneItem> removed = GetPane(kind).Remove(item);
-  if (!removed) return false;
-  Retire(std::move(removed));
+bool UploadList::RemoveItem(PaneKind kind, const upload::ItemHolder& item) {
+  if (!RemoveFromPane(kind, item)) return false;
   CountChanged();
   return true;
 }
@@ -195,10 +195,7 @@ void UploadList::OnItemUploaded(upload::ItemHolder& item) {
     return;
   }
   // The session still refers to the item until it ends.
-  if (std::shared_ptr<PaneItem> removed = upload_.Remove(item)) {
-    Retire(std::move(removed));
-    CountChanged();
-  }
+  RemoveItem(PaneKind::Upload, item);
 }
 
 std::int32_t UploadList::SelectedCount() {

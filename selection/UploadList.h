@@ -57,8 +57,10 @@ class UploadList final : public IUploadListSummary {
   // The user's way of adding items already made (the add-files and add-folders dialogs),
   // with the rules of AddFiles below.
   std::int32_t AddItems(std::span<const std::shared_ptr<PaneItem>> items);
-  // Takes the item out of a pane; a running upload may still hold it.
-  void RemoveFromPane(PaneKind kind, PaneItem& item);
+  // Takes the item out of a pane without reporting the new count, for a caller that removes
+  // several and reports once; a running upload may still hold it. False when the pane does
+  // not hold it.
+  bool RemoveFromPane(PaneKind kind, const upload::ItemHolder& item);
   // The user's way of adding several files to the upload pane: duplicates are dropped without
   // a message, at most one message box appears, and the count is reported once. Returns how
   // many were added.
@@ -68,7 +70,7 @@ class UploadList final : public IUploadListSummary {
   bool RemoveAt(std::int32_t index);
   // Takes one item out of a pane; an upload may still be reading it. False when the pane
   // does not hold it.
-  bool RemoveItem(PaneKind kind, const PaneItem& item);
+  bool RemoveItem(PaneKind kind, const upload::ItemHolder& item);
   // Empties a pane (navigation refills the folder pane; Remove all empties the upload pane).
   void ClearPane(PaneKind kind);
   // After an upload, when UncheckUploadedFiles is set.

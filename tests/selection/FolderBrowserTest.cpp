@@ -8,6 +8,7 @@
 
 #include "platform/registry/RegistryHive.h"
 #include "platform/shell/ShellFolder.h"
+#include "selection/DeviceWatcher.h"
 #include "tests/support/ControlProbe.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -454,6 +455,30 @@ TEST_F(FolderBrowserTest, AVolumeMountedWhileWatchingIsReportedAndListedUnderCom
   EXPECT_TRUE(view.deviceChanges.back());
   EXPECT_EQ(listed(), (std::vector<std::string>{"File System"}));
   Navigator().RemoveView(&view);
+}
+
+TEST(WatchThreadTest, BothWatchThreadsRefuseMissingWrongAndNullParametersWithTheirOwnCodes) {
+  using Exit = ChangeNotificator::ExitCode;
+  using Function = std::int32_t (*)(Pixova::ThreadParams&);
+  struct Case {
+    Function function;
+    std::size_t count;  // parameters given, each holding a number where an object belongs
+    std::int32_t code;
+  };
+  for (const Case& c : {
+           Case{&ChangeNotificator::ThreadFunction, 0, Exit::kNoParameters},
+           Case{&ChangeNotificator::ThreadFunction, 3, Exit::kWrongParameterCount},
+           Case{&ChangeNotificator::ThreadFunction, 4, Exit::kNullParameter},
+           Case{&DeviceWatcher::ThreadFunction, 0, Exit::kNoParameters},
+           Case{&DeviceWatcher::ThreadFunction, 2, Exit::kWrongParameterCount},
+           Case{&DeviceWatcher::ThreadFunction, 1, Exit::kNullParameter},
+       }) {
+    Pixova::ThreadParams params(c.function);
+    for (std::size_t i = 0; i < c.count; ++i) {
+      params.AddParamRef(std::make_unique<Pixova::DataItem>(std::int32_t{7}));
+    }
+    EXPECT_EQ(c.function(params), c.code) << c.count;
+  }
 }
 
 }  // namespace
