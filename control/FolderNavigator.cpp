@@ -11,8 +11,6 @@ namespace Sendora {
 namespace {
 
 constexpr std::int32_t kOnePane = 0;
-constexpr std::int32_t kIdle = 0;
-constexpr std::int32_t kBusyFilling = 1;
 
 // The shell's special folder for each word of the special folder enumeration.
 std::optional<int> SpecialFolderNumber(std::int32_t word) {
@@ -85,7 +83,7 @@ FolderNavigator::~FolderNavigator() {
 }
 
 bool FolderNavigator::IsRefused() {
-  return host_.GetBusyState() != kIdle;
+  return host_.GetBusyState() != upload::BusyIdle;
 }
 
 std::optional<shell::Pidl> FolderNavigator::Resolve(const com::Bstr& text, bool fallBackToDesktop,
@@ -144,9 +142,9 @@ com::HRESULT FolderNavigator::Navigate(const selection::ItemPathInfo& target) {
   RememberLocation(*current_);
   // Watching first: a file made while the pane fills is then seen by the next refresh.
   watcher_.Start(&current_->GetPidl(), std::make_shared<WatchListener>(window_, self_));
-  host_.SetBusyState(kBusyFilling);
+  host_.SetBusyState(upload::BusyFillingPane);
   contents_.Fill(current_->GetPidl(), selection::FolderContents::FillMode::New);
-  host_.SetBusyState(kIdle);
+  host_.SetBusyState(upload::BusyIdle);
   // A view may navigate in its turn; it gets its own copy of the location.
   const selection::ItemPathInfo shown = *current_;
   for (INavigationView* view : std::vector<INavigationView*>(views_)) view->OnNavigated(shown);

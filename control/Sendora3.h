@@ -170,7 +170,7 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   com::ComPtr<IControlSite> site_;
   // The window made in the site's container window by Activate; owned.
   QWidget* embedded_window_ = nullptr;
-  std::int32_t busy_ = 0;
+  std::int32_t busy_ = upload::BusyIdle;
   std::uint32_t safety_options_ = 0;
   // The thread's dispatcher when the control was made; otherwise one of its own.
   dispatch::Dispatcher* dispatcher_;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "upload/BusyState.h"
+
 namespace selection {
 
 // The control as the upload list sees it: settings read by name at the moment of use, the
@@ -13,7 +15,7 @@ class SelectionHost {
   // Booleans read as -1 and 0, enumerations as their number.
   virtual std::int32_t GetIntegerProperty(std::u16string_view name) = 0;
   virtual std::u16string GetTextProperty(std::u16string_view name) = 0;
-  // 0 idle, 1 filling a pane, 3 uploading.
+  // An upload::BusyState.
   virtual std::int32_t GetBusyState() = 0;
   virtual void SetBusyState(std::int32_t state) = 0;
 

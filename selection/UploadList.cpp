@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::int32_t kTwoPanes = 1;
 constexpr std::int32_t kOnePane = 0;
-constexpr std::int32_t kBusyFilling = 1;
-constexpr std::int32_t kBusyUploading = 3;
 constexpr std::int32_t kSignatureAll = 0;
 
 }  // namespace
@@ -84,7 +82,7 @@ std::int32_t UploadList::TotalFileSize() const {
 
 bool UploadList::SetChecked(PaneItem& item, bool on, bool internal) {
   if (item.IsFolder()) return false;
-  if (!internal && host_.GetBusyState() == kBusyUploading) return false;
+  if (!internal && host_.GetBusyState() == upload::BusyUploading) return false;
   if (item.IsChecked() == on) return true;
   if (!on) {
     item.SetChecked(false);
@@ -206,7 +204,7 @@ std::int32_t UploadList::SelectedCount() {
 }
 
 void UploadList::SelectAll(bool select) {
-  if (filling_ || host_.GetBusyState() == kBusyFilling) return;
+  if (filling_ || host_.GetBusyState() == upload::BusyFillingPane) return;
   if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) return;
   Pane& pane = HasFolderPane() ? folder_ : upload_;
   for (const auto& item : pane.Items()) item->SetSelected(select);
@@ -240,7 +238,7 @@ void UploadList::Retire(std::shared_ptr<PaneItem> item) {
 
 void UploadList::CountChanged() {
   // Removed items are kept only while an upload may still be reading them.
-  if (host_.GetBusyState() != kBusyUploading) retired_.clear();
+  if (host_.GetBusyState() != upload::BusyUploading) retired_.clear();
   host_.UploadListChanged();
   const std::int32_t count = UploadFileCount();
   if (!initialized_) return;

@@ -9,6 +9,7 @@
 
 #include "pixova/Common/PixelFormat.h"
 #include "pixova/ErrorHandling/Exception.h"
+#include "pixova/transforms/InterpolationMode.h"
 #include "platform/com/Stream.h"
 #include "thumbnails/ImageSize.h"
 
@@ -41,9 +42,9 @@ bool ExifThumbnailHasShapeOf(ImageSize thumbnail, ImageSize original, std::int32
 // The thumbnail interpolation mode of every picture the control makes smaller while
 // decoding: every pixel of the decode averaged by area, then Lanczos 3. Of the library's
 // modes it came closest to a Lanczos reduction of the whole picture (bench/thumbnail).
-constexpr std::int32_t kThumbnailDecodeMode = 13;
+constexpr std::int32_t kThumbnailDecodeMode = Pixova::InterpolationModeLanczos3;
 // The mode when the thumbnail has the picture's own size: the rows pass through.
-constexpr std::int32_t kThumbnailCopyMode = 3;
+constexpr std::int32_t kThumbnailCopyMode = Pixova::InterpolationModeNearestNeighbor;
 
 // The picture of the decoder's frame at exactly `target`, decoded at a reduced size (or
 // reduced from `shared` when that decode serves the target).

@@ -111,7 +111,7 @@ std::unique_ptr<BitmapData> LoadIconPicture(const std::filesystem::path& file, i
       ConvertBitmap(*frame.Get<std::shared_ptr<BitmapData>>(), Pixova::Format32bppArgb);
   if (icon->GetWidth() != static_cast<std::uint32_t>(size) ||
       icon->GetHeight() != static_cast<std::uint32_t>(size)) {
-    icon = ResizeBitmap(*icon, {size, size}, 2, nullptr);
+    icon = ResizeBitmap(*icon, {size, size}, Pixova::InterpolationModeHighQuality, nullptr);
   }
   const std::unique_ptr<BitmapData> drawn =
       Thumbnailer::GetBitmapDataCopyFilledWithBackgroundColor(*icon, background);
@@ -381,7 +381,8 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
           static_cast<std::int64_t>(target.height) > std::int64_t{factor} * smallSize.height) {
         Raise(UnexpectedException(u"Exif thumbnail is too small."));
       }
-      const std::unique_ptr<BitmapData> resized = ResizeBitmap(*small, target, 2, host);
+      const std::unique_ptr<BitmapData> resized =
+          ResizeBitmap(*small, target, Pixova::InterpolationModeHighQuality, host);
       picture = ConvertBitmap(*resized, Pixova::Format32bppArgb);
       resultSize = target;
     } catch (const Pixova::AbortedException&) {
@@ -422,7 +423,7 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveIconAsBitmapData(const shell::P
     iconSize = {size, size};
     if (box.width < size || box.height < size) {
       const ImageSize target = ComputeTargetSize(box, iconSize, FitModeFit, false);
-      bitmap = ResizeBitmap(*bitmap, target, 2, nullptr);
+      bitmap = ResizeBitmap(*bitmap, target, Pixova::InterpolationModeHighQuality, nullptr);
     }
     stages.Complete();
     return bitmap;
@@ -531,8 +532,8 @@ std::unique_ptr<BitmapData> Thumbnailer::GetBitmapDataCopyFilledWithBackgroundCo
   combine.SetY(0);
   combine.SetDestinationWidth(static_cast<std::int32_t>(drawn->GetWidth()));
   combine.SetDestinationHeight(static_cast<std::int32_t>(drawn->GetHeight()));
-  combine.SetInterpolationMode(2);
-  combine.SetCombineMode(Pixova::CombineTransform::kCombineModeAlphaBlend);
+  combine.SetInterpolationMode(Pixova::InterpolationModeHighQuality);
+  combine.SetCombineMode(Pixova::CombineModeAlphaBlend);
   combine.ApplyTransform(drawn, nullptr, *result);
   return result;
 }

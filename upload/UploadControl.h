@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "upload/BusyState.h"
 #include "upload/UploadSettings.h"
 
 namespace dispatch {
@@ -24,7 +25,7 @@ class UploadControl {
   virtual UploadSettings ReadUploadSettings() = 0;
 
   virtual UploadEvents& GetUploadEvents() = 0;
-  // 0 idle, 1 filling a pane, 3 uploading.
+  // A BusyState.
   virtual std::int32_t GetBusyState() = 0;
   virtual void SetBusyState(std::int32_t state) = 0;
   // An accepted file, when UncheckUploadedFiles asks to uncheck or remove it.

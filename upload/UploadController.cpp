@@ -20,7 +20,6 @@ namespace {
 constexpr std::uint32_t kNavigateMessage = 0x400 + 114;
 constexpr std::size_t kMaxFieldNameLength = 260;
 constexpr std::size_t kMaxFieldValueLength = 150000;
-constexpr std::int32_t kBusyUploading = 3;
 
 constexpr com::HRESULT kInvalidUrl = com::MakeHResult(0x800C0002);
 constexpr com::HRESULT kObjectNotFound = com::MakeHResult(0x800C0006);
@@ -104,7 +103,7 @@ std::optional<UploadSettings> UploadController::PrepareToSend() {
 }
 
 bool UploadController::Send(std::span<ItemHolder* const> activeList) {
-  if (control_.GetBusyState() != 0) return false;
+  if (control_.GetBusyState() != BusyIdle) return false;
   std::optional<UploadSettings> settings = PrepareToSend();
   if (!settings) return false;
   estimate_.Reset();
@@ -120,7 +119,7 @@ bool UploadController::Send(std::span<ItemHolder* const> activeList) {
 }
 
 bool UploadController::SendItem(std::int32_t index, std::span<ItemHolder* const> activeList) {
-  if (control_.GetBusyState() != 0) return false;
+  if (control_.GetBusyState() != BusyIdle) return false;
   estimate_.Reset();
   ItemHolder* chosen = nullptr;
   if (index >= 1 && static_cast<std::size_t>(index) <= activeList.size()) {
@@ -171,7 +170,7 @@ void UploadController::Stop() {
   if (!host_->IsRunning()) return;
   if (host_->Abort() == com::E_FAIL) {
     // The worker did not end in time and will post nothing the window thread waits for.
-    control_.SetBusyState(0);
+    control_.SetBusyState(BusyIdle);
   }
 }
 
@@ -213,13 +212,13 @@ void UploadController::OnStarted() {
   if (view && !settings_.silentMode) view->OpenProgressDialog();
   estimate_.Start(TickCount());
   last_value_ = 0;
-  control_.SetBusyState(kBusyUploading);
+  control_.SetBusyState(BusyUploading);
   if (view) view->ShowStatusProgress(0, last_maximum_);
   control_.GetUploadEvents().FireProgress(u"START", 0, 0, 0, u"Start");
 }
 
 void UploadController::LeaveBusyState() {
-  control_.SetBusyState(0);
+  control_.SetBusyState(BusyIdle);
   if (UploadProgressView* view = control_.GetProgressView()) view->HideStatusProgress();
 }
 

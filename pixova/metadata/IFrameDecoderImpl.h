@@ -25,6 +25,7 @@
 #include "pixova/Common/InternalEventsHost.h"
 #include "pixova/metadata/FileFormat.h"
 #include "pixova/metadata/stream/Reader.h"
+#include "pixova/transforms/InterpolationMode.h"
 
 namespace Pixova {
 
@@ -66,7 +67,7 @@ class IFrameDecoderImpl {
   // the box `thumbnailWidth` x `thumbnailHeight`.
   void DecodeFrameToThumbnail(std::uint32_t thumbnailWidth, std::uint32_t thumbnailHeight,
                               std::shared_ptr<BitmapData>& bitmap, std::uint32_t frameIndex,
-                              std::int32_t interpolationMode = 6);
+                              std::int32_t interpolationMode = InterpolationModeAnisotropic2x2);
 
   // Whether a thumbnail decode may let the codec scale while decoding (on at
   // construction); off, every row is decoded at full size and fed to the thumbnailer.
@@ -147,7 +148,7 @@ class IFrameDecoderImpl {
   bool thumbnail_mode_ = false;
   std::uint32_t thumbnail_box_width_ = 0;
   std::uint32_t thumbnail_box_height_ = 0;
-  std::int32_t interpolation_mode_ = 6;
+  std::int32_t interpolation_mode_ = InterpolationModeAnisotropic2x2;
   bool scaled_thumbnail_decode_ = true;
   std::uint32_t decoded_width_ = 0;
   std::uint32_t decoded_height_ = 0;

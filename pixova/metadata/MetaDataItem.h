@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pixova/Common/DataItem.h"
+#include "pixova/transforms/InterpolationMode.h"
 
 namespace Pixova {
 
@@ -50,7 +51,7 @@ class MetaDataItem : public DataItem {
   std::int32_t parameter = 1;
   std::uint32_t thumbnailWidth = 100;
   std::uint32_t thumbnailHeight = 100;
-  std::int32_t thumbnailInterpolationMode = 6;
+  std::int32_t thumbnailInterpolationMode = InterpolationModeAnisotropic2x2;
   // Whether a thumbnail decode may let the codec scale while decoding; off decodes every
   // row at full size.
   bool thumbnailScaledDecode = true;

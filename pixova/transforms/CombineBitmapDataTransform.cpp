@@ -9,7 +9,7 @@
 namespace Pixova {
 
 void CombineBitmapDataTransform::SetInterpolationMode(std::int32_t mode) {
-  if (mode < 0 || mode > 15) {
+  if (mode < InterpolationModeDefault || mode > InterpolationModeIndexedThroughGray) {
     Raise(ArgumentOutOfRangeException(u"InterpolationMode",
                                       u"Unsupported interpolation mode has been specified."));
   }

@@ -19,7 +19,7 @@ class CombineBitmapDataTransform final : public CombineTransform {
  private:
   std::int32_t destination_width_ = -1;
   std::int32_t destination_height_ = -1;
-  std::int32_t interpolation_mode_ = 1;
+  std::int32_t interpolation_mode_ = InterpolationModeLowQuality;
 };
 
 }  // namespace Pixova

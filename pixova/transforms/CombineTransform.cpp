@@ -51,40 +51,40 @@ void WriteChannel(std::uint8_t* pixel, std::uint32_t index, std::uint32_t bytes,
   }
 }
 
-// The blend functions of modes 2-21 on values 0..1, per channel.
+// The blend functions on values 0..1, per channel.
 double BlendChannel(std::int32_t mode, double s, double d) {
   switch (mode) {
-    case 2:  // multiply
+    case CombineMethodMultiply:
       return s * d;
-    case 3:  // screen
+    case CombineMethodScreen:
       return s + d - s * d;
-    case 4:  // overlay
+    case CombineMethodOverlay:
       return d <= 0.5 ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
-    case 5:  // darken
+    case CombineMethodDarken:
       return std::min(s, d);
-    case 6:  // lighten
+    case CombineMethodLighten:
       return std::max(s, d);
-    case 7:  // colour dodge
+    case CombineMethodColorDodge:
       return s >= 1 ? 1 : std::min(1.0, d / (1 - s));
-    case 8:  // colour burn
+    case CombineMethodColorBurn:
       return s <= 0 ? 0 : 1 - std::min(1.0, (1 - d) / s);
-    case 9:  // hard light
+    case CombineMethodHardLight:
       return s <= 0.5 ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
-    case 10:  // soft light
+    case CombineMethodSoftLight:
       return (1 - 2 * s) * d * d + 2 * s * d;
-    case 11:  // difference
+    case CombineMethodDifference:
       return std::fabs(s - d);
-    case 12:  // texturize: the source's relief on the destination
+    case CombineMethodTexturize:  // the source's relief on the destination
       return std::clamp(d + s - 0.5, 0.0, 1.0);
-    case 17:  // exclusion
+    case CombineMethodExclusion:
       return s + d - 2 * s * d;
-    case 18:  // add
+    case CombineMethodAdd:
       return std::min(1.0, s + d);
-    case 19:  // subtract
+    case CombineMethodSubtract:
       return std::max(0.0, d - s);
-    case 20:  // average
+    case CombineMethodAverage:
       return (s + d) / 2;
-    case 21:  // negation
+    case CombineMethodNegation:
       return 1 - std::fabs(1 - s - d);
     default:
       return s;
@@ -125,16 +125,20 @@ Rgb SetSaturation(Rgb c, double s) {
   return c;
 }
 
-// Modes 13-16: colour, hue, saturation and luminosity of the source over the destination.
+bool IsColorMethod(std::int32_t mode) {
+  return mode >= CombineMethodColor && mode <= CombineMethodLuminosity;
+}
+
+// Colour, hue, saturation and luminosity of the source over the destination.
 Rgb BlendColor(std::int32_t mode, const Rgb& s, const Rgb& d) {
   switch (mode) {
-    case 13:
+    case CombineMethodColor:
       return SetLuminosity(s, Luminosity(d));
-    case 14:
+    case CombineMethodHue:
       return SetLuminosity(SetSaturation(s, Saturation(d)), Luminosity(d));
-    case 15:
+    case CombineMethodSaturation:
       return SetLuminosity(SetSaturation(d, Saturation(s)), Luminosity(d));
-    default:
+    default:  // CombineMethodLuminosity
       return SetLuminosity(d, Luminosity(s));
   }
 }
@@ -142,7 +146,7 @@ Rgb BlendColor(std::int32_t mode, const Rgb& s, const Rgb& d) {
 }  // namespace
 
 void CombineTransform::SetCombineMode(std::int32_t mode) {
-  if (mode < 0 || mode > 21) {
+  if (mode < CombineModeCopy || mode > CombineMethodNegation) {
     Raise(ArgumentOutOfRangeException(u"CombineMode",
                                       u"Unsupported combine mode has been specified."));
   }
@@ -177,7 +181,7 @@ void CombineTransform::ValidateSource(const BitmapData& source) const {
 void CombineTransform::ValidateCombineParameters(PixelFormat source,
                                                  PixelFormat destination) const {
   if (HasFiveBitChannels(source) || HasFiveBitChannels(destination)) {
-    if (source != destination || mode_ != kCombineModeCopy) {
+    if (source != destination || mode_ != CombineModeCopy) {
       Raise(ArgumentException(u"CombineMode",
                               u"This combine mode is not supported for specified pixel formats"));
     }
@@ -186,12 +190,12 @@ void CombineTransform::ValidateCombineParameters(PixelFormat source,
   const bool sourceIndexed = IsIndexedPixelFormat(source);
   const bool destinationIndexed = IsIndexedPixelFormat(destination);
   if (sourceIndexed || destinationIndexed) {
-    if (mode_ != kCombineModeCopy && mode_ != kCombineModeAlphaBlend) {
+    if (mode_ != CombineModeCopy && mode_ != CombineModeAlphaBlend) {
       Raise(ArgumentException(u"CombineMode",
                               u"This combine mode is not supported for specified pixel formats"));
     }
     if (sourceIndexed && destinationIndexed) {
-      if (mode_ != kCombineModeCopy) {
+      if (mode_ != CombineModeCopy) {
         Raise(ArgumentException(u"CombineMode",
                                 u"Between two indexed images only CombineModeCopy could be "
                                 u"specifyed."));
@@ -217,7 +221,7 @@ void CombineTransform::ValidateCombineParameters(PixelFormat source,
     accepted = !IsCmykPixelFormat(source);
   }
   if (!accepted || from.channelBytes != to.channelBytes) Raise(UnsupportedPixelFormatException());
-  if (mode_ >= 13 && mode_ <= 16 && to.colors != 3) {
+  if (IsColorMethod(mode_) && to.colors != 3) {
     Raise(ArgumentException(u"CombineMode",
                             u"This combine mode is not supported for specified pixel formats"));
   }
@@ -320,9 +324,9 @@ void CombineTransform::CombinePixels() {
   }
   const bool sourceAlpha = from.alpha >= 0 && !(indexedSource && paletteOpaque);
   const bool plainCopy =
-      mode_ == kCombineModeCopy ||
-      (mode_ == kCombineModeAlphaBlend && !sourceAlpha && to.alpha < 0 && opacity_ == 1.0) ||
-      (mode_ == kCombineModeAlphaBlend && indexedSource && paletteOpaque && opacity_ == 1.0);
+      mode_ == CombineModeCopy ||
+      (mode_ == CombineModeAlphaBlend && !sourceAlpha && to.alpha < 0 && opacity_ == 1.0) ||
+      (mode_ == CombineModeAlphaBlend && indexedSource && paletteOpaque && opacity_ == 1.0);
 
   std::array<bool, PerChannelItem::kChannels> writable{};
   for (std::uint32_t c = 0; c < to.colors + (to.alpha >= 0 ? 1 : 0); ++c) {
@@ -364,7 +368,7 @@ void CombineTransform::CombinePixels() {
       }
       // The share of the source: its alpha times the opacity, or the opacity alone.
       const std::uint32_t share = sourceAlpha ? (alpha * opacity) >> shift : opacity;
-      if (mode_ == kCombineModeAlphaBlend) {
+      if (mode_ == CombineModeAlphaBlend) {
         for (std::uint32_t c = 0; c < to.colors; ++c) {
           if (!writable[c]) continue;
           const std::uint32_t d = ReadChannel(target, c, to.channelBytes);
@@ -378,10 +382,10 @@ void CombineTransform::CombinePixels() {
         }
         continue;
       }
-      // Modes 2-21: the blend result mixed in by the source's share.
+      // The blend functions: their result mixed in by the source's share.
       const double weight = double(share) / maximum;
       std::array<double, 4> blended{};
-      if (mode_ >= 13 && mode_ <= 16) {
+      if (IsColorMethod(mode_)) {
         const Rgb source{double(s[0]) / maximum, double(s[1]) / maximum, double(s[2]) / maximum};
         const Rgb under{double(ReadChannel(target, 0, to.channelBytes)) / maximum,
                         double(ReadChannel(target, 1, to.channelBytes)) / maximum,

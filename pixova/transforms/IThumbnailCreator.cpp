@@ -11,21 +11,21 @@ std::unique_ptr<IThumbnailCreator> IThumbnailCreator::CreateThumbnailer(
     std::int32_t interpolationMode, std::uint32_t width, std::uint32_t height, PixelFormat format,
     const ColorMap* palette, BitmapData& thumbnail) {
   switch (interpolationMode) {
-    case 3:
+    case InterpolationModeNearestNeighbor:
       return std::make_unique<SimpleThumbnailer>(width, height, format, palette, &thumbnail);
-    case 6:
+    case InterpolationModeAnisotropic2x2:
       return std::make_unique<AnisotropicThumbnailer>(width, height, format, palette, &thumbnail,
                                                       2);
-    case 7:
+    case InterpolationModeAnisotropic3x3:
       return std::make_unique<AnisotropicThumbnailer>(width, height, format, palette, &thumbnail,
                                                       3);
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
+    case InterpolationModeHermite:
+    case InterpolationModeBox:
+    case InterpolationModeTriangle:
+    case InterpolationModeBell:
+    case InterpolationModeBSpline:
+    case InterpolationModeLanczos3:
+    case InterpolationModeMitchell:
       return std::make_unique<ResamplingThumbnailer>(width, height, format, palette, &thumbnail,
                                                      interpolationMode);
     default:
@@ -35,8 +35,7 @@ std::unique_ptr<IThumbnailCreator> IThumbnailCreator::CreateThumbnailer(
 }
 
 std::uint32_t IThumbnailCreator::ScaledDecodeMargin(std::int32_t interpolationMode) {
-  return interpolationMode >= 8 && interpolationMode <= 14 ? ResamplingThumbnailer::kFilterMargin
-                                                           : 1;
+  return IsFilterInterpolationMode(interpolationMode) ? ResamplingThumbnailer::kFilterMargin : 1;
 }
 
 }  // namespace Pixova

@@ -5,6 +5,7 @@
 
 #include "pixova/Common/BitmapData.h"
 #include "pixova/metadata/IFrameDecoderImpl.h"
+#include "pixova/transforms/InterpolationMode.h"
 
 namespace Pixova {
 

@@ -51,7 +51,7 @@ void ResizeTransform::SetHeight(std::uint32_t height) {
 }
 
 void ResizeTransform::SetInterpolationMode(std::int32_t mode) {
-  if (mode < 0 || mode > 15) {
+  if (mode < InterpolationModeDefault || mode > InterpolationModeIndexedThroughGray) {
     Raise(ArgumentOutOfRangeException(u"InterpolationMode",
                                       u"Unsupported interpolation mode has been specified."));
   }
@@ -59,24 +59,24 @@ void ResizeTransform::SetInterpolationMode(std::int32_t mode) {
 }
 
 float ResizeTransform::Filter(std::int32_t mode, float x) {
-  if (mode == 9) return (x > -0.5f && x <= 0.5f) ? 1.0f : 0.0f;
+  if (mode == InterpolationModeBox) return (x > -0.5f && x <= 0.5f) ? 1.0f : 0.0f;
   x = std::fabs(x);
   switch (mode) {
-    case 8:
+    case InterpolationModeHermite:
       return x < 1.0f ? (2.0f * x - 3.0f) * x * x + 1.0f : 0.0f;
-    case 10:
+    case InterpolationModeTriangle:
       return x < 1.0f ? 1.0f - x : 0.0f;
-    case 11:
+    case InterpolationModeBell:
       if (x < 0.5f) return 0.75f - x * x;
       if (x < 1.5f) return 0.5f * (x - 1.5f) * (x - 1.5f);
       return 0.0f;
-    case 12:
+    case InterpolationModeBSpline:
       if (x < 1.0f) return x * x * x / 2.0f - x * x + 2.0f / 3.0f;
       if (x < 2.0f) return (2.0f - x) * (2.0f - x) * (2.0f - x) / 6.0f;
       return 0.0f;
-    case 13:
+    case InterpolationModeLanczos3:
       return x < 3.0f ? Sinc(x) * Sinc(x / 3.0f) : 0.0f;
-    case 14:
+    case InterpolationModeMitchell:
       if (x < 1.0f) return (7.0f * x * x * x - 12.0f * x * x + 16.0f / 3.0f) / 6.0f;
       if (x < 2.0f) {
         return (-7.0f / 3.0f * x * x * x + 12.0f * x * x - 20.0f * x + 32.0f / 3.0f) / 6.0f;
@@ -100,13 +100,14 @@ void ResizeTransform::ApplyTransformInternal() {
   CheckBitmaps();
   const PixelFormat format = source_->GetPixelFormat();
   const std::int32_t mode = ValidateInterpolationMode(mode_, format, true, true);
-  if (mode < 3 || mode > 15) RaiseMode(u"Specified interpolation mode is not supported.");
+  if (mode < InterpolationModeNearestNeighbor || mode > InterpolationModeIndexedThroughGray)
+    RaiseMode(u"Specified interpolation mode is not supported.");
   const Rect whole{0, 0, static_cast<std::int32_t>(width_ - 1),
                    static_cast<std::int32_t>(height_ - 1)};
-  if (mode == 5 && crop_ && *crop_ != whole) {
+  if (mode == InterpolationModeTrilinear && crop_ && *crop_ != whole) {
     RaiseMode(u"ResizeAndCrop not supports trilinear interpolation mode.");
   }
-  if (mode == 15 && !IsIndexedPixelFormat(format)) {
+  if (mode == InterpolationModeIndexedThroughGray && !IsIndexedPixelFormat(format)) {
     RaiseMode(u"Specified interpolation mode is not supported for the image's pixel format.");
   }
   Rect output = whole;
@@ -123,7 +124,7 @@ void ResizeTransform::ApplyTransformInternal() {
   const auto outHeight = static_cast<std::uint32_t>(output.Height());
 
   if (width_ == source_->GetWidth() && height_ == source_->GetHeight()) {
-    const bool filtered = !((mode >= 3 && mode <= 7) || mode == 15);
+    const bool filtered = IsFilterInterpolationMode(mode);
     BeginEvents(outHeight + (filtered ? source_->GetHeight() + 2 * outWidth : 0));
     if (crop_) {
       CropTransform crop;
@@ -138,28 +139,29 @@ void ResizeTransform::ApplyTransformInternal() {
   }
 
   if (IsIndexedPixelFormat(format)) {
-    if (mode != 3 && mode != 15) RaiseMode(u"Specified interpolation mode is not supported.");
+    if (mode != InterpolationModeNearestNeighbor && mode != InterpolationModeIndexedThroughGray)
+      RaiseMode(u"Specified interpolation mode is not supported.");
   } else {
     if (GetPixelFormatSize(format) % 8 != 0) Raise(UnsupportedPixelFormatException());
-    if (HasFiveBitChannels(format) && mode != 3) {
+    if (HasFiveBitChannels(format) && mode != InterpolationModeNearestNeighbor) {
       RaiseMode(u"Specified interpolation mode is not supported.");
     }
   }
-  if (mode != 15) CreateDestination(outWidth, outHeight, format);
+  if (mode != InterpolationModeIndexedThroughGray) CreateDestination(outWidth, outHeight, format);
 
   switch (mode) {
-    case 3:
+    case InterpolationModeNearestNeighbor:
       Nearest(output);
       break;
-    case 4:
-    case 5:
+    case InterpolationModeBilinear:
+    case InterpolationModeTrilinear:
       Bilinear(output);
       break;
-    case 6:
-    case 7:
-      Anisotropic(output, mode == 6 ? 2 : 3);
+    case InterpolationModeAnisotropic2x2:
+    case InterpolationModeAnisotropic3x3:
+      Anisotropic(output, mode == InterpolationModeAnisotropic2x2 ? 2 : 3);
       break;
-    case 15:
+    case InterpolationModeIndexedThroughGray:
       IndexedThroughGray(output);
       break;
     default:

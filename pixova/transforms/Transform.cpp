@@ -7,16 +7,19 @@ namespace Pixova {
 
 std::int32_t Transform::ValidateInterpolationMode(std::int32_t mode, PixelFormat format, bool flagA,
                                                   bool flagB) {
-  if (mode > 2) return mode;
-  if (HasFiveBitChannels(format)) return 3;
+  if (mode > InterpolationModeHighQuality) return mode;
+  if (HasFiveBitChannels(format)) return InterpolationModeNearestNeighbor;
   switch (mode) {
-    case 0:
-      return 3;
-    case 1:
-      return IsIndexedPixelFormat(format) ? 15 : 4;
+    case InterpolationModeDefault:
+      return InterpolationModeNearestNeighbor;
+    case InterpolationModeLowQuality:
+      return IsIndexedPixelFormat(format) ? InterpolationModeIndexedThroughGray
+                                          : InterpolationModeBilinear;
     default:
-      if (IsIndexedPixelFormat(format)) return 15;
-      return flagA ? 13 : flagB ? 7 : 4;
+      if (IsIndexedPixelFormat(format)) return InterpolationModeIndexedThroughGray;
+      return flagA   ? InterpolationModeLanczos3
+             : flagB ? InterpolationModeAnisotropic3x3
+                     : InterpolationModeBilinear;
   }
 }
 

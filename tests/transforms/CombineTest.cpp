@@ -81,7 +81,7 @@ TEST_F(CombineTest, ScalesClipsAndPlaces) {
   }
   BitmapData target = Filled(3, 3, Format24bppRgb, {1, 1, 1});
   CombineBitmapDataTransform combine;
-  combine.SetCombineMode(CombineTransform::kCombineModeCopy);
+  combine.SetCombineMode(CombineModeCopy);
   combine.SetInterpolationMode(3);
   combine.SetDestinationWidth(4);
   combine.SetDestinationHeight(4);

@@ -85,7 +85,7 @@ PaneHolder::~PaneHolder() {
 }
 
 bool PaneHolder::Busy() const {
-  return host_.GetBusyState() != 0;
+  return host_.GetBusyState() != upload::BusyIdle;
 }
 
 QWidget* PaneHolder::ListWindow() const {

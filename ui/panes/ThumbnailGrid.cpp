@@ -45,7 +45,7 @@ ThumbnailGrid::ThumbnailGrid(selection::SelectionHost& host, selection::LimitChe
 }
 
 bool ThumbnailGrid::Busy() const {
-  return host_.GetBusyState() != 0;
+  return host_.GetBusyState() != upload::BusyIdle;
 }
 
 PaneSettings ThumbnailGrid::Settings() const {
