@@ -66,10 +66,18 @@ std::int32_t LoadPreview(Pixova::ThreadParams& params) {
   const auto size = params.GetParamRef(2).Get<std::int32_t>();
   const auto background = params.GetParamRef(3).Get<std::uint32_t>();
   return Work([&] {
+    thumbnails::ThumbnailRequest request;
+    request.fitMode = thumbnails::FitModeFit;
+    request.box = {size, size};
+    request.background = background;
+    request.host = params.Owner();
+    thumbnails::ThumbnailPixels made =
+        thumbnails::Thumbnailer::GetThumbnailFromPidl(item->GetPidl(), request);
     auto preview = std::make_shared<Preview>();
-    preview->pixels = thumbnails::Thumbnailer::GetThumbnailFromPidl(
-        {size, size}, params.Owner(), item->GetPidl(), thumbnails::FitModeFit, background, 0,
-        preview->size, preview->original, preview->fileFormat);
+    preview->pixels = std::move(made.pixels);
+    preview->size = made.size;
+    preview->original = made.originalSize;
+    preview->fileFormat = made.fileFormat;
     result->preview = std::move(preview);
   });
 }

@@ -6,6 +6,7 @@
 
 #include "platform/shell/Pidl.h"
 #include "thumbnails/ImageSize.h"
+#include "thumbnails/ThumbnailRequest.h"
 
 namespace Pixova {
 class BitmapData;
@@ -14,18 +15,13 @@ class IProgressHost;
 
 namespace thumbnails {
 
-// One upload thumbnail of a file, as far as decoding is concerned.
-struct ThumbnailRequest {
-  std::int32_t fitMode = 0;
-  ImageSize box;
-};
-
 // One reduced decode of a file, at the scale the largest of its thumbnails needs, that each
 // thumbnail is then resized from. Thumbnails served by the embedded EXIF thumbnail, icons
 // and lossless ActualSize JPEGs do not count.
 class SharedDecode final {
  public:
   // Null when fewer than two thumbnails need a decode, or the file is not a readable image.
+  // Of each request only the fit mode and the box count.
   static std::unique_ptr<SharedDecode> Plan(const shell::Pidl& item,
                                             std::span<const ThumbnailRequest> requests,
                                             std::int32_t angle);

@@ -185,53 +185,55 @@ com::HRESULT Thumbnailer::OpenItemStream(const shell::Pidl& item,
   return com::S_OK;
 }
 
-std::vector<std::uint8_t> Thumbnailer::GetThumbnailFromPidl(
-    ImageSize box, IProgressHost* host, const shell::Pidl& item, std::int32_t fitMode,
-    std::uint32_t background, std::int32_t angle, ImageSize& resultSize, ImageSize& originalSize,
-    std::int32_t& fileFormat) {
+ThumbnailPixels Thumbnailer::GetThumbnailFromPidl(const shell::Pidl& item,
+                                                  const ThumbnailRequest& request) {
   return Pixova::PassLibraryExceptions([&] {
-    CheckAbort(host);
-    const std::unique_ptr<BitmapData> bitmap = RetrieveThumbnailAsBitmapData(
-        item, fitMode, box, background, angle, true, host, resultSize, originalSize, fileFormat);
-    const std::size_t rowBytes = static_cast<std::size_t>(bitmap->GetWidth()) * 4;
-    std::vector<std::uint8_t> pixels(rowBytes * bitmap->GetHeight());
-    for (std::uint32_t y = 0; y < bitmap->GetHeight(); ++y) {
-      std::memcpy(pixels.data() + y * rowBytes, bitmap->GetScanlineRef(y), rowBytes);
+    CheckAbort(request.host);
+    ThumbnailRequest preview = request;
+    preview.enlargeExifThumbnail = true;
+    preview.keepExif = false;
+    ThumbnailPicture picture = RetrieveThumbnailAsBitmapData(item, preview);
+    const BitmapData& bitmap = *picture.bitmap;
+    ThumbnailPixels result;
+    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.GetWidth()) * 4;
+    result.pixels.resize(rowBytes * bitmap.GetHeight());
+    for (std::uint32_t y = 0; y < bitmap.GetHeight(); ++y) {
+      std::memcpy(result.pixels.data() + y * rowBytes, bitmap.GetScanlineRef(y), rowBytes);
     }
-    return pixels;
+    result.size = picture.size;
+    result.originalSize = picture.originalSize;
+    result.fileFormat = picture.fileFormat;
+    return result;
   });
 }
 
-std::unique_ptr<BitmapData> Thumbnailer::GetThumbnailForEverythingAsBitmapData(
-    const shell::Pidl& item, std::int32_t fitMode, ImageSize box, std::uint32_t background,
-    std::int32_t angle, bool enlargeExifThumbnail, IProgressHost* host, ImageSize& resultSize,
-    ImageSize& originalSize, std::int32_t& fileFormat, std::unique_ptr<ExifDataStorage>* exif,
-    SharedDecode* shared) {
-  return Pixova::PassLibraryExceptions([&]() -> std::unique_ptr<BitmapData> {
-    CheckAbort(host);
-    originalSize = {};
-    fileFormat = 0;
-    if (fitMode == FitModeIcon) {
-      return RetrieveIconAsBitmapData(item, box, background, host, resultSize);
+ThumbnailPicture Thumbnailer::GetThumbnailForEverythingAsBitmapData(
+    const shell::Pidl& item, const ThumbnailRequest& request) {
+  return Pixova::PassLibraryExceptions([&] {
+    CheckAbort(request.host);
+    if (request.fitMode == FitModeIcon) {
+      ThumbnailPicture icon;
+      icon.bitmap =
+          RetrieveIconAsBitmapData(item, request.box, request.background, request.host, icon.size);
+      return icon;
     }
-    if (fitMode == FitModeActualSize) {
-      auto bitmap = RetrieveRotatedCopyAsBitmapData(item, background, angle, host, originalSize,
-                                                    exif, shared);
-      resultSize = {static_cast<std::int32_t>(bitmap->GetWidth()),
-                    static_cast<std::int32_t>(bitmap->GetHeight())};
-      return bitmap;
+    if (request.fitMode == FitModeActualSize) {
+      ThumbnailPicture whole;
+      whole.bitmap = RetrieveRotatedCopyAsBitmapData(
+          item, request.background, request.angle, request.host, whole.originalSize,
+          request.keepExif ? &whole.exif : nullptr, request.shared);
+      whole.size = {static_cast<std::int32_t>(whole.bitmap->GetWidth()),
+                    static_cast<std::int32_t>(whole.bitmap->GetHeight())};
+      return whole;
     }
-    return RetrieveThumbnailAsBitmapData(item, fitMode, box, background, angle,
-                                         enlargeExifThumbnail, host, resultSize, originalSize,
-                                         fileFormat, exif, shared);
+    return RetrieveThumbnailAsBitmapData(item, request);
   });
 }
 
-com::ComPtr<com::IStream> Thumbnailer::GetThumbnailForEverythingAsStream(
-    const shell::Pidl& item, std::int32_t fitMode, ImageSize box, std::uint32_t background,
-    std::int32_t angle, std::int32_t jpegQuality, IProgressHost* host, bool copyExif,
-    ImageSize& resultSize, SharedDecode* shared) {
-  return Pixova::PassLibraryExceptions([&]() -> com::ComPtr<com::IStream> {
+ThumbnailJpeg Thumbnailer::GetThumbnailForEverythingAsStream(const shell::Pidl& item,
+                                                             const ThumbnailRequest& request) {
+  return Pixova::PassLibraryExceptions([&]() -> ThumbnailJpeg {
+    IProgressHost* const host = request.host;
     CheckAbort(host);
     ProgressStages stages(host, 2);
     stages.Set(0, 1);
@@ -245,11 +247,11 @@ com::ComPtr<com::IStream> Thumbnailer::GetThumbnailForEverythingAsStream(
       format = ReadFileFormat(*decoder);
     });
 
-    if (fitMode == FitModeActualSize && format == Pixova::FileFormatJpeg) {
+    if (request.fitMode == FitModeActualSize && format == Pixova::FileFormatJpeg) {
       com::ComPtr<com::IStream> lossless;
       std::int32_t turn = 0;
       try {
-        if (RotationCode(angle) == 0) {
+        if (RotationCode(request.angle) == 0) {
           if (com::Failed(source->Seek(0, com::SeekOrigin::Begin, nullptr))) {
             Raise(Pixova::StreamSeekException());
           }
@@ -263,7 +265,7 @@ com::ComPtr<com::IStream> Thumbnailer::GetThumbnailForEverythingAsStream(
           // Turned by the visitor, the photo is turned upright as well, in the same pass, and
           // says so in its EXIF block.
           Pixova::ExifDataStorage exif = transform.GetExif();
-          turn = ViewCode(&exif, angle);
+          turn = ViewCode(&exif, request.angle);
           Pixova::DescribeTurnedPicture(exif.Data(), turn);
           transform.SetExif(std::move(exif));
           transform.SetMode(Pixova::LosslessJpegTransform::kModeFlipRotate);
@@ -277,93 +279,85 @@ com::ComPtr<com::IStream> Thumbnailer::GetThumbnailForEverythingAsStream(
         Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
         lossless = nullptr;
       }
-      if (lossless) {
-        resultSize = Turned(original, turn);
-        return lossless;
-      }
+      if (lossless) return {lossless, Turned(original, turn)};
     }
     source = nullptr;
 
-    std::unique_ptr<ExifDataStorage> exif;
-    std::unique_ptr<BitmapData> picture;
+    ThumbnailPicture picture;
     try {
-      ImageSize ignoredOriginal;
-      std::int32_t ignoredFormat = 0;
-      picture = GetThumbnailForEverythingAsBitmapData(
-          item, fitMode, box, background, angle, false, host, resultSize, ignoredOriginal,
-          ignoredFormat, copyExif ? &exif : nullptr, shared);
+      ThumbnailRequest upload = request;
+      upload.enlargeExifThumbnail = false;
+      picture = GetThumbnailForEverythingAsBitmapData(item, upload);
     } catch (const Pixova::Exception& failure) {
       if (!IsUndecodableFailure(failure)) throw;
       // Every upload thumbnail of a file the library cannot decode is its icon picture.
       Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
-      exif.reset();
+      picture = {};
       ImageSize iconSize;
-      picture = RetrieveIconAsBitmapData(item, box, background, host, iconSize);
-      resultSize = {static_cast<std::int32_t>(picture->GetWidth()),
-                    static_cast<std::int32_t>(picture->GetHeight())};
+      picture.bitmap =
+          RetrieveIconAsBitmapData(item, request.box, request.background, host, iconSize);
+      picture.size = {static_cast<std::int32_t>(picture.bitmap->GetWidth()),
+                      static_cast<std::int32_t>(picture.bitmap->GetHeight())};
     }
-    const std::unique_ptr<BitmapData> rgb = ConvertBitmap(*picture, Pixova::Format24bppRgb);
-    picture.reset();
+    const std::unique_ptr<BitmapData> rgb = ConvertBitmap(*picture.bitmap, Pixova::Format24bppRgb);
+    picture.bitmap.reset();
     const ExifDataStorage* copied = nullptr;
-    if (copyExif && exif && !exif->IsEmpty() && exif->Data().FitsInJpegSegment()) {
+    ExifDataStorage* exif = picture.exif.get();
+    if (request.keepExif && exif && !exif->IsEmpty() && exif->Data().FitsInJpegSegment()) {
       // The picture was turned as people see it; viewers must not turn it again.
-      Pixova::DescribeTurnedPicture(exif->Data(), ViewCode(exif.get(), angle));
+      Pixova::DescribeTurnedPicture(exif->Data(), ViewCode(exif, request.angle));
       DescribeThumbnail(*exif, *rgb);
-      copied = exif.get();
+      copied = exif;
     }
     auto memory = com::MakeObject<com::MemoryStream>();
     stages.Set(1, 2);
-    EncodeJpeg(memory.Get(), nullptr, *rgb, jpegQuality, copied, host);
+    EncodeJpeg(memory.Get(), nullptr, *rgb, request.jpegQuality, copied, host);
     memory->Seek(0, com::SeekOrigin::Begin, nullptr);
-    return com::ComPtr<com::IStream>(memory);
+    return {com::ComPtr<com::IStream>(memory), picture.size};
   });
 }
 
-std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
-    const shell::Pidl& item, std::int32_t fitMode, ImageSize box, std::uint32_t background,
-    std::int32_t angle, bool enlargeExifThumbnail, IProgressHost* host, ImageSize& resultSize,
-    ImageSize& originalSize, std::int32_t& fileFormat, std::unique_ptr<ExifDataStorage>* exif,
-    SharedDecode* shared) {
+ThumbnailPicture Thumbnailer::RetrieveThumbnailAsBitmapData(const shell::Pidl& item,
+                                                            const ThumbnailRequest& request) {
   return Pixova::PassLibraryExceptions([&] {
-    CheckAbort(host);
+    CheckAbort(request.host);
     const com::ComPtr<com::IStream> stream = OpenStreamOrRaise(item);
-    return RetrieveThumbnailAsBitmapData(stream.Get(), fitMode, box, background, angle,
-                                         enlargeExifThumbnail, host, resultSize, originalSize,
-                                         fileFormat, exif, shared);
+    return RetrieveThumbnailAsBitmapData(stream.Get(), request);
   });
 }
 
-std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
-    com::IStream* stream, std::int32_t fitMode, ImageSize box, std::uint32_t background,
-    std::int32_t angle, bool enlargeExifThumbnail, IProgressHost* host, ImageSize& resultSize,
-    ImageSize& originalSize, std::int32_t& fileFormat, std::unique_ptr<ExifDataStorage>* exif,
-    SharedDecode* shared) {
+ThumbnailPicture Thumbnailer::RetrieveThumbnailAsBitmapData(com::IStream* stream,
+                                                            const ThumbnailRequest& request) {
   return Pixova::PassLibraryExceptions([&] {
+    IProgressHost* const host = request.host;
     CheckAbort(host);
     ProgressStages stages(host, 6);
-    if (exif) exif->reset();
     if (!stream) Raise(UnexpectedException(kStreamError));
     if (com::Failed(stream->Seek(0, com::SeekOrigin::Begin, nullptr))) {
       Raise(Pixova::StreamSeekException());
     }
+    ThumbnailPicture result;
     const std::unique_ptr<MetaData> decoder = CreateDecoder(stream);
-    fileFormat = ReadFileFormat(*decoder);
-    originalSize = ReadOriginalSize(*decoder);
+    result.fileFormat = ReadFileFormat(*decoder);
+    const ImageSize originalSize = result.originalSize = ReadOriginalSize(*decoder);
     decoder->SetEvents(host);
     std::unique_ptr<ExifDataStorage> storage = ReadExif(*decoder);
     const ExifDataStorage* read = storage.get();
-    if (exif) *exif = std::move(storage);
+    if (request.keepExif) result.exif = std::move(storage);
     // Everything up to the turn works on the picture as stored; the box is meant for the
     // picture as shown.
-    const std::int32_t turn = ViewCode(read, angle);
+    const std::int32_t turn = ViewCode(read, request.angle);
+    ImageSize box = request.box;
+    std::int32_t fitMode = request.fitMode;
     ToStoredOrientation(turn, box, fitMode);
     stages.Set(0, turn != 0 ? 5 : 6);
 
     std::unique_ptr<BitmapData> picture;
     try {
       if (fitMode == FitModeActualSize) {
-        Raise(UnexpectedException(
-            u"Actual size thumbnails must be retrieved through LoadThumbnail."));
+        Raise(
+            UnexpectedException(u"Actual size thumbnails must be retrieved "
+                                u"through LoadThumbnail."));
       }
       if (!read) Raise(UnexpectedException(u"No exif data found."));
       const Pixova::ExifThumbnail* embedded = read->Data().GetThumbnail();
@@ -375,8 +369,9 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
                                    Pixova::UprightFlipRotateCode(read->Data()))) {
         Raise(UnexpectedException(u"Wrong exif thumbnail size."));
       }
-      const ImageSize target = ComputeTargetSize(box, smallSize, fitMode, !enlargeExifThumbnail);
-      const std::int32_t factor = enlargeExifThumbnail ? 2 : 1;
+      const ImageSize target =
+          ComputeTargetSize(box, smallSize, fitMode, !request.enlargeExifThumbnail);
+      const std::int32_t factor = request.enlargeExifThumbnail ? 2 : 1;
       if (static_cast<std::int64_t>(target.width) > std::int64_t{factor} * smallSize.width ||
           static_cast<std::int64_t>(target.height) > std::int64_t{factor} * smallSize.height) {
         Raise(UnexpectedException(u"Exif thumbnail is too small."));
@@ -384,22 +379,23 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveThumbnailAsBitmapData(
       const std::unique_ptr<BitmapData> resized =
           ResizeBitmap(*small, target, Pixova::InterpolationModeHighQuality, host);
       picture = ConvertBitmap(*resized, Pixova::Format32bppArgb);
-      resultSize = target;
+      result.size = target;
     } catch (const Pixova::AbortedException&) {
       throw;
     } catch (const Pixova::Exception&) {
       Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
       const ImageSize target = ComputeTargetSize(box, originalSize, fitMode, false);
-      resultSize = target;
-      picture = DecodeToTarget(*decoder, originalSize, target, host, shared);
+      result.size = target;
+      picture = DecodeToTarget(*decoder, originalSize, target, host, request.shared);
     }
 
     if (turn != 0) {
       stages.Set(5, 6);
       picture = RotateBitmap(*picture, turn, host);
-      resultSize = Turned(resultSize, turn);
+      result.size = Turned(result.size, turn);
     }
-    return GetBitmapDataCopyFilledWithBackgroundColor(*picture, background);
+    result.bitmap = GetBitmapDataCopyFilledWithBackgroundColor(*picture, request.background);
+    return result;
   });
 }
 

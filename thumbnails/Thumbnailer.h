@@ -7,35 +7,49 @@
 #include <utility>
 #include <vector>
 
+#include "pixova/Common/BitmapData.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
 #include "platform/com/Stream.h"
 #include "platform/shell/Pidl.h"
 #include "thumbnails/ImageSize.h"
+#include "thumbnails/ThumbnailRequest.h"
 
 class QImage;
 
 namespace Pixova {
-class BitmapData;
-class ExifDataStorage;
 class IProgressHost;
 }  // namespace Pixova
 
 namespace thumbnails {
 
-class SharedDecode;
+using ExifValue = std::pair<std::u16string, std::u16string>;
 
-enum FitMode : std::int32_t {
-  FitModeOff = 0,
-  FitModeFit = 1,
-  FitModeWidth = 2,
-  FitModeHeight = 3,
-  FitModeIcon = 4,
-  FitModeActualSize = 5,
+// A picture made from a file, and what was read of the file on the way.
+struct ThumbnailPicture {
+  std::unique_ptr<Pixova::BitmapData> bitmap;
+  ImageSize size;  // the picture's own size
+  // As stored; 0 x 0 where the file was not read (icons).
+  ImageSize originalSize;
+  // 0 where the file was not read (icons, ActualSize pictures).
+  std::int32_t fileFormat = 0;
+  // With ThumbnailRequest::keepExif: the file's EXIF data, or null when it has none.
+  std::unique_ptr<Pixova::ExifDataStorage> exif;
 };
 
-// 0x00BBGGRR.
-inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
+// One upload thumbnail: a JPEG file in a memory stream (or the file's own stream).
+struct ThumbnailJpeg {
+  com::ComPtr<com::IStream> stream;
+  ImageSize size;
+};
 
-using ExifValue = std::pair<std::u16string, std::u16string>;
+// Preview pixels for the file lists: rows top-down, 32 bits per pixel (blue, green, red, alpha),
+// `size.width * 4` bytes a row.
+struct ThumbnailPixels {
+  std::vector<std::uint8_t> pixels;
+  ImageSize size;
+  ImageSize originalSize;
+  std::int32_t fileFormat = 0;
+};
 
 // Turns a shell item into previews, upload thumbnails, icon pictures, image facts and EXIF
 // values. Stateless: every operation is static, takes an optional progress-and-abort host
@@ -56,37 +70,28 @@ class Thumbnailer final {
   // the item has neither stream nor path, the open failure otherwise.
   static com::HRESULT OpenItemStream(const shell::Pidl& item, com::ComPtr<com::IStream>* stream);
 
-  // Preview pixels for the file lists: rows top-down, 32 bits per pixel (blue, green, red,
-  // alpha), `resultSize.width * 4` bytes a row.
-  static std::vector<std::uint8_t> GetThumbnailFromPidl(
-      ImageSize box, Pixova::IProgressHost* host, const shell::Pidl& item, std::int32_t fitMode,
-      std::uint32_t background, std::int32_t angle, ImageSize& resultSize, ImageSize& originalSize,
-      std::int32_t& fileFormat);
+  // The preview of the file lists, as a thumbnail that may enlarge an embedded EXIF thumbnail
+  // (whatever the request says) and keeps no EXIF data.
+  static ThumbnailPixels GetThumbnailFromPidl(const shell::Pidl& item,
+                                              const ThumbnailRequest& request);
 
-  static std::unique_ptr<Pixova::BitmapData> GetThumbnailForEverythingAsBitmapData(
-      const shell::Pidl& item, std::int32_t fitMode, ImageSize box, std::uint32_t background,
-      std::int32_t angle, bool enlargeExifThumbnail, Pixova::IProgressHost* host,
-      ImageSize& resultSize, ImageSize& originalSize, std::int32_t& fileFormat,
-      std::unique_ptr<Pixova::ExifDataStorage>* exif = nullptr, SharedDecode* shared = nullptr);
+  // The picture of the request's fit mode: the icon, the whole picture (ActualSize), or a
+  // thumbnail.
+  static ThumbnailPicture GetThumbnailForEverythingAsBitmapData(const shell::Pidl& item,
+                                                                const ThumbnailRequest& request);
 
-  // One upload thumbnail as a JPEG file in a memory stream (or, for an unturned ActualSize
-  // JPEG, the file's own stream). `shared`, when given, supplies the decoded picture that
-  // every thumbnail of the file is made from.
-  static com::ComPtr<com::IStream> GetThumbnailForEverythingAsStream(
-      const shell::Pidl& item, std::int32_t fitMode, ImageSize box, std::uint32_t background,
-      std::int32_t angle, std::int32_t jpegQuality, Pixova::IProgressHost* host, bool copyExif,
-      ImageSize& resultSize, SharedDecode* shared = nullptr);
+  // One upload thumbnail as a JPEG file in a memory stream (or, for an unturned ActualSize JPEG,
+  // the file's own stream), at the request's JPEG quality; keepExif copies the EXIF data in. An
+  // embedded EXIF thumbnail is never enlarged for it.
+  static ThumbnailJpeg GetThumbnailForEverythingAsStream(const shell::Pidl& item,
+                                                         const ThumbnailRequest& request);
 
-  static std::unique_ptr<Pixova::BitmapData> RetrieveThumbnailAsBitmapData(
-      const shell::Pidl& item, std::int32_t fitMode, ImageSize box, std::uint32_t background,
-      std::int32_t angle, bool enlargeExifThumbnail, Pixova::IProgressHost* host,
-      ImageSize& resultSize, ImageSize& originalSize, std::int32_t& fileFormat,
-      std::unique_ptr<Pixova::ExifDataStorage>* exif = nullptr, SharedDecode* shared = nullptr);
-  static std::unique_ptr<Pixova::BitmapData> RetrieveThumbnailAsBitmapData(
-      com::IStream* stream, std::int32_t fitMode, ImageSize box, std::uint32_t background,
-      std::int32_t angle, bool enlargeExifThumbnail, Pixova::IProgressHost* host,
-      ImageSize& resultSize, ImageSize& originalSize, std::int32_t& fileFormat,
-      std::unique_ptr<Pixova::ExifDataStorage>* exif = nullptr, SharedDecode* shared = nullptr);
+  // A thumbnail in the box (never ActualSize): from the embedded EXIF thumbnail when that is big
+  // enough, else decoded at a reduced size.
+  static ThumbnailPicture RetrieveThumbnailAsBitmapData(const shell::Pidl& item,
+                                                        const ThumbnailRequest& request);
+  static ThumbnailPicture RetrieveThumbnailAsBitmapData(com::IStream* stream,
+                                                        const ThumbnailRequest& request);
 
   // The item's icon drawn on the background, reduced to fit the box when it is smaller.
   static std::unique_ptr<Pixova::BitmapData> RetrieveIconAsBitmapData(const shell::Pidl& item,

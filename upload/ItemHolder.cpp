@@ -240,10 +240,17 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
     const ThumbnailSettings& thumbnail = settings.thumbnails[n];
     if (thumbnail.fitMode == 0) continue;
     range.Next();
-    thumbnails::ImageSize size;
-    out.thumbnails[n] = thumbnails::Thumbnailer::GetThumbnailForEverythingAsStream(
-        pidl_, thumbnail.fitMode, {thumbnail.width, thumbnail.height}, thumbnails::kWhite, angle_,
-        thumbnail.jpegQuality, &host, thumbnail.copyExif, size, shared.get());
+    thumbnails::ThumbnailRequest request;
+    request.fitMode = thumbnail.fitMode;
+    request.box = {thumbnail.width, thumbnail.height};
+    request.angle = angle_;
+    request.keepExif = thumbnail.copyExif;
+    request.jpegQuality = thumbnail.jpegQuality;
+    request.host = &host;
+    request.shared = shared.get();
+    const auto [stream, size] =
+        thumbnails::Thumbnailer::GetThumbnailForEverythingAsStream(pidl_, request);
+    out.thumbnails[n] = stream;
     com::StreamStat stat;
     if (!out.thumbnails[n] || com::Failed(out.thumbnails[n]->Stat(&stat, com::STATFLAG_NONAME))) {
       Pixova::Raise(Pixova::UnexpectedException(file_name_));

@@ -14,8 +14,10 @@ namespace pixova_cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pixova thumbnail FILE OUT.jpg [--box WxH] [--fit Fit|Width|Height|Icon|ActualSize]\n"
-    "                        [--angle 0|90|180|270] [--quality 0-100] [--background "
+    "usage: pixova thumbnail FILE OUT.jpg [--box "
+    "WxH] [--fit Fit|Width|Height|Icon|ActualSize]\n"
+    "                        [--angle 0|90|180|270] "
+    "[--quality 0-100] [--background "
     "RRGGBB|white|black]\n"
     "                        [--copy-exif]\n";
 
@@ -97,9 +99,15 @@ int RunThumbnail(std::span<const std::string_view> args) {
 
   RefuseFolder(std::string(args[0]));
   const shell::Pidl item = shell::Pidl::FromPath(std::string(args[0]));
-  thumbnails::ImageSize result;
-  const com::ComPtr<com::IStream> jpeg = thumbnails::Thumbnailer::GetThumbnailForEverythingAsStream(
-      item, fitMode, box, background, angle, quality, nullptr, copyExif, result);
+  thumbnails::ThumbnailRequest request;
+  request.fitMode = fitMode;
+  request.box = box;
+  request.background = background;
+  request.angle = angle;
+  request.keepExif = copyExif;
+  request.jpegQuality = quality;
+  const auto [jpeg, result] =
+      thumbnails::Thumbnailer::GetThumbnailForEverythingAsStream(item, request);
 
   const std::string output(args[1]);
   const auto file = Pixova::FileStream::Create(output.c_str(), Pixova::FileStream::kWriteFlags);

@@ -100,8 +100,9 @@ void ResizeTransform::ApplyTransformInternal() {
   CheckBitmaps();
   const PixelFormat format = source_->GetPixelFormat();
   const std::int32_t mode = ValidateInterpolationMode(mode_, format, true, true);
-  if (mode < InterpolationModeNearestNeighbor || mode > InterpolationModeIndexedThroughGray)
+  if (mode < InterpolationModeNearestNeighbor || mode > InterpolationModeIndexedThroughGray) {
     RaiseMode(u"Specified interpolation mode is not supported.");
+  }
   const Rect whole{0, 0, static_cast<std::int32_t>(width_ - 1),
                    static_cast<std::int32_t>(height_ - 1)};
   if (mode == InterpolationModeTrilinear && crop_ && *crop_ != whole) {
@@ -139,8 +140,9 @@ void ResizeTransform::ApplyTransformInternal() {
   }
 
   if (IsIndexedPixelFormat(format)) {
-    if (mode != InterpolationModeNearestNeighbor && mode != InterpolationModeIndexedThroughGray)
+    if (mode != InterpolationModeNearestNeighbor && mode != InterpolationModeIndexedThroughGray) {
       RaiseMode(u"Specified interpolation mode is not supported.");
+    }
   } else {
     if (GetPixelFormatSize(format) % 8 != 0) Raise(UnsupportedPixelFormatException());
     if (HasFiveBitChannels(format) && mode != InterpolationModeNearestNeighbor) {

@@ -74,21 +74,33 @@ class OrientationTest : public ::testing::Test {
     return copy;
   }
 
+  static ThumbnailRequest Request(std::int32_t fitMode, ImageSize box, std::int32_t angle,
+                                  bool copyExif = false) {
+    ThumbnailRequest request;
+    request.fitMode = fitMode;
+    request.box = box;
+    request.angle = angle;
+    request.keepExif = copyExif;
+    request.jpegQuality = 90;
+    return request;
+  }
+
   // An upload thumbnail made in process, decoded.
   std::unique_ptr<Pixova::BitmapData> UploadPicture(const fs::path& file, std::int32_t fitMode,
                                                     ImageSize box, std::int32_t angle,
                                                     ImageSize& result) {
-    const auto stream = Thumbnailer::GetThumbnailForEverythingAsStream(
-        shell::Pidl::FromPath(file), fitMode, box, kWhite, angle, 90, nullptr, false, result);
-    return DecodeRgb(StreamBytes(*stream));
+    const ThumbnailJpeg jpeg = Thumbnailer::GetThumbnailForEverythingAsStream(
+        shell::Pidl::FromPath(file), Request(fitMode, box, angle));
+    result = jpeg.size;
+    return DecodeRgb(StreamBytes(*jpeg.stream));
   }
 
   // The picture the file lists show.
   std::unique_ptr<Pixova::BitmapData> Preview(const fs::path& file, ImageSize box) {
-    ImageSize result, original;
-    std::int32_t format = 0;
-    const std::vector<std::uint8_t> pixels = Thumbnailer::GetThumbnailFromPidl(
-        box, nullptr, shell::Pidl::FromPath(file), FitModeFit, kWhite, 0, result, original, format);
+    const ThumbnailPixels preview =
+        Thumbnailer::GetThumbnailFromPidl(shell::Pidl::FromPath(file), Request(FitModeFit, box, 0));
+    const ImageSize result = preview.size;
+    const std::vector<std::uint8_t>& pixels = preview.pixels;
     auto bitmap =
         std::make_unique<Pixova::BitmapData>(result.width, result.height, Pixova::Format32bppArgb);
     const std::size_t rowBytes = std::size_t(result.width) * 4;
@@ -250,12 +262,10 @@ TEST_F(OrientationTest, TiffPhotosAreTurnedByTheirOrientationTag) {
 
 TEST_F(OrientationTest, ActualSizeWithAnAngleEqualsJpegtranApplyingBothTurns) {
   const std::string sideways = Sample("Landscape", 6);
-  ImageSize result;
-  const auto same = Thumbnailer::GetThumbnailForEverythingAsStream(
-      shell::Pidl::FromPath(sideways), FitModeActualSize, {96, 96}, kWhite, 0, 90, nullptr, false,
-      result);
-  EXPECT_EQ(StreamBytes(*same), pixova_test::ReadFileBytes(sideways));
-  EXPECT_EQ(result, (ImageSize{1200, 1800}));
+  const ThumbnailJpeg same = Thumbnailer::GetThumbnailForEverythingAsStream(
+      shell::Pidl::FromPath(sideways), Request(FitModeActualSize, {96, 96}, 0));
+  EXPECT_EQ(StreamBytes(*same.stream), pixova_test::ReadFileBytes(sideways));
+  EXPECT_EQ(same.size, (ImageSize{1200, 1800}));
 
   struct LosslessCase {
     int orientation;
@@ -274,9 +284,8 @@ TEST_F(OrientationTest, ActualSizeWithAnAngleEqualsJpegtranApplyingBothTurns) {
   for (const LosslessCase& c : cases) {
     const std::string sample = Sample("Landscape", c.orientation);
     const std::string name = std::to_string(c.orientation) + "-" + std::to_string(c.angle);
-    const auto stream = Thumbnailer::GetThumbnailForEverythingAsStream(
-        shell::Pidl::FromPath(sample), FitModeActualSize, {96, 96}, kWhite, c.angle, 90, nullptr,
-        false, result);
+    const auto [stream, result] = Thumbnailer::GetThumbnailForEverythingAsStream(
+        shell::Pidl::FromPath(sample), Request(FitModeActualSize, {96, 96}, c.angle));
     EXPECT_EQ(result, c.expected) << name;
     const std::string ours = dir_.File(name + "-ours.jpg");
     pixova_test::WriteFileBytes(ours, StreamBytes(*stream));
@@ -318,9 +327,8 @@ TEST_F(OrientationTest, EmbeddedThumbnailsAreTurnedAndJudgedByTheirUprightShape)
   EXPECT_LE(MeanDifference(*preview, *inverted), kJpegNoise);
 
   // Copied into an upload thumbnail, the embedded thumbnail is upright like the pixels.
-  ImageSize result;
-  const auto stream = Thumbnailer::GetThumbnailForEverythingAsStream(
-      shell::Pidl::FromPath(photo), FitModeFit, {640, 640}, kWhite, 0, 90, nullptr, true, result);
+  const auto [stream, result] = Thumbnailer::GetThumbnailForEverythingAsStream(
+      shell::Pidl::FromPath(photo), Request(FitModeFit, {640, 640}, 0, true));
   EXPECT_EQ(result, (ImageSize{640, 426}));
   const std::string out = dir_.File("copied.jpg");
   pixova_test::WriteFileBytes(out, StreamBytes(*stream));
@@ -334,12 +342,11 @@ TEST_F(OrientationTest, EmbeddedThumbnailsAreTurnedAndJudgedByTheirUprightShape)
   // turn in all swaps the EXIF pixel dimensions and turns the embedded thumbnail.
   const fs::path sized =
       withThumbnail("sized.jpg", "107x160", " -ExifImageWidth=1200 -ExifImageHeight=1800");
-  const auto turned = Thumbnailer::GetThumbnailForEverythingAsStream(
-      shell::Pidl::FromPath(sized), FitModeActualSize, {96, 96}, kWhite, 180, 90, nullptr, false,
-      result);
-  EXPECT_EQ(result, (ImageSize{1800, 1200}));
+  const ThumbnailJpeg turned = Thumbnailer::GetThumbnailForEverythingAsStream(
+      shell::Pidl::FromPath(sized), Request(FitModeActualSize, {96, 96}, 180));
+  EXPECT_EQ(turned.size, (ImageSize{1800, 1200}));
   const std::string whole = dir_.File("turned.jpg");
-  pixova_test::WriteFileBytes(whole, StreamBytes(*turned));
+  pixova_test::WriteFileBytes(whole, StreamBytes(*turned.stream));
   EXPECT_EQ(
       RunCommand("exiftool -s3 -n -Orientation -ExifImageWidth -ExifImageHeight " + Quote(whole)),
       "1\n1800\n1200\n");

@@ -102,23 +102,36 @@ class ThumbnailerTest : public ::testing::Test {
     return path;
   }
 
+  static ThumbnailRequest Request(std::int32_t fitMode, ImageSize box, std::int32_t angle = 0) {
+    ThumbnailRequest request;
+    request.fitMode = fitMode;
+    request.box = box;
+    request.angle = angle;
+    request.jpegQuality = 90;
+    return request;
+  }
+
   std::unique_ptr<Pixova::BitmapData> Picture(const fs::path& file, std::int32_t fitMode,
                                               ImageSize box, bool preview, std::int32_t angle = 0) {
-    ImageSize result, original;
-    std::int32_t format = 0;
-    auto bitmap = Thumbnailer::GetThumbnailForEverythingAsBitmapData(
-        shell::Pidl::FromPath(file), fitMode, box, kWhite, angle, preview, nullptr, result,
-        original, format);
-    EXPECT_EQ(SizeOf(*bitmap), result);
-    EXPECT_EQ(bitmap->GetPixelFormat(), Pixova::Format32bppArgb);
-    return bitmap;
+    ThumbnailRequest request = Request(fitMode, box, angle);
+    request.enlargeExifThumbnail = preview;
+    ThumbnailPicture picture =
+        Thumbnailer::GetThumbnailForEverythingAsBitmapData(shell::Pidl::FromPath(file), request);
+    EXPECT_EQ(SizeOf(*picture.bitmap), picture.size);
+    EXPECT_EQ(picture.bitmap->GetPixelFormat(), Pixova::Format32bppArgb);
+    return std::move(picture.bitmap);
   }
 
   com::ComPtr<com::IStream> Upload(const fs::path& file, std::int32_t fitMode, ImageSize box,
                                    std::int32_t angle, ImageSize& result, bool copyExif = false,
                                    Pixova::IProgressHost* host = nullptr) {
-    return Thumbnailer::GetThumbnailForEverythingAsStream(
-        shell::Pidl::FromPath(file), fitMode, box, kWhite, angle, 90, host, copyExif, result);
+    ThumbnailRequest request = Request(fitMode, box, angle);
+    request.keepExif = copyExif;
+    request.host = host;
+    ThumbnailJpeg jpeg =
+        Thumbnailer::GetThumbnailForEverythingAsStream(shell::Pidl::FromPath(file), request);
+    result = jpeg.size;
+    return jpeg.stream;
   }
 
   Pixova::LibraryScope library_;
@@ -319,17 +332,18 @@ TEST_F(ThumbnailerTest, AFileThatIsNotAnImageGetsItsIconPicture) {
   EXPECT_TRUE(IsNear(PixelAt(*icon, 0, 0), kWhiteRgb, 10));
 
   // Previews of such a file are not made: the failure is the caller's.
-  ImageSize original;
-  std::int32_t format = -1;
-  EXPECT_THROW(Thumbnailer::GetThumbnailForEverythingAsBitmapData(
-                   shell::Pidl::FromPath(text), FitModeFit, {96, 96}, kWhite, 0, true, nullptr,
-                   result, original, format),
-               Pixova::Exception);
-  auto iconPicture = Thumbnailer::GetThumbnailForEverythingAsBitmapData(
-      shell::Pidl::FromPath(text), FitModeIcon, {96, 96}, kWhite, 0, true, nullptr, result,
-      original, format);
-  EXPECT_EQ(iconPicture->GetPixelFormat(), Pixova::Format32bppRgb);
-  EXPECT_EQ(result, (ImageSize{32, 32}));
+  ThumbnailRequest preview = Request(FitModeFit, {96, 96});
+  preview.enlargeExifThumbnail = true;
+  EXPECT_THROW(
+      Thumbnailer::GetThumbnailForEverythingAsBitmapData(shell::Pidl::FromPath(text), preview),
+      Pixova::Exception);
+  preview.fitMode = FitModeIcon;
+  const ThumbnailPicture iconPicture =
+      Thumbnailer::GetThumbnailForEverythingAsBitmapData(shell::Pidl::FromPath(text), preview);
+  EXPECT_EQ(iconPicture.bitmap->GetPixelFormat(), Pixova::Format32bppRgb);
+  EXPECT_EQ(iconPicture.size, (ImageSize{32, 32}));
+  EXPECT_EQ(iconPicture.originalSize, (ImageSize{0, 0}));
+  EXPECT_EQ(iconPicture.fileFormat, 0);
 }
 
 TEST_F(ThumbnailerTest, ActualSizeJpegsAreSentAsTheyAreOrTurnedLosslessly) {
@@ -393,10 +407,10 @@ TEST_F(ThumbnailerTest, SeveralThumbnailsShareOneDecodeAtTheLargestScale) {
   EXPECT_FALSE(shared->IsDecoded());
   const ImageSize expected[] = {{96, 72}, {400, 300}};
   for (int n = 0; n < 2; ++n) {
-    ImageSize result;
-    const auto stream = Thumbnailer::GetThumbnailForEverythingAsStream(
-        item, requests[n].fitMode, requests[n].box, kWhite, 0, 80, nullptr, false, result,
-        shared.get());
+    ThumbnailRequest request = requests[n];
+    request.jpegQuality = 80;
+    request.shared = shared.get();
+    const auto [stream, result] = Thumbnailer::GetThumbnailForEverythingAsStream(item, request);
     EXPECT_EQ(result, expected[n]);
     const auto decoded = Decode(*stream);
     EXPECT_EQ(SizeOf(*decoded), expected[n]);
@@ -418,12 +432,11 @@ TEST_F(ThumbnailerTest, PreviewsOfTheFinestPatternAreItsMeanGrey) {
   // shows stripes instead of grey.
   const fs::path pattern = dir_.Path() / "checker.png";
   ASSERT_EQ(pixova_test::Run("convert -size 801x601 pattern:gray50 " + Quote(pattern.string())), 0);
-  ImageSize result, original;
-  std::int32_t format = 0;
-  const std::vector<std::uint8_t> pixels =
-      Thumbnailer::GetThumbnailFromPidl({96, 96}, nullptr, shell::Pidl::FromPath(pattern),
-                                        FitModeFit, kWhite, 0, result, original, format);
-  EXPECT_EQ(result, (ImageSize{96, 72}));
+  const ThumbnailPixels preview = Thumbnailer::GetThumbnailFromPidl(shell::Pidl::FromPath(pattern),
+                                                                    Request(FitModeFit, {96, 96}));
+  const std::vector<std::uint8_t>& pixels = preview.pixels;
+  EXPECT_EQ(preview.size, (ImageSize{96, 72}));
+  EXPECT_EQ(preview.originalSize, (ImageSize{801, 601}));
   ASSERT_EQ(pixels.size(), 96u * 72 * 4);
   for (std::size_t i = 0; i < pixels.size(); i += 4) {
     ASSERT_TRUE(IsNear({pixels[i + 2], pixels[i + 1], pixels[i]}, {128, 128, 128}, 4)) << i / 4;
@@ -444,11 +457,10 @@ TEST_F(ThumbnailerTest, ThumbnailsFromOneDecodeEqualEachMadeAlone) {
   const auto shared = SharedDecode::Plan(item, requests, 0);
   ASSERT_NE(shared, nullptr);
   for (const ThumbnailRequest& request : requests) {
-    ImageSize result, original;
-    std::int32_t format = 0;
-    const auto together = Thumbnailer::GetThumbnailForEverythingAsBitmapData(
-        item, request.fitMode, request.box, kWhite, 0, false, nullptr, result, original, format,
-        nullptr, shared.get());
+    ThumbnailRequest sharing = request;
+    sharing.shared = shared.get();
+    const std::unique_ptr<Pixova::BitmapData> together =
+        Thumbnailer::GetThumbnailForEverythingAsBitmapData(item, sharing).bitmap;
     const auto alone = Picture(photo, request.fitMode, request.box, false);
     ASSERT_EQ(SizeOf(*together), SizeOf(*alone));
     // The same reduction of slightly different decodes: a level or two apart at most.
