@@ -1,0 +1,205 @@
+// folder_nav_bench [FILES]: the control's window (tree and real file panes) in a temporary
+// home navigates from the desktop into a folder of FILES files (10,000 unless given) until all
+// their names are rows of the folder pane's list. Prints the median over the rounds of that
+// time and of the longest time the window thread went without turning its event loop, from
+// the navigation until the pane's background loading of the items' details is done (or
+// three seconds have passed). Beside it, on the same folder: a plain listing (readdir and a
+// stat of each entry: the floor), and Qt's own QFileSystemModel in a QListView until it
+// holds every name, which is what a Qt program would show a folder with.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/MethodTable.h"
+#include "control/Sendora3.h"
+#include "pixova/Common/Library.h"
+#include "platform/com/Unicode.h"
+#include "platform/dispatch/QtDispatcher.h"
+#include "tests/support/TemporaryHome.h"
+#include "ui/ControlWindow.h"
+#include "ui/panes/FilePanes.h"
+#include "ui/panes/PaneHolder.h"
+#include "ui/panes/PaneModel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 7;
+constexpr qint64 kSettleLimitMs = 3000;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Turns the event loop until `done`; false after `limitMs`.
+bool Pump(const std::function<bool()>& done, qint64 limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// The longest gap between two turns of the window thread's event loop while it runs.
+class StallWatch {
+ public:
+  StallWatch() {
+    tick_.setInterval(1);
+    QObject::connect(&tick_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+    });
+  }
+  void Start() {
+    clock_.start();
+    last_ = 0;
+    longest_ = 0;
+    tick_.start();
+  }
+  // The longest gap, the one still open included.
+  double StopMs() {
+    tick_.stop();
+    longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
+    return static_cast<double>(longest_) / 1e6;
+  }
+
+ private:
+  QTimer tick_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
+
+bool Idle(const selection::PaneLoader& loader) {
+  for (const auto stage : {selection::kTypeAndIcon, selection::kFileFacts, selection::kPreview}) {
+    if (loader.Running(stage) + loader.Queued(stage) > 0) return false;
+  }
+  return true;
+}
+
+bool GoTo(Sendora::Sendora3& control, const std::u16string& text) {
+  com::Variant args[] = {com::Variant(text)};
+  com::Variant result;
+  control.Invoke(static_cast<com::DISPID>(Sendora::MethodId::GoToFolder), com::DISPATCH_METHOD,
+                 args, &result, nullptr);
+  return result.Bool();
+}
+
+double ListingFloorMs(const fs::path& folder) {
+  QElapsedTimer clock;
+  clock.start();
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::error_code error;
+    files += entry.symlink_status(error).type() == fs::file_type::regular;
+  }
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  if (files == 0) std::fprintf(stderr, "the folder is empty\n");
+  return ms;
+}
+
+double FileSystemModelMs(const fs::path& folder, int count) {
+  QElapsedTimer clock;
+  clock.start();
+  QFileSystemModel model;
+  QListView view;
+  view.setModel(&model);
+  const QString path = QString::fromStdString(folder.string());
+  view.setRootIndex(model.setRootPath(path));
+  view.resize(800, 600);
+  view.show();
+  const QModelIndex root = model.index(path);
+  const bool all = Pump([&] { return model.rowCount(root) >= count; }, 60000);
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  if (!all) std::fprintf(stderr, "QFileSystemModel did not list every file\n");
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  Pixova::LibraryScope library;
+  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+  // Navigation writes the remembered folder: into a home of the benchmark's own.
+  testsupport::TemporaryHome home;
+  const fs::path folder = home.Outside() / "photos";
+  fs::create_directories(folder);
+  for (int i = 0; i < count; ++i) {
+    testsupport::WriteFile(folder / ("IMG_" + std::to_string(100000 + i) + ".jpg"), "not a photo");
+  }
+
+  dispatch::QtDispatcher dispatcher;
+  dispatch::ScopedCurrent current(dispatcher);
+  auto control = com::MakeObject<Sendora::Sendora3>(nullptr, &dispatcher);
+  auto window =
+      std::make_unique<ui::ControlWindow>(*control, ui::FilePanes(ui::PaneFactory::Standard()));
+  window->resize(1024, 700);
+  window->show();
+  Pump([&] { return control->Navigator().Current().has_value(); }, 10000);
+  auto* pane = qobject_cast<ui::PaneHolder*>(window->ChildWidget(ui::Child::FolderPane));
+  if (!pane) {
+    std::fprintf(stderr, "no folder pane\n");
+    return 1;
+  }
+
+  const std::u16string target = com::Utf8ToUtf16(folder.string());
+  std::vector<double> navigation;
+  std::vector<double> stall;
+  std::vector<double> settle;
+  StallWatch watch;
+  for (int round = 0; round < kRounds; ++round) {
+    GoTo(*control, u"Desktop");
+    Pump([&] { return pane->Model().rowCount() == 0; }, 10000);
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    watch.Start();
+    clock.start();
+    if (!GoTo(*control, target)) {
+      std::fprintf(stderr, "navigation failed\n");
+      return 1;
+    }
+    Pump([&] { return pane->Model().rowCount() == count; }, 60000);
+    navigation.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    // The pane goes on loading types and icons in the background.
+    Pump([&] { return Idle(pane->Loader()); }, kSettleLimitMs);
+    settle.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    stall.push_back(watch.StopMs());
+  }
+  window.reset();
+
+  std::vector<double> floor;
+  std::vector<double> qtModel;
+  for (int round = 0; round < kRounds; ++round) {
+    floor.push_back(ListingFloorMs(folder));
+    qtModel.push_back(FileSystemModelMs(folder, count));
+  }
+
+  std::printf("folder of %d files, median of %d rounds (page cache warm)\n", count, kRounds);
+  std::printf("  navigate until every name is a row of the folder pane: %8.1f ms\n",
+              Median(navigation));
+  std::printf("  longest window-thread stall, navigation and loading:  %8.1f ms\n", Median(stall));
+  std::printf("  until the pane's background loading is done:           %8.1f ms\n",
+              Median(settle));
+  std::printf("  plain listing, readdir and stat (floor):               %8.1f ms\n", Median(floor));
+  std::printf("  QFileSystemModel in a QListView until every name:      %8.1f ms\n",
+              Median(qtModel));
+  std::printf("  navigation / floor %.1fx, / QFileSystemModel %.2fx\n",
+              Median(navigation) / Median(floor), Median(navigation) / Median(qtModel));
+  return 0;
+}
