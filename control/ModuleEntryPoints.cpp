@@ -12,10 +12,12 @@
 #include "control/Registration.h"
 #include "control/Sendora3.h"
 #include "control/Sendora3Combo.h"
+#include "control/SendoraThumbnail.h"
 #include "pixova/Common/Library.h"
 #include "platform/dispatch/QtDispatcher.h"
 #include "ui/ControlWindow.h"
 #include "ui/FolderComboWindow.h"
+#include "ui/ThumbnailControlWindow.h"
 #include "ui/panes/FilePanes.h"
 
 namespace {
@@ -41,6 +43,17 @@ QWidget* MakeComboWindow(Sendora::Sendora3Combo& combo, QWidget* parent) {
   return window;
 }
 
+// The thumbnail control's window at its extent.
+QWidget* MakeThumbnailWindow(Sendora::SendoraThumbnail& thumbnail, QWidget* parent) {
+  auto* window = new ui::ThumbnailControlWindow(thumbnail, parent);
+  if (thumbnail.ExtentWidth() > 0 && thumbnail.ExtentHeight() > 0) {
+    window->resize(static_cast<int>(thumbnail.ExtentWidth()),
+                   static_cast<int>(thumbnail.ExtentHeight()));
+  }
+  window->show();
+  return window;
+}
+
 void DestroyWindow(QWidget* window) {
   delete window;
 }
@@ -52,6 +65,7 @@ struct ModuleLifetime {
     Pixova::SetLzwEnabled(true);
     Sendora::Sendora3::SetWindowMaker({&MakeControlWindow, &DestroyWindow});
     Sendora::Sendora3Combo::SetWindowMaker({&MakeComboWindow, &DestroyWindow});
+    Sendora::SendoraThumbnail::SetWindowMaker({&MakeThumbnailWindow, &DestroyWindow});
   }
   Pixova::LibraryScope library;
 };

@@ -264,6 +264,23 @@ void Sendora3::LinkAdditionalNavigator() {
   }
 }
 
+HRESULT Sendora3::GetItemByGuid(const com::Bstr& guid, std::shared_ptr<selection::PaneItem>* item) {
+  if (guid.IsNull() || !item) return com::E_POINTER;
+  for (selection::PaneItem* candidate : list_.Items()) {
+    if (candidate->GetGuid() == guid.View()) {
+      *item = std::static_pointer_cast<selection::PaneItem>(candidate->shared_from_this());
+      return com::S_OK;
+    }
+  }
+  return com::E_FAIL;
+}
+
+HRESULT Sendora3::GetItemByIndex(std::int32_t index, std::shared_ptr<selection::PaneItem>* item) {
+  if (!item) return com::E_POINTER;
+  *item = list_.ItemAt(index);
+  return *item ? com::S_OK : com::E_FAIL;
+}
+
 void Sendora3::OnNavigated(const selection::ItemPathInfo& location) {
   if (linked_navigator_) linked_navigator_->ShowLocation(location);
 }

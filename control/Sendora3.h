@@ -9,6 +9,7 @@
 #include "control/IControlHost.h"
 #include "control/IControlSite.h"
 #include "control/INavigatorLink.h"
+#include "control/IParentLink.h"
 #include "control/ISendora3.h"
 #include "control/ModuleReference.h"
 #include "control/PropertyRecord.h"
@@ -28,12 +29,13 @@ namespace Sendora {
 // The main control object: its property record, reachable through typed operations, by
 // DISPID and by name, and loaded from the page's parameters; its methods, its events, its
 // upload list and its uploads.
-class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, com::IPersistStream,
-                                          com::IConnectionPointContainer, com::IObjectSafety,
-                                          com::IMemberList, IEmbeddedControl, IFolderNavigatorHost>,
-                       public upload::UploadControl,
-                       public selection::SelectionHost,
-                       private INavigationView {
+class Sendora3 final
+    : public com::Object<ISendora3, com::IPersistPropertyBag, com::IPersistStream,
+                         com::IConnectionPointContainer, com::IObjectSafety, com::IMemberList,
+                         IEmbeddedControl, IFolderNavigatorHost, IParentLink>,
+      public upload::UploadControl,
+      public selection::SelectionHost,
+      private INavigationView {
  public:
   struct Extent {
     std::uint32_t cx = 0;
@@ -109,6 +111,12 @@ class Sendora3 final : public com::Object<ISendora3, com::IPersistPropertyBag, c
   // The first step of the deferred initialisation: when AdditionalFolderNavigator is not
   // empty, links with the page's folder combo of that name.
   void LinkAdditionalNavigator();
+
+  // IParentLink: the upload list's files for the page's thumbnail controls.
+  com::HRESULT GetItemByGuid(const com::Bstr& guid,
+                             std::shared_ptr<selection::PaneItem>* item) override;
+  com::HRESULT GetItemByIndex(std::int32_t index,
+                              std::shared_ptr<selection::PaneItem>* item) override;
 
   // What the rest of the program reads settings from.
   PropertyRecord& Properties() { return properties_; }

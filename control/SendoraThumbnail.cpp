@@ -2,6 +2,8 @@
 
 #include "control/DispatchNames.h"
 #include "control/Enumerations.h"
+#include "control/IParentLink.h"
+#include "selection/PaneItem.h"
 
 namespace Sendora {
 namespace {
@@ -78,7 +80,10 @@ HRESULT SendoraThumbnail::Put(com::DISPID id, const com::Variant& value) {
     if (const HRESULT hr = value.ChangeType(com::VT_I4, number); com::Failed(hr)) return hr;
     const std::int32_t index = number.I4();
     // Writing the stored value again changes nothing.
-    if (index != index_) index_ = index < 1 || index > kMaxIndex ? 1 : index;
+    if (index == index_) return com::S_OK;
+    index_ = index < 1 || index > kMaxIndex ? 1 : index;
+    Detach();
+    Attach();
     return com::S_OK;
   }
   com::Bstr text;
@@ -90,19 +95,60 @@ HRESULT SendoraThumbnail::Put(com::DISPID id, const com::Variant& value) {
       break;
     case kBackgroundColor:
       background_ = text.IsNull() ? 0 : ParseColor(text.View(), u"White");
+      if (picture_) picture_->SetBackground(background_);
       break;
     case kGuid:
       guid_ = AcceptedName(text) ? std::u16string(text.View()) : std::u16string();
+      Detach();
+      if (!guid_.empty()) Attach();
       break;
     case kView: {
       const std::int32_t view = text.IsNull() ? 0 : MatchEnumeration(ListViewWords(), text.View());
       view_ = view < 0 || view > kLastView ? 0 : view;
+      if (picture_) picture_->SetView(view_);
       break;
     }
     default:
       break;
   }
   return com::S_OK;
+}
+
+void SendoraThumbnail::AttachPicture(IThumbnailPicture* picture) {
+  picture_ = picture;
+  if (!picture) {
+    ForgetEmbeddedWindow();
+    return;
+  }
+  picture->SetBackground(background_);
+  picture->SetView(view_);
+  picture->ShowItem(std::move(waiting_));
+}
+
+void SendoraThumbnail::Attach() {
+  if (!site_) return;
+  for (const com::ComPtr<com::IUnknown>& object : site_->GetPageObjects()) {
+    // The first main control of the page is the parent, whatever its name.
+    const com::ComPtr<IParentLink> parent = object.As<IParentLink>();
+    if (!parent) continue;
+    std::shared_ptr<selection::PaneItem> item;
+    const com::HRESULT hr = guid_.empty() ? parent->GetItemByIndex(index_, &item)
+                                          : parent->GetItemByGuid(com::Bstr(guid_), &item);
+    if (com::Succeeded(hr)) Show(std::move(item));
+    return;
+  }
+}
+
+void SendoraThumbnail::Detach() {
+  Show(nullptr);
+}
+
+void SendoraThumbnail::Show(std::shared_ptr<selection::PaneItem> item) {
+  if (picture_) {
+    picture_->ShowItem(std::move(item));
+  } else {
+    waiting_ = std::move(item);
+  }
 }
 
 }  // namespace Sendora

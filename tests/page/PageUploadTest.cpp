@@ -1,11 +1,7 @@
 // Send from page script reaches the receiver with what the page adds to the files.
-#include <QElapsedTimer>
-#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QListView>
 #include <QNetworkCookie>
-#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <memory>
@@ -21,51 +17,6 @@ namespace fs = std::filesystem;
 
 class PageUploadTest : public PageFixture {
  protected:
-  // Answers the file dialog with `file` as a visitor would: by choosing its entry in the list
-  // once the dialog has read the folder (typing the name would not do: in a dialog that takes
-  // several files, quotes in the line split it into names). Anything else that turns up modal,
-  // such as Qt's "file not found" box, is closed and counted, and the dialog is given up on
-  // after `limitMs`, so that a failure fails the test instead of hanging it.
-  void PickWhenAsked(const fs::path& file, int limitMs = 20000) {
-    auto* timer = new QTimer(host_.get());
-    auto* clock = new QElapsedTimer();
-    clock->start();
-    QObject::connect(timer, &QTimer::destroyed, [clock] { delete clock; });
-    const QString name = QString::fromStdString(file.filename().string());
-    const QString folder = QString::fromStdString(file.parent_path().string());
-    QObject::connect(timer, &QTimer::timeout, [this, name, folder, clock, limitMs] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal) return;
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      if (!dialog) {
-        ++unexpected_modals_;
-        modal->close();
-        return;
-      }
-      if (clock->elapsed() > limitMs) {
-        dialog->reject();
-        return;
-      }
-      if (dialog->directory().absolutePath() != folder) {
-        dialog->setDirectory(folder);
-        return;
-      }
-      auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-      if (!list || !list->model()) return;
-      const QModelIndexList found =
-          list->model()->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole, name,
-                               1, Qt::MatchExactly);
-      if (found.isEmpty()) return;
-      list->selectionModel()->select(
-          found.front(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-      // Through QDialog: the file dialog keeps its own accept protected.
-      static_cast<QDialog*>(dialog)->accept();
-    });
-    timer->start(50);
-  }
-
-  int unexpected_modals_ = 0;
-
   // A picture under a name with quotes, script tags and an ampersand (a file name cannot hold
   // the slash of a closing tag).
   fs::path HostileNamedPicture() {
