@@ -94,6 +94,7 @@ TEST_F(PageUploadTest, SendCarriesTheCookiesTheRefererAndTheFormThenTheRedirectF
     }
   }
   EXPECT_TRUE(named);
+  EXPECT_EQ(log.first()[0].toString(), u"START");
   EXPECT_EQ(log.last()[0].toString(), u"COMPLETE");
   EXPECT_TRUE(log.last()[1].toString().startsWith(u"Stored request 1"));
   EXPECT_EQ(Eval("typeof window.injected"), "\"undefined\"");
