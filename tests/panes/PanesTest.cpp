@@ -65,6 +65,18 @@ class PanesTest : public PaneFixture {
     }
     pane.ItemsChanged();
   }
+  // The files a pane opens with the desktop's program and the folders it enters.
+  struct Activations {
+    std::vector<fs::path> opened;
+    std::vector<fs::path> entered;
+  };
+  static void Watch(PaneHolder& pane, Activations& seen) {
+    pane.SetFileOpener([&seen](const fs::path& file) { seen.opened.push_back(file); });
+    QObject::connect(&pane, &PaneHolder::folderActivated,
+                     [&seen](std::shared_ptr<selection::PaneItem> item) {
+                       seen.entered.push_back(item->GetPath());
+                     });
+  }
   QPoint TileOrigin(PaneHolder& pane, int index) {
     return pane.Grid()->TileViewportRect(index).topLeft();
   }
@@ -673,12 +685,10 @@ TEST_F(PanesTest, DoubleClickOpensFilesAndEntersFolders) {
   auto pane = MakePane(Kind::Folder, kTwoPanesFolderFlags, PaneHolder::kThumbnails);
   fs::create_directory(folder / "sub");
   FillFolderPane(*pane, {TextFile("a.txt", 3), folder / "sub"});
-  std::vector<fs::path> opened;
-  pane->SetFileOpener([&](const fs::path& file) { opened.push_back(file); });
-  std::vector<fs::path> entered;
-  QObject::connect(
-      pane.get(), &PaneHolder::folderActivated,
-      [&](std::shared_ptr<selection::PaneItem> item) { entered.push_back(item->GetPath()); });
+  Activations seen;
+  Watch(*pane, seen);
+  auto& opened = seen.opened;
+  auto& entered = seen.entered;
   QWidget* viewport = pane->Grid()->viewport();
   QTest::mouseDClick(viewport, Qt::LeftButton, {}, TileOrigin(*pane, 0) + QPoint(60, 60));
   // Opening waits for the event that asked for it to end.
@@ -737,12 +747,10 @@ TEST_F(PanesTest, EnterOpensTheFocusedFileOrEntersTheFocusedFolderInEveryView) {
     List().ClearPane(Kind::Folder);
     auto pane = MakePane(Kind::Folder, PaneHolder::kDragSource, view);
     FillFolderPane(*pane, {folder / "sub", TextFile("a.txt", 3)});
-    std::vector<fs::path> opened;
-    pane->SetFileOpener([&](const fs::path& file) { opened.push_back(file); });
-    std::vector<fs::path> entered;
-    QObject::connect(
-        pane.get(), &PaneHolder::folderActivated,
-        [&](std::shared_ptr<selection::PaneItem> item) { entered.push_back(item->GetPath()); });
+    Activations seen;
+    Watch(*pane, seen);
+    auto& opened = seen.opened;
+    auto& entered = seen.entered;
     QWidget* window = pane->ListWindow();
     window->setFocus();
     // The first arrow focuses the first item (the folder), the second the file.
