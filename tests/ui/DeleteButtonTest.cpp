@@ -25,13 +25,6 @@ class DeleteButtonTest : public WindowFixture {
     Open(700, 500);
   }
 
-  bool GoTo(const std::u16string& text) {
-    com::Variant args[] = {com::Variant(text)};
-    com::Variant result;
-    control_->Invoke(static_cast<com::DISPID>(Sendora::MethodId::GoToFolder), com::DISPATCH_METHOD,
-                     args, &result, nullptr);
-    return result.Bool();
-  }
   std::vector<std::string> Shown() {
     std::vector<std::string> names;
     for (const auto& item : control_->UploadList().GetPane(Kind::Folder).Items()) {

@@ -56,13 +56,6 @@ class FolderTreeTest : public WindowFixture {
     QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {},
                       QPoint(item.left() + 8, item.center().y()));
   }
-  bool GoTo(const std::u16string& text) {
-    com::Variant args[] = {com::Variant(text)};
-    com::Variant result;
-    control_->Invoke(static_cast<com::DISPID>(Sendora::MethodId::GoToFolder), com::DISPATCH_METHOD,
-                     args, &result, nullptr);
-    return result.Bool();
-  }
   bool GoToPath(const fs::path& folder) { return GoTo(com::Utf8ToUtf16(folder.string())); }
   Pidl Current() { return control_->Navigator().Current()->GetPidl(); }
   Pidl Chosen() { return Model().PidlOf(Tree()->currentIndex()); }

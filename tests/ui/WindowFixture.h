@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "control/MethodTable.h"
 #include "control/PropertyTable.h"
 #include "control/Sendora3.h"
 #include "platform/com/DispatchSink.h"
@@ -58,6 +60,32 @@ class WindowFixture : public ::testing::Test {
               com::S_OK);
   }
   std::int32_t Integer(Sendora::PropertyId id) { return control_->Properties().Integer(id); }
+
+  // Calls a method as script would and gives its result.
+  com::Variant Call(Sendora::MethodId method, std::vector<com::Variant> args = {}) {
+    com::Variant result;
+    EXPECT_TRUE(com::Succeeded(control_->Invoke(static_cast<com::DISPID>(method),
+                                                com::DISPATCH_METHOD, args, &result, nullptr)));
+    return result;
+  }
+  bool GoTo(const std::u16string& text) {
+    return Call(Sendora::MethodId::GoToFolder, {com::Variant(text)}).Bool();
+  }
+
+  // Runs `answer` once on the next dialog of type T that becomes the modal one: the dialogs
+  // run their own event loop, so the test answers from a timer inside it.
+  template <class T>
+  void WhenShown(std::function<void(T&)> answer) {
+    auto* timer = new QTimer(window_.get());
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+      auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      answer(*dialog);
+    });
+    timer->start(20);
+  }
 
   // Creates the window at the given size and lets the deferred initialisation run.
   ui::ControlWindow& Open(int width, int height,
