@@ -26,38 +26,21 @@ using ui::Child;
 using ui::PaneHolder;
 
 // The control's window with the real panes on the window thread's dispatcher.
-class WindowPanesTest : public ::testing::Test {
+class WindowPanesTest : public uitest::WindowFixture {
  protected:
-  WindowPanesTest() : control_(com::MakeObject<Sendora::Sendora3>(nullptr, &dispatcher_)) {
+  WindowPanesTest() {
     Put(u"PaneLayout", u"ThreePanes");
     Put(u"ShowUploadListButtons", true);
-    window_ = std::make_unique<ui::ControlWindow>(*control_, ui::FilePanes());
-    window_->resize(900, 600);
-    window_->show();
-    QTest::qWait(50);
+    Open(900, 600, ui::FilePanes());
   }
-  ~WindowPanesTest() override { window_.reset(); }
 
-  void Put(std::u16string_view name, com::Variant value) {
-    com::DISPID id = 0;
-    const std::u16string_view names[] = {name};
-    control_->GetIDsOfNames(names, {&id, 1});
-    com::Variant args[] = {std::move(value)};
-    control_->Invoke(id, com::DISPATCH_PROPERTYPUT, args, nullptr, nullptr);
-  }
   PaneHolder* Pane(Child child) { return qobject_cast<PaneHolder*>(window_->ChildWidget(child)); }
   fs::path File(const std::string& name) {
     testsupport::WriteFile(folder_ / name, name);
     return folder_ / name;
   }
 
-  // First: the initial folder the window opens is the temporary home's, never the user's.
-  testsupport::TemporaryHome home_;
   testsupport::TempFolder folder_;
-  dispatch::QtDispatcher dispatcher_;
-  dispatch::ScopedCurrent current_{dispatcher_};
-  com::ComPtr<Sendora::Sendora3> control_;
-  std::unique_ptr<ui::ControlWindow> window_;
 };
 
 TEST_F(WindowPanesTest, ThePanesShowWhatTheListsGetFromScriptAndButtons) {
@@ -99,14 +82,6 @@ TEST_F(WindowPanesTest, ThePanesShowWhatTheListsGetFromScriptAndButtons) {
 // The window as `sendora window` shows it: the real panes, events recorded, a home of its own.
 class WindowWithPanesTest : public uitest::WindowFixture {
  protected:
-  com::Variant CallMethod(std::u16string_view name, std::vector<com::Variant> args = {}) {
-    const Sendora::MethodInfo* method = Sendora::FindMethod(name);
-    EXPECT_NE(method, nullptr);
-    com::Variant result;
-    control_->Invoke(static_cast<com::DISPID>(method->id), com::DISPATCH_METHOD, args, &result,
-                     nullptr);
-    return result;
-  }
   PaneHolder* Pane(Child child) { return qobject_cast<PaneHolder*>(window_->ChildWidget(child)); }
   // What the visitor sees: the window's last painted pixels, not a fresh rendering.
   QImage OnScreen() {
@@ -160,7 +135,8 @@ TEST_F(WindowWithPanesTest, SelectAllButtonHighlightsTheFolderPaneOnScreen) {
     SCOPED_TRACE(com::Utf16ToUtf8(c.layout));
     Put(u"PaneLayout", com::Variant(c.layout));
     if (!window_) Open(900, 600, ui::FilePanes());
-    EXPECT_TRUE(CallMethod(u"GoToFolder", {com::Variant(com::Bstr(photos.u16string()))}).Bool());
+    EXPECT_TRUE(
+        Call(Sendora::MethodId::GoToFolder, {com::Variant(com::Bstr(photos.u16string()))}).Bool());
     PaneHolder* folder = Pane(Child::FolderPane);
     ASSERT_NE(folder, nullptr);
     ASSERT_TRUE(Pump([&] { return folder->GetPane().Size() == 3; }));
