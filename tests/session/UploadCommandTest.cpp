@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestSupport.h"
 #include "upload/testing/Receiver.h"
-
-extern char** environ;
 
 namespace upload {
 namespace {
@@ -130,48 +126,16 @@ TEST_F(UploadCommandTest, InterruptStopsTheUploadAndExitsThree) {
   StartReceiver(options);
   const std::string file = File("a.txt", "hello");
   const std::string action = "Action=" + receiver_->BaseUrl() + "/u";
-  std::vector<std::string> args{kSendora,
-                                "upload",
-                                "--json",
-                                "--set",
-                                action,
-                                "--set",
-                                "AutoRecoverMaxTriesCount=5",
-                                "--set",
-                                "AutoRecoverTimeOut=30000",
-                                file};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, kSendora.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
-
-  std::string out;
-  char buffer[4096];
-  while (out.find("\"WAITING\"") == std::string::npos) {
-    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
+  testsupport::ChildProcess upload({kSendora, "upload", "--json", "--set", action, "--set",
+                                    "AutoRecoverMaxTriesCount=5", "--set",
+                                    "AutoRecoverTimeOut=30000", file});
+  ASSERT_TRUE(upload.Started());
+  std::string out = upload.ReadUntil("\"WAITING\"");
   ASSERT_NE(out.find("\"WAITING\""), std::string::npos) << out;
   const auto interrupted = std::chrono::steady_clock::now();
-  ::kill(pid, SIGINT);
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3) << out;
+  upload.Signal(SIGINT);
+  out += upload.ReadToEnd();
+  EXPECT_EQ(upload.Wait(), 3) << out;
   EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(5));
   EXPECT_NE(Lines(out).back().find("\"status\":\"CANCEL\""), std::string::npos) << out;
 }
@@ -199,42 +163,16 @@ TEST_F(UploadCommandTest, StopSignalsCancelTheUploadAndLeaveNoBodyBehind) {
   const std::filesystem::path bodies = tmp / "Sendora_Temp";
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    std::vector<std::string> args{
-        kSendora, "upload", "--json", "--set", "Action=" + server.Url("/u"), file};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const std::string tmpdir = "TMPDIR=" + tmp.string();
-    std::vector<char*> env{const_cast<char*>(tmpdir.c_str()), nullptr};
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, kSendora.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-
-    std::string out;
-    char buffer[4096];
-    while (out.find("\"UPLOAD\"") == std::string::npos) {
-      const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
+    testsupport::ChildProcess upload(
+        {kSendora, "upload", "--json", "--set", "Action=" + server.Url("/u"), file},
+        {.environment = {"TMPDIR=" + tmp.string()}});
+    ASSERT_TRUE(upload.Started());
+    std::string out = upload.ReadUntil("\"UPLOAD\"");
     ASSERT_NE(out.find("\"UPLOAD\""), std::string::npos) << out;
     EXPECT_EQ(FilesIn(bodies), 1u);  // the body waits for the server's answer
-    ::kill(pid, signal);
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 3) << out;
+    upload.Signal(signal);
+    out += upload.ReadToEnd();
+    EXPECT_EQ(upload.Wait(), 3) << out;  // 128 + the signal when the signal ended it
     EXPECT_NE(Lines(out).back().find("\"status\":\"CANCEL\""), std::string::npos) << out;
     EXPECT_EQ(FilesIn(bodies), 0u);
   }

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/com/Unicode.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "upload/UploadCallback.h"
 #include "upload/Uploader.h"
@@ -11,45 +9,6 @@
 namespace {
 
 const std::string kSendora = std::string(SENDORA_BINARY_DIR) + "/apps/sendora/sendora";
-
-// `sendora serve` as a child process; its first output line is the port.
-class ServeProcess {
- public:
-  explicit ServeProcess(std::vector<std::string> args) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], STDOUT_FILENO);
-      ::close(fds[0]);
-      ::close(fds[1]);
-      std::vector<char*> argv{const_cast<char*>(kSendora.c_str()), const_cast<char*>("serve")};
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      ::execv(kSendora.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    output_ = ::fdopen(fds[0], "r");
-  }
-  ~ServeProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (output_) std::fclose(output_);
-  }
-
-  std::string Line() {
-    char line[256] = {};
-    if (!output_ || !std::fgets(line, sizeof line, output_)) return {};
-    return line;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::FILE* output_ = nullptr;
-};
 
 class Outcome final : public upload::UploadCallback {
  public:
@@ -84,10 +43,12 @@ TEST(ServeCommandTest, StoresEveryRequestAndFailsTheFirstOnesOnRequest) {
   testsupport::TempFolder folder;
   testsupport::ScopedTmpDir tmp(folder.Path());
   const auto dir = folder / "store";
-  ServeProcess serve({"--port", "0", "--dir", dir.string(), "--fail", "1", "--status", "502"});
-  const int port = std::atoi(serve.Line().c_str());
+  // The first line `sendora serve` prints is its port.
+  testsupport::ChildProcess serve(
+      {kSendora, "serve", "--port", "0", "--dir", dir.string(), "--fail", "1", "--status", "502"});
+  const int port = std::atoi(serve.ReadLine().c_str());
   ASSERT_GT(port, 0);
-  EXPECT_NE(serve.Line().find("127.0.0.1:" + std::to_string(port)), std::string::npos);
+  EXPECT_NE(serve.ReadLine().find("127.0.0.1:" + std::to_string(port)), std::string::npos);
   testsupport::WriteFile(folder / "note.txt", "hello from a file");
 
   const Outcome failed = PostTo(port, folder / "note.txt");
@@ -117,8 +78,8 @@ TEST(ServeCommandTest, NumberingGoesOnAfterAnEarlierRun) {
   std::filesystem::create_directories(dir / "12");
   std::filesystem::create_directories(dir / "notes");
   testsupport::WriteFile(dir / "12" / "fields.json", "earlier");
-  ServeProcess serve({"--dir", dir.string()});
-  const int port = std::atoi(serve.Line().c_str());
+  testsupport::ChildProcess serve({kSendora, "serve", "--dir", dir.string()});
+  const int port = std::atoi(serve.ReadLine().c_str());
   ASSERT_GT(port, 0);
   testsupport::WriteFile(folder / "note.txt", "x");
   EXPECT_EQ(PostTo(port, folder / "note.txt").body,
