@@ -101,6 +101,19 @@ TEST_F(PaneLoaderTest, NeverMoreWorkersThanTheBoundAndWhatIsDrawnComesFirst) {
   }
   const std::size_t before = ThreadCount();
   auto loader = MakeLoader(2);
+  // Which previews had started when each preview ended: the loader reports an end before it
+  // starts the next item, so this records the order of the starts, which the loader decides,
+  // and not the order of the ends, which the machine's load decides.
+  std::vector<std::vector<std::size_t>> startedAtEnd;
+  loader->SetObserver([&](PaneItem& item, DetailStage stage) {
+    finished.emplace_back(&item, stage);
+    if (stage != selection::kPreview) return;
+    std::vector<std::size_t>& started = startedAtEnd.emplace_back();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i]->GetDetailState(selection::kPreview) != DetailState::Waiting)
+        started.push_back(i);
+    }
+  });
   loader->Add(items);
   // The view draws the last item: it jumps the queue.
   loader->Prioritize({&items.back(), 1}, selection::kPreview);
@@ -116,16 +129,13 @@ TEST_F(PaneLoaderTest, NeverMoreWorkersThanTheBoundAndWhatIsDrawnComesFirst) {
   EXPECT_EQ(mostPreviews, 2u);
   // Two previews, one type name and one size loader at a time at most.
   EXPECT_LE(mostThreads, before + 4);
-  std::vector<PaneItem*> previews;
-  for (const auto& [item, stage] : finished) {
-    if (stage == selection::kPreview) previews.push_back(item);
-  }
-  ASSERT_EQ(previews.size(), items.size());
-  // The first two started before the request and the drawn item starts next; while it
-  // decodes, the item started after it may still finish first on a busy machine, but no
-  // more than that one, whereas in queue order it would have been the last to finish.
-  const auto drawn = std::find(previews.begin(), previews.end(), items.back().get());
-  EXPECT_LE(drawn - previews.begin(), 3);
+  ASSERT_EQ(startedAtEnd.size(), items.size());
+  // The first two started before the request; when the first of them ended, the drawn item
+  // took its place, ahead of the five that were queued before it.
+  EXPECT_EQ(startedAtEnd[0], (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(startedAtEnd[1], (std::vector<std::size_t>{0, 1, 7}));
+  // Then the queue in its order, one start per end.
+  EXPECT_EQ(startedAtEnd[2], (std::vector<std::size_t>{0, 1, 2, 7}));
 }
 
 TEST_F(PaneLoaderTest, StoppingLeavesTheOldItemsAloneForGood) {
