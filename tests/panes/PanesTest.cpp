@@ -395,34 +395,50 @@ TEST_F(PanesTest, RotateButtonsTurnTheItemAndTheUploadedThumbnailsFollow) {
   EXPECT_EQ(size, "150x200");
 }
 
-TEST_F(PanesTest, TheDescriptionLinkIsUnderlinedInItsColour) {
+TEST_F(PanesTest, TheDescriptionLinkIsUnderlinedInItsColourUnderItsTextOnEveryTile) {
   probe.Set(u"ShowDescriptions", true);
   probe.Set(u"UseSystemColors", false);
   probe.Set(u"EditDescriptionTextColor", u"#0000ff");
   auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
-  pane->AddFiles({TextFile("a.txt", 3)});
-  const QImage line = pane->Grid()->viewport()->grab().toImage().copy(
-      pane->Grid()->Tile().descriptionLine.translated(TileOrigin(*pane, 0)));
-  // Letters leave gaps in every row they cross; the underline is one long run (the layout
-  // leaves the ellipsis out of it).
-  int widest = 0;
-  int longestRun = 0;
-  for (int y = 0; y < line.height(); ++y) {
-    int first = -1;
-    int last = -1;
-    int run = 0;
-    for (int x = 0; x < line.width(); ++x) {
-      const QColor pixel = line.pixelColor(x, y);
-      const bool blue = pixel == QColor(0, 0, 0xff);
-      run = blue ? run + 1 : 0;
-      longestRun = std::max(longestRun, run);
-      if (blue && first < 0) first = x;
-      if (blue) last = x;
+  // Every tile draws the same link text; the later ones draw it from the laid-out cache.
+  pane->AddFiles({TextFile("a.txt", 3), TextFile("b.txt", 3), TextFile("c.txt", 3)});
+  const QImage shown = pane->Grid()->viewport()->grab().toImage();
+  for (int tile = 0; tile < 3; ++tile) {
+    SCOPED_TRACE(tile);
+    const QImage line =
+        shown.copy(pane->Grid()->Tile().descriptionLine.translated(TileOrigin(*pane, tile)));
+    // The underline is the row with the longest run of the link colour: letters leave gaps
+    // in every row they cross.
+    int underlineRow = -1;
+    int runFirst = 0;
+    int runLength = 0;
+    for (int y = 0; y < line.height(); ++y) {
+      for (int x = 0, run = 0; x < line.width(); ++x) {
+        run = line.pixelColor(x, y) == QColor(0, 0, 0xff) ? run + 1 : 0;
+        if (run > runLength) {
+          runLength = run;
+          runFirst = x - run + 1;
+          underlineRow = y;
+        }
+      }
     }
-    if (first >= 0) widest = std::max(widest, last - first + 1);
+    // The letters' extent: every pixel off the background outside the underline's row.
+    int textFirst = line.width();
+    int textLast = -1;
+    for (int y = 0; y < line.height(); ++y) {
+      if (y == underlineRow) continue;
+      for (int x = 0; x < line.width(); ++x) {
+        if (line.pixelColor(x, y) == QColor(Qt::white)) continue;
+        textFirst = std::min(textFirst, x);
+        textLast = std::max(textLast, x);
+      }
+    }
+    ASSERT_GT(textLast - textFirst, 20);
+    EXPECT_GE(runLength, (textLast - textFirst + 1) * 3 / 4);
+    // Under the letters, not from the tile's edge.
+    EXPECT_GE(runFirst, textFirst - 1);
+    EXPECT_LE(runFirst + runLength - 1, textLast + 1);
   }
-  ASSERT_GT(widest, 20);
-  EXPECT_GE(longestRun, widest * 3 / 4);
 }
 
 TEST_F(PanesTest, TheDescriptionEditorStoresAtMostTheLimit) {
