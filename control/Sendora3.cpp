@@ -53,6 +53,40 @@ com::HRESULT TextArgument(const com::Variant& arg, com::Bstr& text) {
   return com::S_OK;
 }
 
+// A text property and the field of an upload's texts it fills.
+template <typename Texts>
+struct TextField {
+  PropertyId id;
+  std::u16string Texts::*field;
+};
+
+constexpr TextField<upload::ProgressTexts> kProgressTexts[] = {
+    {PropertyId::ProgressDialogPreparingDataText, &upload::ProgressTexts::preparingData},
+    {PropertyId::ProgressDialogWaitingForResponseFromServerText,
+     &upload::ProgressTexts::waitingForResponse},
+    {PropertyId::ProgressDialogSentText, &upload::ProgressTexts::sent},
+    {PropertyId::ProgressDialogWaitingForRetryText, &upload::ProgressTexts::waitingForRetry},
+    {PropertyId::ProgressDialogEstimatedTimeText, &upload::ProgressTexts::estimatedTime},
+};
+
+constexpr TextField<upload::FailureTexts> kFailureTexts[] = {
+    {PropertyId::MessageUploadCancelledText, &upload::FailureTexts::cancelled},
+    {PropertyId::MessageNoInternetSessionWasEstablishedText,
+     &upload::FailureTexts::noInternetSession},
+    {PropertyId::MessageCannotConnectToInternetText, &upload::FailureTexts::cannotConnect},
+    {PropertyId::MessageServerNotFoundText, &upload::FailureTexts::serverNotFound},
+    {PropertyId::MessageUploadFailedText, &upload::FailureTexts::uploadFailed},
+    {PropertyId::MessageUserSpecifiedTimeoutHasExpiredText, &upload::FailureTexts::timeOutExpired},
+    {PropertyId::MessageRedirectText, &upload::FailureTexts::redirect},
+    {PropertyId::MessageUnexpectedErrorText, &upload::FailureTexts::unexpected},
+};
+
+template <typename Texts, std::size_t N>
+void ReadTexts(const PropertyRecord& properties, const TextField<Texts> (&fields)[N],
+               Texts& texts) {
+  for (const auto& [id, field] : fields) texts.*field = properties.Text(id);
+}
+
 }  // namespace
 
 Sendora3::Sendora3(selection::IImageFacts* facts, dispatch::Dispatcher* window)
@@ -142,23 +176,11 @@ upload::UploadSettings Sendora3::ReadUploadSettings() {
   settings.uploadCompleteText = p.Text(P::MessageUploadCompleteText);
 
   upload::ProgressTexts& progress = settings.progress;
-  progress.preparingData = p.Text(P::ProgressDialogPreparingDataText);
-  progress.waitingForResponse = p.Text(P::ProgressDialogWaitingForResponseFromServerText);
-  progress.sent = p.Text(P::ProgressDialogSentText);
-  progress.waitingForRetry = p.Text(P::ProgressDialogWaitingForRetryText);
-  progress.estimatedTime = p.Text(P::ProgressDialogEstimatedTimeText);
+  ReadTexts(p, kProgressTexts, progress);
   progress.sizeUnits = {p.Text(P::KilobytesText), p.Text(P::MegabytesText)};
   progress.durationUnits = {p.Text(P::HoursText), p.Text(P::MinutesText), p.Text(P::SecondsText)};
 
-  upload::FailureTexts& failures = settings.failures;
-  failures.cancelled = p.Text(P::MessageUploadCancelledText);
-  failures.noInternetSession = p.Text(P::MessageNoInternetSessionWasEstablishedText);
-  failures.cannotConnect = p.Text(P::MessageCannotConnectToInternetText);
-  failures.serverNotFound = p.Text(P::MessageServerNotFoundText);
-  failures.uploadFailed = p.Text(P::MessageUploadFailedText);
-  failures.timeOutExpired = p.Text(P::MessageUserSpecifiedTimeoutHasExpiredText);
-  failures.redirect = p.Text(P::MessageRedirectText);
-  failures.unexpected = p.Text(P::MessageUnexpectedErrorText);
+  ReadTexts(p, kFailureTexts, settings.failures);
   return settings;
 }
 

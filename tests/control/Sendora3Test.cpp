@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "control/Sendora3.h"
 #include "platform/com/Unicode.h"
 
@@ -159,6 +162,42 @@ TEST_F(Sendora3Test, ReachableThroughItsInterfaces) {
   com::Variant result;
   EXPECT_EQ(dispatch->Invoke(23, com::DISPATCH_PROPERTYGET, {}, &result, nullptr), com::S_OK);
   EXPECT_EQ(result, com::Variant(std::int32_t{96}));
+}
+
+// Each text an upload shows (progress lines, failure messages) comes from its own property:
+// every one is set to its own name, and the settings an upload takes hold the names in the
+// order of their fields.
+TEST_F(Sendora3Test, AnUploadTakesEachTextFromItsOwnProperty) {
+  const std::vector<std::u16string> names = {
+      u"ProgressDialogPreparingDataText",
+      u"ProgressDialogWaitingForResponseFromServerText",
+      u"ProgressDialogSentText",
+      u"ProgressDialogWaitingForRetryText",
+      u"ProgressDialogEstimatedTimeText",
+      u"MessageUploadCancelledText",
+      u"MessageNoInternetSessionWasEstablishedText",
+      u"MessageCannotConnectToInternetText",
+      u"MessageServerNotFoundText",
+      u"MessageUploadFailedText",
+      u"MessageUserSpecifiedTimeoutHasExpiredText",
+      u"MessageRedirectText",
+      u"MessageUnexpectedErrorText",
+  };
+  for (const std::u16string& name : names) {
+    const PropertyInfo* info = FindProperty(name);
+    ASSERT_NE(info, nullptr) << com::Utf16ToUtf8(name);
+    control->Properties().PutText(info->id, com::Bstr(name));
+  }
+  const upload::UploadSettings settings = control->ReadUploadSettings();
+  const upload::ProgressTexts& progress = settings.progress;
+  const upload::FailureTexts& failures = settings.failures;
+  EXPECT_EQ(
+      std::vector<std::u16string>(
+          {progress.preparingData, progress.waitingForResponse, progress.sent,
+           progress.waitingForRetry, progress.estimatedTime, failures.cancelled,
+           failures.noInternetSession, failures.cannotConnect, failures.serverNotFound,
+           failures.uploadFailed, failures.timeOutExpired, failures.redirect, failures.unexpected}),
+      names);
 }
 
 }  // namespace
