@@ -32,6 +32,14 @@ bool ParseBox(std::string_view text, thumbnails::ImageSize& box) {
          ParseInt(text.substr(x + 1), box.height) && box.width > 0 && box.height > 0;
 }
 
+bool ParseAngle(std::string_view text, std::int32_t& angle) {
+  return ParseInt(text, angle) && (angle == 0 || angle == 90 || angle == 180 || angle == 270);
+}
+
+bool ParseQuality(std::string_view text, std::int32_t& quality) {
+  return ParseInt(text, quality) && quality >= 0 && quality <= 100;
+}
+
 bool ParseFit(std::string_view text, std::int32_t& mode) {
   constexpr std::string_view kNames[] = {"Off", "Fit", "Width", "Height", "Icon", "ActualSize"};
   for (std::int32_t i = 1; i < 6; ++i) {
@@ -62,31 +70,28 @@ int RunThumbnail(std::span<const std::string_view> args) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  thumbnails::ImageSize box{160, 160};
-  std::int32_t fitMode = thumbnails::FitModeFit;
-  std::int32_t angle = 0;
-  std::int32_t quality = 75;
-  std::uint32_t background = thumbnails::kWhite;
-  bool copyExif = false;
+  thumbnails::ThumbnailRequest request;
+  request.fitMode = thumbnails::FitModeFit;
+  request.box = {160, 160};
+  request.jpegQuality = 75;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string_view option = args[i];
     const bool hasValue = i + 1 < args.size();
     bool valid = true;
     if (option == "--copy-exif") {
-      copyExif = true;
+      request.keepExif = true;
     } else if (!hasValue) {
       valid = false;
     } else if (option == "--box") {
-      valid = ParseBox(args[++i], box);
+      valid = ParseBox(args[++i], request.box);
     } else if (option == "--fit") {
-      valid = ParseFit(args[++i], fitMode);
+      valid = ParseFit(args[++i], request.fitMode);
     } else if (option == "--angle") {
-      valid =
-          ParseInt(args[++i], angle) && (angle == 0 || angle == 90 || angle == 180 || angle == 270);
+      valid = ParseAngle(args[++i], request.angle);
     } else if (option == "--quality") {
-      valid = ParseInt(args[++i], quality) && quality >= 0 && quality <= 100;
+      valid = ParseQuality(args[++i], request.jpegQuality);
     } else if (option == "--background") {
-      valid = ParseColour(args[++i], background);
+      valid = ParseColour(args[++i], request.background);
     } else {
       valid = false;
     }
@@ -99,13 +104,6 @@ int RunThumbnail(std::span<const std::string_view> args) {
 
   RefuseFolder(std::string(args[0]));
   const shell::Pidl item = shell::Pidl::FromPath(std::string(args[0]));
-  thumbnails::ThumbnailRequest request;
-  request.fitMode = fitMode;
-  request.box = box;
-  request.background = background;
-  request.angle = angle;
-  request.keepExif = copyExif;
-  request.jpegQuality = quality;
   const auto [jpeg, result] =
       thumbnails::Thumbnailer::GetThumbnailForEverythingAsStream(item, request);
 
