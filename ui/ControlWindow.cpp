@@ -307,6 +307,10 @@ void ControlWindow::ApplyPropertyChange(PropertyId id, SideEffect effect) {
       update();
       break;
     case SideEffect::PaneBackground:
+      for (const Child child : {Child::FolderPane, Child::UploadPane}) {
+        if (auto* pane = dynamic_cast<ListPane*>(ChildWidget(child))) pane->BackgroundChanged();
+      }
+      [[fallthrough]];
     case SideEffect::Repaint:
       update();
       for (QWidget* child : children_) {

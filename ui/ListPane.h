@@ -13,6 +13,8 @@ class ListPane {
   virtual void ShowView(int view) = 0;
   // PreviewThumbnailSize was written: a pane showing thumbnails makes its previews again.
   virtual void PreviewSizeChanged() = 0;
+  // PaneBackgroundColor was written: every view of the pane takes the new colour.
+  virtual void BackgroundChanged() = 0;
 
  protected:
   ~ListPane() = default;

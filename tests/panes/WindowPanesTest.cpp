@@ -211,5 +211,45 @@ TEST_F(WindowWithPanesTest, WrittenViewsAndPreviewSizesReachThePanes) {
   }
 }
 
+TEST_F(WindowWithPanesTest, ABackgroundWrittenAtRunTimeReachesEveryViewOfBothPanes) {
+  Put(u"PaneLayout", com::Variant(u"ThreePanes"));
+  Open(900, 600, ui::FilePanes());
+  PaneHolder* folder = Pane(Child::FolderPane);
+  PaneHolder* upload = Pane(Child::UploadPane);
+  ASSERT_NE(folder, nullptr);
+  ASSERT_NE(upload, nullptr);
+  // A corner of what the pane shows, away from its items and texts.
+  const auto corner = [&](PaneHolder& pane) {
+    QWidget* shown = pane.PlaceholderText().isEmpty()
+                         ? static_cast<QAbstractScrollArea*>(pane.ListWindow())->viewport()
+                         : static_cast<QWidget*>(&pane);
+    return OnScreen().pixelColor(
+        shown->mapTo(window_.get(), QPoint(shown->width() - 4, shown->height() - 4)));
+  };
+  // The empty upload pane shows "Drop files here" on the background.
+  Put(u"PaneBackgroundColor", com::Variant(u"#203040"));
+  ASSERT_EQ(upload->PlaceholderText(), "Drop files here");
+  EXPECT_EQ(corner(*upload), QColor(0x20, 0x30, 0x40));
+  ASSERT_EQ(control_->UploadList().AddFiles(std::vector<fs::path>{Pictures(1) / "photo0.png"}), 1);
+  struct Case {
+    const char16_t* view;
+    const char16_t* color;
+    QColor shown;
+  };
+  const Case cases[] = {{u"Thumbnails", u"#102030", QColor(0x10, 0x20, 0x30)},
+                        {u"Icons", u"#405060", QColor(0x40, 0x50, 0x60)},
+                        {u"List", u"#708090", QColor(0x70, 0x80, 0x90)},
+                        {u"Details", u"#a0b0c0", QColor(0xa0, 0xb0, 0xc0)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(com::Utf16ToUtf8(c.view));
+    Put(u"FolderView", com::Variant(c.view));
+    Put(u"UploadView", com::Variant(c.view));
+    // Written while the view shows, not before it was made.
+    Put(u"PaneBackgroundColor", com::Variant(c.color));
+    EXPECT_EQ(corner(*folder), c.shown);
+    EXPECT_EQ(corner(*upload), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace panes_test

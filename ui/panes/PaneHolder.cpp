@@ -132,7 +132,6 @@ void PaneHolder::SetView(int view) {
 }
 
 void PaneHolder::CreateListWindow() {
-  const PaneSettings settings = PaneSettings::Read(host_);
   QWidget* window = nullptr;
   if (view_ == kThumbnails) {
     grid_ = new ThumbnailGrid(host_, list_.Limits(), GetPane(), &loader_, this);
@@ -177,9 +176,7 @@ void PaneHolder::CreateListWindow() {
     item_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     item_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     item_view_->setContextMenuPolicy(Qt::NoContextMenu);
-    QPalette palette = item_view_->palette();
-    palette.setColor(QPalette::Base, settings.paneBackground);
-    item_view_->setPalette(palette);
+    ApplyBackground();
     connect(item_view_, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { Activate(index.row()); });
     connect(item_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -269,6 +266,19 @@ void PaneHolder::ListChanged() {
   } else {
     ItemsChanged();
   }
+}
+
+void PaneHolder::BackgroundChanged() {
+  ApplyBackground();
+  UpdatePlaceholder();
+  Redraw();
+}
+
+void PaneHolder::ApplyBackground() {
+  if (!item_view_) return;
+  QPalette palette = item_view_->palette();
+  palette.setColor(QPalette::Base, PaneSettings::Read(host_).paneBackground);
+  item_view_->setPalette(palette);
 }
 
 void PaneHolder::PreviewSizeChanged() {

@@ -78,6 +78,9 @@ class PaneHolder final : public QWidget, public ListPane {
   // In the Thumbnails view every preview is made again at the new size, what shows first;
   // the old previews stand in until then.
   void PreviewSizeChanged() override;
+  // The list and details views keep the background in their palette; the grid and the
+  // placeholder read it when they paint.
+  void BackgroundChanged() override;
   // The visitor's way into the upload pane (drop, paste, Add): files already there are
   // refused silently, the others go through the limit checks. Returns how many were added.
   int AddFiles(const std::vector<std::filesystem::path>& paths);
@@ -128,6 +131,7 @@ class PaneHolder final : public QWidget, public ListPane {
   void DestroyListWindow();
   void ShowItems();
   void UpdatePlaceholder();
+  void ApplyBackground();
   void OnDetailLoaded(selection::PaneItem& item);
   void RedrawItem(const selection::PaneItem& item);
   void Redraw();
