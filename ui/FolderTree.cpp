@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "control/Enumerations.h"
 #include "control/Sendora3.h"
@@ -31,6 +33,10 @@ FolderTree::FolderTree(Sendora::Sendora3& control, QWidget* parent)
   ApplyBorderStyle();
   connect(this, &QTreeView::expanded, this, &FolderTree::OnExpanded);
   connect(this, &QTreeView::collapsed, this, &FolderTree::OnCollapsed);
+  // The visitor's own scrolling (bars, wheel) decides from then on.
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { keep_current_in_view_ = false; });
+  }
   const QModelIndex desktop = model_.DesktopIndex();
   expand(desktop);
   Follow(desktop);
@@ -166,8 +172,30 @@ QModelIndex FolderTree::FindShown(const shell::Pidl& pidl) const {
 void FolderTree::Follow(const QModelIndex& index) {
   following_ = true;
   setCurrentIndex(index.isValid() ? index : model_.DesktopIndex());
-  scrollTo(currentIndex());
+  ScrollToCurrent();
   following_ = false;
+  keep_current_in_view_ = true;
+}
+
+void FolderTree::ScrollToCurrent() {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid()) return;
+  scrollTo(current);
+  // The view scrolls sideways to the column only, whose left edge is the pane's.
+  const QRect item = visualRect(current);
+  const int markLeft = item.left() - indentation();
+  int shift = 0;
+  if (markLeft < 0) {
+    shift = markLeft;
+  } else if (item.right() >= viewport()->width()) {
+    shift = std::min(markLeft, item.right() - viewport()->width() + 1);
+  }
+  if (shift != 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
+}
+
+void FolderTree::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  if (keep_current_in_view_) ScrollToCurrent();
 }
 
 void FolderTree::OnNavigated(const selection::ItemPathInfo& location) {
@@ -202,6 +230,7 @@ void FolderTree::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
+  keep_current_in_view_ = false;
   by_mouse_ = true;
   QTreeView::mousePressEvent(event);
   by_mouse_ = false;

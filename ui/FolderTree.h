@@ -45,6 +45,7 @@ class FolderTree final : public QTreeView, public Sendora::INavigationView {
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Walks down from the desktop, `levels` deep; `matches(child, level, byName)` says whether a
@@ -53,6 +54,9 @@ class FolderTree final : public QTreeView, public Sendora::INavigationView {
   QModelIndex Walk(std::size_t levels, Matches matches);
   // Chooses the item without navigating: the tree following the current folder.
   void Follow(const QModelIndex& index);
+  // Brings the chosen item into view: its row, and sideways its mark and icon, which a deep
+  // item has to the right of the pane's edge.
+  void ScrollToCurrent();
   void OnExpanded(const QModelIndex& index);
   void OnCollapsed(const QModelIndex& index);
   bool IsUnder(QModelIndex index, const QModelIndex& ancestor) const;
@@ -63,6 +67,11 @@ class FolderTree final : public QTreeView, public Sendora::INavigationView {
   // Set while the tree moves its own choice to follow a navigation.
   bool following_ = false;
   bool by_mouse_ = false;
+  // Set when the tree has followed a navigation, until the visitor scrolls or clicks: the
+  // column fits the names only after the rows are laid out, and the horizontal scroll bar
+  // that may bring takes its height from the rows shown, so the viewport shrinks after the
+  // choice was scrolled into view. Until then every change of the viewport scrolls again.
+  bool keep_current_in_view_ = false;
 };
 
 }  // namespace ui

@@ -4,14 +4,17 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include "control/Sendora3.h"
+#include "platform/com/Unicode.h"
 #include "platform/dispatch/QtDispatcher.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/ControlWindow.h"
+#include "ui/FolderTree.h"
 #include "ui/panes/FilePanes.h"
 #include "ui/panes/PaneHolder.h"
 #include "ui/panes/PaneModel.h"
@@ -249,6 +252,44 @@ TEST_F(WindowWithPanesTest, ABackgroundWrittenAtRunTimeReachesEveryViewOfBothPan
     EXPECT_EQ(corner(*folder), c.shown);
     EXPECT_EQ(corner(*upload), c.shown);
   }
+}
+
+TEST_F(WindowWithPanesTest, TheTreeKeepsTheChosenFolderInViewUntilTheVisitorScrolls) {
+  // Deep enough that the tree scrolls sideways once its column fits the names, and far
+  // enough down that the chosen folder is scrolled to the bottom row.
+  fs::path deep = folder_.Path();
+  for (const char* level : {"first", "second", "third", "fourth", "fifth", "sixth"}) {
+    deep /= level;
+  }
+  fs::create_directories(deep);
+  Put(u"PaneLayout", com::Variant(u"ThreePanes"));
+  Open(900, 600, ui::FilePanes(ui::PaneFactory::Standard()));
+  auto* tree = dynamic_cast<ui::FolderTree*>(window_->ChildWidget(Child::Tree));
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(GoTo(com::Utf8ToUtf16(deep.string())));
+  ASSERT_EQ(tree->currentIndex().data().toString(), "sixth");
+  const auto inView = [&] {
+    const QRect row = tree->visualRect(tree->currentIndex());
+    const QRect shown = tree->viewport()->rect();
+    // The whole row, and sideways at least its icon: the view itself scrolls sideways only
+    // to the column, whose left edge is the pane's.
+    return row.top() >= shown.top() && row.bottom() <= shown.bottom() &&
+           row.left() >= shown.left() && row.left() + row.height() <= shown.right();
+  };
+  // The horizontal scroll bar comes when the column has been fitted to the rows shown,
+  // which may be after the row was scrolled to; the bar then takes the bottom of the pane.
+  ASSERT_TRUE(Pump([&] { return tree->horizontalScrollBar()->isVisible(); }));
+  QTest::qWait(50);
+  EXPECT_TRUE(inView());
+  // Any later change of the viewport keeps it in view too.
+  window_->resize(900, 450);
+  ASSERT_TRUE(Pump([&] { return tree->height() < 450; }));
+  EXPECT_TRUE(inView());
+  // Until the visitor scrolls: then the tree stays where he put it.
+  tree->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  window_->resize(900, 500);
+  ASSERT_TRUE(Pump([&] { return tree->height() > 400; }));
+  EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
 }
 
 }  // namespace
