@@ -24,7 +24,7 @@ namespace {
 
 using pixova_test::Quote;
 using pixova_test::ReadFileBytes;
-using pixova_test::TempDir;
+using testsupport::TempFolder;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -101,7 +101,7 @@ class CodecBehaviourTest : public ::testing::Test {
   }
 
   LibraryScope library_;
-  TempDir dir_;
+  TempFolder dir_;
 };
 
 TEST_F(CodecBehaviourTest, BottomUpAndTopDownBmpDecodeAlike) {

@@ -23,7 +23,7 @@ namespace {
 using pixova_test::Quote;
 using pixova_test::ReadFileBytes;
 using pixova_test::RunCommand;
-using pixova_test::TempDir;
+using testsupport::TempFolder;
 
 constexpr double kDpi = 150.0;
 
@@ -181,7 +181,7 @@ std::shared_ptr<BitmapData> Decode(const std::string& path) {
   return frame.Get<std::shared_ptr<BitmapData>>();
 }
 
-std::vector<std::uint8_t> ImageMagickRgba(const std::string& path, const TempDir& dir) {
+std::vector<std::uint8_t> ImageMagickRgba(const std::string& path, const TempFolder& dir) {
   const std::string pam = dir.File("reference.pam");
   int status = 0;
   const std::string errors = RunCommand(
@@ -199,7 +199,7 @@ class EncoderTest : public ::testing::TestWithParam<EncodeCase> {
 
 TEST_P(EncoderTest, ImageMagickAndTheDecoderReadWhatWasWritten) {
   const EncodeCase& c = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.File(std::string("out.") + c.extension);
   const BitmapData source = MakeBitmap(c);
   Encode(source, c.format, path, c.compression);
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, EncoderTest, ::testing::ValuesIn(kEncodeCases)
 class EncoderBehaviourTest : public ::testing::Test {
  protected:
   LibraryScope library_;
-  TempDir dir_;
+  TempFolder dir_;
 };
 
 TEST_F(EncoderBehaviourTest, LzwSwitchOffRefusesGifAndTiffLzwAndKeepsTheFile) {

@@ -76,7 +76,7 @@ class TaggedFileTest : public ::testing::TestWithParam<TaggedCase> {
   }
 
   LibraryScope library_;
-  pixova_test::TempDir dir_;
+  testsupport::TempFolder dir_;
   std::string file_;
 };
 

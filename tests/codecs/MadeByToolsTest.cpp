@@ -86,7 +86,7 @@ class MadeByToolsTest : public ::testing::TestWithParam<MadeCase> {};
 
 TEST_P(MadeByToolsTest, EqualsTheReferenceDecode) {
   const MadeCase& c = GetParam();
-  pixova_test::TempDir dir;
+  testsupport::TempFolder dir;
   const std::string file = dir.File(std::string("made.") + c.extension);
   std::string command = c.command;
   for (std::size_t at; (at = command.find("OUT")) != std::string::npos;) {

@@ -61,7 +61,7 @@ const LayeredCase kLayeredCases[] = {
      true},
 };
 
-std::string MakeFile(const pixova_test::TempDir& dir, const LayeredCase& c) {
+std::string MakeFile(const testsupport::TempFolder& dir, const LayeredCase& c) {
   const std::string file = dir.File(std::string(c.name) + ".psd");
   std::string command = c.command;
   command.replace(command.find("OUT"), 3, Quote(file));
@@ -76,7 +76,7 @@ class LayeredPsdTest : public ::testing::TestWithParam<LayeredCase> {
 
 TEST_P(LayeredPsdTest, EveryLayerEqualsImageMagicksDecodeOfIt) {
   const LayeredCase& c = GetParam();
-  pixova_test::TempDir dir;
+  testsupport::TempFolder dir;
   const std::string file = MakeFile(dir, c);
   const std::unique_ptr<MetaData> metaData = MetaData::CreateRead(file.c_str());
   MetaDataItem count(ItemFrameCount);
@@ -92,7 +92,7 @@ TEST_P(LayeredPsdTest, EveryLayerEqualsImageMagicksDecodeOfIt) {
 
 TEST_P(LayeredPsdTest, LayerRecordsMatchImageMagicksPageGeometry) {
   const LayeredCase& c = GetParam();
-  pixova_test::TempDir dir;
+  testsupport::TempFolder dir;
   const std::string file = MakeFile(dir, c);
   // One line per frame: left, top, width, height, alpha.
   std::istringstream pages(pixova_test::RunCommand("identify -format '%X %Y %w %h %A\\n' " +

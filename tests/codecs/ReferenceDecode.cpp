@@ -31,7 +31,7 @@ Netpbm ToRgba(const Netpbm& image) {
 }  // namespace
 
 void ExpectSameAsReference(const std::string& path, const ReferenceCase& c) {
-  TempDir dir;
+  testsupport::TempFolder dir;
   const std::string ours = dir.File("ours.pam");
   const std::string theirs = dir.File("theirs.pam");
   int status = 0;

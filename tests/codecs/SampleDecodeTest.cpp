@@ -481,7 +481,7 @@ TEST_P(SampleFailureTest, EndsWithStatusOneAndTheException) {
   const FailureCase& c = GetParam();
   const std::string path = SamplePath(c.folder, c.file);
   if (path.empty()) SKIP_WITHOUT_TESTDATA(std::string(c.folder) + "/" + c.file);
-  pixova_test::TempDir dir;
+  testsupport::TempFolder dir;
   int status = 0;
   const std::string errors =
       RunCommand(PixovaProgram() + " decode " + Quote(path) + " " + Quote(dir.File("out.pam")) +
@@ -501,7 +501,7 @@ TEST(HostileSamples, EndCleanlyEvenWhereAPictureRemains) {
   for (const char* file : kHostileDecodable) {
     const std::string path = SamplePath("misc", file);
     if (path.empty()) SKIP_WITHOUT_TESTDATA(std::string("misc/") + file);
-    pixova_test::TempDir dir;
+    testsupport::TempFolder dir;
     int status = 0;
     const std::string errors = RunCommand(PixovaProgram() + " decode " + Quote(path) + " " +
                                               Quote(dir.File("out.pam")) + " 2>&1 >/dev/null",

@@ -72,7 +72,7 @@ class ExifTest : public ::testing::Test {
   }
 
   LibraryScope library_;
-  pixova_test::TempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 const std::string kTags =

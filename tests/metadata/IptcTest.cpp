@@ -34,7 +34,7 @@ std::string Text(const Bytes& value) {
 class IptcTest : public ::testing::Test {
  protected:
   LibraryScope library_;
-  pixova_test::TempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 TEST_F(IptcTest, ReadsAndWritesWhatExiftoolReads) {

@@ -125,7 +125,7 @@ class LosslessJpegTransformTest : public ::testing::Test {
   }
 
   LibraryScope library_;
-  pixova_test::TempDir dir_;
+  testsupport::TempFolder dir_;
   int counter_ = 0;
 };
 

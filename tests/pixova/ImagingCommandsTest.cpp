@@ -9,7 +9,7 @@ namespace {
 
 using pixova_test::Quote;
 using pixova_test::RunCommand;
-using pixova_test::TempDir;
+using testsupport::TempFolder;
 
 struct Result {
   int status = -1;
@@ -61,7 +61,7 @@ class ImagingCommandsTest : public ::testing::Test {
     return std::string(bytes.begin(), bytes.end());
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   std::string jpeg_;
 };
 

@@ -19,8 +19,8 @@ using pixova_test::Quote;
 using pixova_test::ReadFileBytes;
 using pixova_test::ReadNetpbm;
 using pixova_test::RunCommand;
-using pixova_test::TempDir;
 using pixova_test::WriteFileBytes;
+using testsupport::TempFolder;
 
 int Shell(const std::string& command) {
   return pixova_test::Run(command);
@@ -70,7 +70,7 @@ class JpegCodecTest : public ::testing::Test {
   }
 
   LibraryScope library_;
-  TempDir dir_;
+  TempFolder dir_;
   std::string base_;
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 using pixova_test::Quote;
 using pixova_test::ReadFileBytes;
-using pixova_test::TempDir;
+using testsupport::TempFolder;
 
 class MetaDataTest : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class MetaDataTest : public ::testing::Test {
   }
 
   LibraryScope library_;
-  TempDir dir_;
+  TempFolder dir_;
   std::string jpeg_;
 };
 

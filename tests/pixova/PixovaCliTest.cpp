@@ -13,9 +13,9 @@ namespace {
 
 using pixova_test::Quote;
 using pixova_test::RunCommand;
-using pixova_test::TempDir;
 using pixova_test::TestDataDir;
 using pixova_test::WriteFileBytes;
+using testsupport::TempFolder;
 
 struct Result {
   int status = -1;
@@ -24,7 +24,7 @@ struct Result {
 };
 
 // `shellPrefix` runs first in the same shell (limits for the program).
-Result Pixova(const std::string& arguments, const TempDir& dir,
+Result Pixova(const std::string& arguments, const TempFolder& dir,
               const std::string& shellPrefix = "") {
   Result result;
   const std::string err = dir.File("stderr.txt");
@@ -47,7 +47,7 @@ std::map<std::string, std::string> Fields(const std::string& text) {
 }
 
 TEST(PixovaCli, InfoPrintsOneLinePerFact) {
-  TempDir dir;
+  TempFolder dir;
   const std::string jpeg = dir.File("a.jpg");
   ASSERT_EQ(pixova_test::Run("convert rose: -units PixelsPerInch -density 150 " + Quote(jpeg)), 0);
   const Result r = Pixova("info " + Quote(jpeg), dir);
@@ -59,7 +59,7 @@ TEST(PixovaCli, InfoPrintsOneLinePerFact) {
 }
 
 TEST(PixovaCli, UnreadableFilesExitWithOneLineNamingTheException) {
-  TempDir dir;
+  TempFolder dir;
   const std::string text = dir.File("notes.jpg");
   WriteFileBytes(text, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
   const std::string cut = dir.File("cut.jpg");
@@ -101,7 +101,7 @@ TEST(PixovaCli, UnreadableFilesExitWithOneLineNamingTheException) {
 TEST(PixovaCli, SampleJpegsAllAnswer) {
   const std::string folder = TestDataDir("jpeg");
   if (folder.empty()) SKIP_WITHOUT_TESTDATA("jpeg");
-  TempDir dir;
+  TempFolder dir;
   int read = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     SCOPED_TRACE(entry.path().filename().string());
@@ -148,7 +148,7 @@ TEST(PixovaCli, SampleJpegsAllAnswer) {
 TEST(PixovaCli, OrientationSamplesCarryExif) {
   const std::string folder = TestDataDir("exif-orientation");
   if (folder.empty()) SKIP_WITHOUT_TESTDATA("exif-orientation");
-  TempDir dir;
+  TempFolder dir;
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".jpg") continue;
@@ -173,7 +173,7 @@ TEST(PixovaCli, OrientationSamplesCarryExif) {
 namespace {
 
 TEST(PixovaCli, ConvertChoosesTheEncoderByExtension) {
-  TempDir dir;
+  TempFolder dir;
   const std::string source = dir.File("rose.png");
   ASSERT_EQ(pixova_test::Run("convert rose: " + Quote(source)), 0);
   struct Case {
@@ -231,7 +231,7 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
 // original bit for bit and no temporary file beside it; a replacement that succeeds keeps
 // the file's permissions.
 TEST(PixovaCli, ReplacingAFileKeepsItWholeUntilTheNewOneIsWritten) {
-  TempDir dir;
+  TempFolder dir;
   const std::filesystem::path work = dir.Path() / "work";
   std::filesystem::create_directory(work);
   const std::string photo = (work / "photo.jpg").string();
@@ -292,7 +292,7 @@ namespace {
 // A small JPEG whose frame header claims 65500 x 65500: its coefficients would take some
 // 24 GB. Every path that reads them refuses it as decoding does, before allocating.
 TEST(PixovaCli, AFrameAboveThePixelLimitIsRefusedBeforeItsCoefficientsAreRead) {
-  TempDir dir;
+  TempFolder dir;
   const std::string bomb = dir.File("bomb.jpg");
   ASSERT_EQ(pixova_test::Run("convert rose: -resize 64x64! -quality 80 " + Quote(bomb)), 0);
   std::vector<std::uint8_t> bytes = pixova_test::ReadFileBytes(bomb);

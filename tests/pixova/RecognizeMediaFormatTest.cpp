@@ -12,8 +12,8 @@
 namespace Pixova {
 namespace {
 
-using pixova_test::TempDir;
 using pixova_test::WriteFileBytes;
+using testsupport::TempFolder;
 
 class RecognizeMediaFormatTest : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class RecognizeMediaFormatTest : public ::testing::Test {
   }
 
   LibraryScope library_;
-  TempDir dir_;
+  TempFolder dir_;
 };
 
 std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> head) {

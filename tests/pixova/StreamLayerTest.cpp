@@ -20,8 +20,8 @@ namespace Pixova {
 namespace {
 
 using pixova_test::ReadFileBytes;
-using pixova_test::TempDir;
 using pixova_test::WriteFileBytes;
+using testsupport::TempFolder;
 
 class StreamLayerTest : public ::testing::Test {
  protected:
@@ -115,7 +115,7 @@ TEST_F(StreamLayerTest, MemoryReaderAndWritersAgree) {
 }
 
 TEST_F(StreamLayerTest, SafeSaveLeavesTheTargetUntouchedUntilClosed) {
-  TempDir dir;
+  TempFolder dir;
   const std::string target = dir.File("out.bin");
   WriteFileBytes(target, {1, 2, 3});
   {
@@ -146,7 +146,7 @@ TEST_F(StreamLayerTest, SafeSaveLeavesTheTargetUntouchedUntilClosed) {
 }
 
 TEST_F(StreamLayerTest, SafeSaveWritesPipesInPlaceAndFollowsLinks) {
-  TempDir dir;
+  TempFolder dir;
   // A pipe stays a pipe: the data go through it, no file takes its place.
   const std::string fifo = dir.File("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

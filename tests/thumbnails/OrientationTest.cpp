@@ -111,7 +111,7 @@ class OrientationTest : public ::testing::Test {
   }
 
   Pixova::LibraryScope library_;
-  pixova_test::TempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 TEST_F(OrientationTest, PixovaThumbnailOfEverySampleIsUprightAndItsCopiedExifSaysSo) {

@@ -55,7 +55,7 @@ class ShellFolderTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  pixova_test::TempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 TEST_F(ShellFolderTest, FilesAreStreamsAndFoldersAreFolders) {

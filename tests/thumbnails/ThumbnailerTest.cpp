@@ -135,7 +135,7 @@ class ThumbnailerTest : public ::testing::Test {
   }
 
   Pixova::LibraryScope library_;
-  pixova_test::TempDir dir_;
+  testsupport::TempFolder dir_;
 };
 
 struct SizeCase {

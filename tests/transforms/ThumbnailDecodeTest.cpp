@@ -14,7 +14,7 @@ using pixova_test::Quote;
 
 // What the thumbnailer makes of djpeg's rows: the expected result of a decode.
 BitmapData ThumbnailOfDjpeg(const std::string& jpeg, const std::string& options,
-                            const pixova_test::TempDir& dir, std::uint32_t width,
+                            const testsupport::TempFolder& dir, std::uint32_t width,
                             std::uint32_t height, std::int32_t mode = 6) {
   const std::string ppm = dir.File("djpeg.ppm");
   EXPECT_EQ(
@@ -70,7 +70,7 @@ class ThumbnailDecodeTest : public ::testing::Test {
   }
 
   LibraryScope library_;
-  pixova_test::TempDir dir_;
+  testsupport::TempFolder dir_;
   std::string jpeg_;
 };
 

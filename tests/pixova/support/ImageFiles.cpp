@@ -1,30 +1,16 @@
 #include "tests/pixova/support/ImageFiles.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "platform/com/Stream.h"
 
 namespace pixova_test {
-
-TempDir::TempDir() {
-  std::random_device seed;
-  path_ = std::filesystem::temp_directory_path() /
-          ("pixova-test-" + std::to_string(::getpid()) + "-" + std::to_string(seed()));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 bool HaveTool(const std::string& name) {
   return Run("command -v " + Quote(name)) == 0;

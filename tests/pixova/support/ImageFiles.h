@@ -13,20 +13,6 @@ class IStream;
 
 namespace pixova_test {
 
-// A folder under the system temporary folder, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
 // The shell helpers of every test, for the tests of the imaging library.
 using testsupport::Quote;
 using testsupport::Run;
