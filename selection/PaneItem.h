@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/shell/Pidl.h"
-#include "thumbnails/ImageSize.h"
+#include "thumbnails/ThumbnailPixels.h"
 #include "upload/ItemHolder.h"
 
 namespace selection {
@@ -23,14 +23,8 @@ enum DetailStage : std::uint32_t {
 
 enum class DetailState : std::int32_t { Waiting = 1, Running = 2, Done = 3, Failed = 4 };
 
-// A preview picture: rows top-down, 32 bits a pixel (blue, green, red, alpha), with what the
-// decode learnt about the file.
-struct Preview {
-  std::vector<std::uint8_t> pixels;
-  thumbnails::ImageSize size;
-  thumbnails::ImageSize original;  // the image's own size
-  std::int32_t fileFormat = 0;
-};
+// A preview picture is the thumbnailer's preview of the file.
+using Preview = thumbnails::ThumbnailPixels;
 
 class PaneItem;
 

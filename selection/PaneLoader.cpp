@@ -71,14 +71,8 @@ std::int32_t LoadPreview(Pixova::ThreadParams& params) {
     request.box = {size, size};
     request.background = background;
     request.host = params.Owner();
-    thumbnails::ThumbnailPixels made =
-        thumbnails::Thumbnailer::GetThumbnailFromPidl(item->GetPidl(), request);
-    auto preview = std::make_shared<Preview>();
-    preview->pixels = std::move(made.pixels);
-    preview->size = made.size;
-    preview->original = made.originalSize;
-    preview->fileFormat = made.fileFormat;
-    result->preview = std::move(preview);
+    result->preview = std::make_shared<Preview>(
+        thumbnails::Thumbnailer::GetThumbnailFromPidl(item->GetPidl(), request));
   });
 }
 

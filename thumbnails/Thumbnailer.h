@@ -12,6 +12,7 @@
 #include "platform/com/Stream.h"
 #include "platform/shell/Pidl.h"
 #include "thumbnails/ImageSize.h"
+#include "thumbnails/ThumbnailPixels.h"
 #include "thumbnails/ThumbnailRequest.h"
 
 class QImage;
@@ -40,15 +41,6 @@ struct ThumbnailPicture {
 struct ThumbnailJpeg {
   com::ComPtr<com::IStream> stream;
   ImageSize size;
-};
-
-// Preview pixels for the file lists: rows top-down, 32 bits per pixel (blue, green, red, alpha),
-// `size.width * 4` bytes a row.
-struct ThumbnailPixels {
-  std::vector<std::uint8_t> pixels;
-  ImageSize size;
-  ImageSize originalSize;
-  std::int32_t fileFormat = 0;
 };
 
 // Turns a shell item into previews, upload thumbnails, icon pictures, image facts and EXIF

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
   auto preview = std::make_shared<selection::Preview>();
   preview->size = {96, 72};
-  preview->original = {6000, 4500};
+  preview->originalSize = {6000, 4500};
   preview->fileFormat = 1;
   preview->pixels.assign(96 * 72 * 4, 0x80);
   for (const auto& item : items.Items()) {

@@ -72,7 +72,7 @@ TEST_F(PaneLoaderTest, FilesGetEveryDetailFoldersNoPreviewDamagedImagesFailTheir
   auto& wide = *items[0];
   ASSERT_TRUE(wide.GetPreview());
   EXPECT_EQ(wide.GetPreview()->size, (thumbnails::ImageSize{100, 75}));
-  EXPECT_EQ(wide.GetPreview()->original, (thumbnails::ImageSize{400, 300}));
+  EXPECT_EQ(wide.GetPreview()->originalSize, (thumbnails::ImageSize{400, 300}));
   EXPECT_EQ(wide.GetPreview()->fileFormat, 1);
   EXPECT_EQ(wide.GetTypeText(), u"JPEG image");
   EXPECT_EQ(wide.GetFileSize(), fs::file_size(folder / "wide.jpg"));

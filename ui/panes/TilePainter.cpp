@@ -79,7 +79,7 @@ bool TilePainter::ShowsCheckBox(selection::PaneItem& item, const TileState& stat
 
 bool TilePainter::ShowsMeter(selection::PaneItem& item) const {
   if (settings_.meterFormats.empty() || item.IsFolder() || !item.GetPreview()) return false;
-  const auto& original = item.GetPreview()->original;
+  const auto& original = item.GetPreview()->originalSize;
   return original.width >= 1 && original.height >= 1 && Broken(item) == LimitBreak::None;
 }
 
@@ -204,7 +204,7 @@ void TilePainter::PaintCheckBox(QPainter& painter, const QRect& box, bool checke
 
 void TilePainter::PaintMeter(QPainter& painter, const QRect& meter,
                              selection::PaneItem& item) const {
-  const auto& original = item.GetPreview()->original;
+  const auto& original = item.GetPreview()->originalSize;
   painter.fillRect(meter, settings_.meterBorder);
   painter.fillRect(meter.adjusted(1, 1, -1, -1), settings_.meterBackground);
   const std::vector<QColor> colors = MeterColors(original.width, original.height);
