@@ -16,9 +16,13 @@
 
 #include "apps/page/BridgeScheme.h"
 #include "apps/page/PageHost.h"
+#include "bench/BenchSupport.h"
 #include "upload/testing/Receiver.h"
 
 namespace {
+
+using bench::ElapsedMs;
+using bench::Median;
 
 constexpr int kCalls = 2000;
 // Requests to the server take milliseconds each; fewer of them give a steady mean.
@@ -38,13 +42,8 @@ double TimeToReady(page::PageHost& host, const QString& address) {
     }
     const QString text = title.at(seen).at(0).toString();
     if (text == u"loading") loading = true;
-    if (loading && text == u"ready") return clock.nsecsElapsed() / 1e6;
+    if (loading && text == u"ready") return ElapsedMs(clock);
   }
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 // Peak resident kilobytes of a process (VmHWM), 0 when unknown.
@@ -79,7 +78,7 @@ std::pair<long, long> PeakMemory() {
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int runs = bench::CountArgument(argc, argv, 5);
   page::RegisterBridgeScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "control/Sendora3.h"
 #include "pixova/Common/Library.h"
 #include "platform/dispatch/HeadlessDispatcher.h"
@@ -22,12 +23,10 @@
 
 namespace {
 
-constexpr int kRounds = 60;
+using bench::ElapsedMs;
+using bench::Median;
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+constexpr int kRounds = 60;
 
 std::size_t HeapInUse() {
   return mallinfo2().uordblks;
@@ -39,7 +38,7 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   Pixova::LibraryScope library;
-  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
+  const int count = bench::CountArgument(argc, argv, 20000);
   dispatch::HeadlessDispatcher dispatcher;
   dispatch::ScopedCurrent current(dispatcher);
   auto control = com::MakeObject<Sendora::Sendora3>(nullptr, &dispatcher);
@@ -83,13 +82,13 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     clock.start();
     viewport->repaint();
-    paint.push_back(clock.nsecsElapsed() / 1e6);
+    paint.push_back(ElapsedMs(clock));
     const int step =
         bar->value() + bar->pageStep() > bar->maximum() ? -bar->value() : bar->pageStep();
     clock.start();
     bar->setValue(bar->value() + step);
     viewport->repaint();
-    scroll.push_back(clock.nsecsElapsed() / 1e6);
+    scroll.push_back(ElapsedMs(clock));
   }
   const auto tiles = grid.Grid().TilesBetween(0, viewport->height());
   std::printf("items %d, %d tiles on screen (%d columns), view %dx%d\n", count,

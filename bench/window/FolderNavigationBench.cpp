@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "control/MethodTable.h"
 #include "control/Sendora3.h"
 #include "pixova/Common/Library.h"
@@ -34,13 +35,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using bench::ElapsedMs;
+using bench::Median;
+
 constexpr int kRounds = 7;
 constexpr qint64 kSettleLimitMs = 3000;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // Turns the event loop until `done`; false after `limitMs`.
 bool Pump(const std::function<bool()>& done, qint64 limitMs) {
@@ -107,7 +106,7 @@ double ListingFloorMs(const fs::path& folder) {
     std::error_code error;
     files += entry.symlink_status(error).type() == fs::file_type::regular;
   }
-  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  const double ms = ElapsedMs(clock);
   if (files == 0) std::fprintf(stderr, "the folder is empty\n");
   return ms;
 }
@@ -124,7 +123,7 @@ double FileSystemModelMs(const fs::path& folder, int count) {
   view.show();
   const QModelIndex root = model.index(path);
   const bool all = Pump([&] { return model.rowCount(root) >= count; }, 60000);
-  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  const double ms = ElapsedMs(clock);
   if (!all) std::fprintf(stderr, "QFileSystemModel did not list every file\n");
   return ms;
 }
@@ -135,7 +134,7 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   Pixova::LibraryScope library;
-  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+  const int count = bench::CountArgument(argc, argv, 10000);
   // Navigation writes the remembered folder: into a home of the benchmark's own.
   testsupport::TemporaryHome home;
   const fs::path folder = home.Outside() / "photos";
