@@ -4,12 +4,8 @@
 // gives the median and the fastest start-up and the largest peak.
 //
 //   window_startup_bench BUILD_DIR [RUNS]
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +14,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -30,46 +26,20 @@ struct Run {
 // Starts `argv`, waits for a line with InitComplete on its standard output, ends it with
 // SIGTERM and reads its peak resident size.
 Run Measure(std::vector<std::string> argv) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<char*> args;
-  for (auto& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
+  constexpr std::chrono::seconds kStartLimit{30};
   Run run;
-  if (spawned != 0) {
-    ::close(out[0]);
-    return run;
-  }
-  std::string seen;
-  char chunk[4096];
-  while (seen.find("InitComplete") == std::string::npos) {
-    pollfd fd{out[0], POLLIN, 0};
-    if (::poll(&fd, 1, 30000) <= 0) break;
-    const ssize_t count = ::read(out[0], chunk, sizeof chunk);
-    if (count <= 0) break;
-    seen.append(chunk, static_cast<std::size_t>(count));
-  }
-  if (seen.find("InitComplete") != std::string::npos) {
+  const auto start = std::chrono::steady_clock::now();
+  testsupport::ChildProcess program(std::move(argv));
+  if (!program.Started()) return run;
+  if (program.ReadUntil("InitComplete", kStartLimit).find("InitComplete") != std::string::npos) {
     run.startupMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
-  ::kill(pid, SIGTERM);
+  program.Signal(SIGTERM);
   // Drain so the program never blocks on a full pipe while it ends.
-  while (::read(out[0], chunk, sizeof chunk) > 0) {
-  }
-  ::close(out[0]);
-  int status = 0;
+  program.ReadToEnd();
   rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
+  program.Wait(&usage);
   run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return run;
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,11 +137,12 @@ class ChildProcess {
     if (pid_ > 0 && !waited_) ::kill(pid_, signal);
   }
   // Waits for the child to end: its exit status, or 128 + the signal that ended it (as a
-  // shell reports it), or -1 when there is no child.
-  int Wait() {
+  // shell reports it), or -1 when there is no child. `usage`, when given, receives what the
+  // child used (its peak resident size among it).
+  int Wait(rusage* usage = nullptr) {
     if (pid_ <= 0) return -1;
     int status = 0;
-    if (::waitpid(pid_, &status, 0) != pid_) return -1;
+    if (::wait4(pid_, &status, 0, usage) != pid_) return -1;
     waited_ = true;
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

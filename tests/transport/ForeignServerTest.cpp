@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "platform/com/Unicode.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "upload/UploadCallback.h"
 #include "upload/Uploader.h"
@@ -31,11 +32,10 @@ TEST(ForeignServerTest, PythonMultipartParsesTheBody) {
   testsupport::ScopedTmpDir tmp(folder.Path());
   const std::string script =
       std::string(SENDORA_SOURCE_DIR) + "/tests/transport/multipart_server.py";
-  std::FILE* server = ::popen(("/usr/bin/python3 " + script).c_str(), "r");
-  ASSERT_NE(server, nullptr);
-  char line[64] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, server), nullptr);
-  const int port = std::atoi(line);
+  // It prints its port, answers one request and ends.
+  testsupport::ChildProcess server({"/usr/bin/python3", script});
+  ASSERT_TRUE(server.Started());
+  const int port = std::atoi(server.ReadLine().c_str());
   ASSERT_GT(port, 0);
 
   std::mt19937 random(11);
@@ -51,7 +51,6 @@ TEST(ForeignServerTest, PythonMultipartParsesTheBody) {
   uploader->AddStringValue(u"odd\"name", u"2", nullptr);
   uploader->AddFile(u"SourceFile_1", com::Utf8ToUtf16(path.string()), u"application/octet-stream");
   uploader->Upload(com::Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port) + "/"));
-  ::pclose(server);
 
   const std::string sha1 = testsupport::RunCommand("sha1sum " + path.string()).substr(0, 40);
   EXPECT_EQ(answer.code, 0);
