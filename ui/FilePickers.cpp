@@ -1,6 +1,7 @@
 #include "ui/FilePickers.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -16,6 +17,17 @@ std::filesystem::path FilePath(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
 
+bool IsFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+// Without a folder of its own a dialog would open in the program's working folder, or where
+// any dialog of the process was last, which may be another control's: the home folder instead.
+void OpenIn(QFileDialog& dialog, const std::filesystem::path& folder) {
+  dialog.setDirectory(IsFolder(folder) ? QtPath(folder) : QDir::homePath());
+}
+
 }  // namespace
 
 std::optional<std::vector<std::filesystem::path>> FilePickers::PickFiles(
@@ -28,7 +40,7 @@ std::optional<std::vector<std::filesystem::path>> FilePickers::PickFiles(
   const QString patterns =
       QString::fromStdU16String(request.pattern).split(u';', Qt::SkipEmptyParts).join(u' ');
   dialog.setNameFilter(QStringLiteral(" (") + patterns + u')');
-  if (!request.initialFolder.empty()) dialog.setDirectory(QtPath(request.initialFolder));
+  OpenIn(dialog, request.initialFolder);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   std::vector<std::filesystem::path> chosen;
   for (const QString& file : dialog.selectedFiles()) chosen.push_back(FilePath(file));
@@ -41,10 +53,12 @@ std::optional<Sendora::FolderPick> FilePickers::PickFolder(
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
-  if (!request.initialFolder.empty()) {
-    const std::filesystem::path folder = request.initialFolder;
-    dialog.setDirectory(QtPath(folder.parent_path()));
-    dialog.selectFile(QtPath(folder));
+  if (IsFolder(request.initialFolder)) {
+    // In its parent, chosen.
+    OpenIn(dialog, request.initialFolder.parent_path());
+    dialog.selectFile(QtPath(request.initialFolder));
+  } else {
+    OpenIn(dialog, {});
   }
   auto* include = new QCheckBox(QString::fromStdU16String(request.includeSubfoldersText), &dialog);
   include->setObjectName(QLatin1String(kIncludeSubfoldersName));

@@ -1,7 +1,9 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <filesystem>
 
@@ -29,6 +31,48 @@ class FilePickersTest : public WindowFixture {
     return names;
   }
   static QString Qt(const fs::path& path) { return QString::fromStdString(path.string()); }
+  // Shows `folder` in the dialog and waits until the dialog has listed it: what the dialog does
+  // when a folder has been read (the one it opened in, the one shown) must not meet the
+  // visitor's input, or it may empty the name field under him.
+  static void ShowFolder(QFileDialog& dialog, const fs::path& folder) {
+    dialog.setDirectory(Qt(folder));
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    auto* model = qobject_cast<QFileSystemModel*>(list->model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return model->filePath(list->rootIndex()) == Qt(folder) &&
+             model->rowCount(list->rootIndex()) > 0;
+    }));
+  }
+  // Control-clicks each of `names` in the dialog's list, as a visitor chooses several files
+  // (names typed into a listed folder turn into a list selection of their own), then Open.
+  static void ClickAndOpen(QFileDialog& dialog, const QStringList& names) {
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    for (const QString& name : names) {
+      const QModelIndexList found =
+          list->model()->match(list->model()->index(0, 0, list->rootIndex()), ::Qt::DisplayRole,
+                               name, 1, ::Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1) << name.toStdString();
+      QTest::mouseClick(list->viewport(), ::Qt::LeftButton, ::Qt::ControlModifier,
+                        list->visualRect(found.front()).center());
+    }
+    PressOpen(dialog);
+  }
+  // Pastes `name` into the name field, then Open (typed, the field's completion list would
+  // take the click).
+  static void PasteAndOpen(QFileDialog& dialog, const QString& name) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
+    PressOpen(dialog);
+  }
+  static void PressOpen(QFileDialog& dialog) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), ::Qt::LeftButton);
+  }
 };
 
 TEST_F(FilePickersTest, AddFilesTakesTheDialogsChoiceThroughTheMaskAndTheLimits) {
@@ -42,14 +86,17 @@ TEST_F(FilePickersTest, AddFilesTakesTheDialogsChoiceThroughTheMaskAndTheLimits)
   Open(700, 500);
   AnswerMessageBoxes();
   WhenShown<QFileDialog>([&](QFileDialog& dialog) {
-    dialog.setDirectory(Qt(folder));
-    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(edit, nullptr);
-    QTest::keyClicks(edit, QStringLiteral("\"a.jpg\" \"big.jpg\" \"c.txt\""));
-    QTest::keyClick(edit, ::Qt::Key_Return);
+    ShowFolder(dialog, folder);
+    // FileMask is the dialog's filter: the text file cannot be chosen.
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    const QModelIndexList text =
+        list->model()->match(list->model()->index(0, 0, list->rootIndex()), ::Qt::DisplayRole,
+                             QStringLiteral("c.txt"), 1, ::Qt::MatchExactly);
+    EXPECT_TRUE(text.isEmpty() || !(text.front().flags() & ::Qt::ItemIsEnabled));
+    ClickAndOpen(dialog, {QStringLiteral("a.jpg"), QStringLiteral("big.jpg")});
   });
   EXPECT_TRUE(Call(Sendora::MethodId::AddFiles).Bool());
-  // The file outside the mask is passed over; the one over the size limit is refused aloud.
+  // The one over the size limit is refused aloud.
   EXPECT_EQ(Chosen(folder), (std::vector<std::string>{"a.jpg"}));
   EXPECT_EQ(boxes_.size(), 1u);
 
@@ -69,11 +116,7 @@ TEST_F(FilePickersTest, AddFoldersWalksSubfoldersDepthFirstOnlyWhenTheBoxIsTicke
   Open(700, 500);
   const auto pick = [&](bool tick) {
     WhenShown<QFileDialog>([&, tick](QFileDialog& dialog) {
-      dialog.setDirectory(Qt(root.parent_path()));
-      auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      ASSERT_NE(edit, nullptr);
-      edit->clear();
-      QTest::keyClicks(edit, QStringLiteral("walk"));
+      ShowFolder(dialog, root.parent_path());
       auto* box =
           dialog.findChild<QCheckBox*>(QLatin1String(ui::FilePickers::kIncludeSubfoldersName));
       ASSERT_NE(box, nullptr);
@@ -81,9 +124,7 @@ TEST_F(FilePickersTest, AddFoldersWalksSubfoldersDepthFirstOnlyWhenTheBoxIsTicke
       EXPECT_FALSE(box->isChecked());  // unticked each time the dialog opens
       if (tick) QTest::mouseClick(box, ::Qt::LeftButton, {}, QPoint(5, box->height() / 2));
       EXPECT_EQ(box->isChecked(), tick);
-      auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-      ASSERT_NE(buttons, nullptr);
-      QTest::mouseClick(buttons->button(QDialogButtonBox::Open), ::Qt::LeftButton);
+      PasteAndOpen(dialog, QStringLiteral("walk"));
     });
     return Call(Sendora::MethodId::AddFolders).Bool();
   };
@@ -93,6 +134,47 @@ TEST_F(FilePickersTest, AddFoldersWalksSubfoldersDepthFirstOnlyWhenTheBoxIsTicke
   // The two already chosen stay once; the walk takes a folder's files before its subfolders.
   EXPECT_EQ(Chosen(root), (std::vector<std::string>{"1.jpg", "2.jpg", "sub/3.jpg", "sub/5.jpg",
                                                     "sub/deeper/4.jpg"}));
+}
+
+TEST_F(FilePickersTest, EachDialogOpensWhereItsOwnLastChoiceWasElseInTheHomeFolder) {
+  const fs::path photos = home_.Outside() / "photos";
+  const fs::path albums = home_.Outside() / "albums";
+  fs::create_directories(photos);
+  fs::create_directories(albums / "summer");
+  WriteFile(photos / "a.jpg", "a");
+  WriteFile(albums / "summer" / "b.jpg", "b");
+  Open(700, 500);
+  // Opens the dialog of `method`, notes the folder it shows first, then lets `answer` act.
+  const auto openedIn = [&](Sendora::MethodId method, std::function<void(QFileDialog&)> answer) {
+    QString shown;
+    WhenShown<QFileDialog>([&shown, answer](QFileDialog& dialog) {
+      shown = dialog.directory().absolutePath();
+      answer(dialog);
+    });
+    Call(method);
+    return fs::path(shown.toStdString());
+  };
+  const auto type = [](QFileDialog& dialog, const fs::path& folder, const QString& name) {
+    ShowFolder(dialog, folder);
+    PasteAndOpen(dialog, name);
+  };
+  const auto cancel = [](QFileDialog& dialog) { dialog.reject(); };
+  // Nothing chosen yet: the home folder, not the working folder.
+  EXPECT_EQ(openedIn(Sendora::MethodId::AddFolders,
+                     [&](QFileDialog& dialog) { type(dialog, albums, "summer"); }),
+            home_.Home());
+  ASSERT_EQ(Chosen(albums), (std::vector<std::string>{"summer/b.jpg"}));
+  // Each dialog has its own place: not where the other one was last.
+  EXPECT_EQ(openedIn(Sendora::MethodId::AddFiles,
+                     [&](QFileDialog& dialog) { type(dialog, photos, "a.jpg"); }),
+            home_.Home());
+  ASSERT_EQ(Chosen(photos).back(), "a.jpg");
+  // Then where its last choice was: the folder's parent, the file's folder.
+  EXPECT_EQ(openedIn(Sendora::MethodId::AddFolders, cancel), albums);
+  EXPECT_EQ(openedIn(Sendora::MethodId::AddFiles, cancel), photos);
+  // A place that has gone since: the home folder again.
+  fs::remove_all(photos);
+  EXPECT_EQ(openedIn(Sendora::MethodId::AddFiles, cancel), home_.Home());
 }
 
 }  // namespace
