@@ -52,10 +52,9 @@ std::optional<std::int64_t> LimitChecker::KnownSize(upload::ItemHolder& item) {
       std::min<std::uint64_t>(size, std::numeric_limits<std::int64_t>::max()));
 }
 
-bool LimitChecker::Check(upload::ItemHolder& item, bool quiet, std::int32_t count,
-                         std::int64_t total) {
+bool LimitChecker::Check(upload::ItemHolder& item, bool quiet, const Limits& limits,
+                         std::int32_t count, std::int64_t total) {
   if (item.IsFolder()) return false;
-  const Limits limits = ReadLimits();
 
   if (limits.maxFileCount > 0 && static_cast<std::int64_t>(count) + 1 > limits.maxFileCount) {
     return Fail(item, quiet,
@@ -171,8 +170,7 @@ bool LimitChecker::DimensionsTooSmall(upload::ItemHolder& item, const Limits& li
   return image.width >= 1 && image.height >= 1 && limits.TooSmall(image);
 }
 
-bool LimitChecker::IsIncorrect(upload::ItemHolder& item) {
-  const Limits limits = ReadLimits();
+bool LimitChecker::IsIncorrect(upload::ItemHolder& item, const Limits& limits) {
   return IsTooLarge(item, limits) || IsTooSmall(item, limits) || DimensionsTooLarge(item, limits) ||
          DimensionsTooSmall(item, limits);
 }

@@ -59,7 +59,13 @@ class LimitChecker final {
   // `count` and `total` describe the upload list before the item joins it. A failure shows
   // its message unless `quiet` or SilentMode, and fires Progress "ERROR" with its code;
   // failures for a folder entry or an unreadable size show nothing and fire nothing.
-  bool Check(upload::ItemHolder& item, bool quiet, std::int32_t count, std::int64_t total);
+  bool Check(upload::ItemHolder& item, bool quiet, std::int32_t count, std::int64_t total) {
+    return Check(item, quiet, ReadLimits(), count, total);
+  }
+  // With limits read before; `count` and `total` are only looked at when MaxFileCount or
+  // MaxTotalFileSize is set.
+  bool Check(upload::ItemHolder& item, bool quiet, const Limits& limits, std::int32_t count,
+             std::int64_t total);
 
   // The silent tests, with the limits read now or with limits read before.
   bool IsTooLarge(upload::ItemHolder& item) { return IsTooLarge(item, ReadLimits()); }
@@ -70,7 +76,8 @@ class LimitChecker final {
   bool DimensionsTooSmall(upload::ItemHolder& item) {
     return DimensionsTooSmall(item, ReadLimits());
   }
-  bool IsIncorrect(upload::ItemHolder& item);
+  bool IsIncorrect(upload::ItemHolder& item) { return IsIncorrect(item, ReadLimits()); }
+  bool IsIncorrect(upload::ItemHolder& item, const Limits& limits);
   static bool IsTooLarge(upload::ItemHolder& item, const Limits& limits);
   static bool IsTooSmall(upload::ItemHolder& item, const Limits& limits);
   bool DimensionsTooLarge(upload::ItemHolder& item, const Limits& limits);

@@ -22,18 +22,40 @@ std::int64_t Nanoseconds(const std::optional<upload::FileTime>& time) {
 
 }  // namespace
 
+void Pane::Add(std::shared_ptr<PaneItem> item) {
+  if (paths_ && item) paths_->insert(&item->GetPath());
+  items_.push_back(std::move(item));
+}
+
 std::shared_ptr<PaneItem> Pane::Remove(const upload::ItemHolder& item) {
   const auto found = std::find_if(items_.begin(), items_.end(),
                                   [&](const auto& entry) { return entry.get() == &item; });
   if (found == items_.end()) return nullptr;
   std::shared_ptr<PaneItem> removed = std::move(*found);
   items_.erase(found);
+  if (paths_) {
+    // Only this item's own entry goes: another item may have the same path.
+    const auto [first, last] = paths_->equal_range(&removed->GetPath());
+    const auto own = std::find(first, last, &removed->GetPath());
+    if (own != last) paths_->erase(own);
+  }
   return removed;
 }
 
+void Pane::Clear() {
+  items_.clear();
+  paths_.reset();
+}
+
 bool Pane::Contains(const std::filesystem::path& path) const {
-  return std::any_of(items_.begin(), items_.end(),
-                     [&](const auto& entry) { return entry->GetPath() == path; });
+  if (!paths_) {
+    paths_.emplace();
+    paths_->reserve(items_.size());
+    for (const auto& item : items_) {
+      if (item) paths_->insert(&item->GetPath());
+    }
+  }
+  return paths_->contains(&path);
 }
 
 bool Pane::Contains(const upload::ItemHolder& item) const {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "selection/PaneItem.h"
@@ -30,10 +32,11 @@ class Pane final {
 
   const std::vector<std::shared_ptr<PaneItem>>& Items() const { return items_; }
   std::size_t Size() const { return items_.size(); }
-  void Add(std::shared_ptr<PaneItem> item) { items_.push_back(std::move(item)); }
+  void Add(std::shared_ptr<PaneItem> item);
   // Takes the item out; returns it, or null when the pane does not hold it.
   std::shared_ptr<PaneItem> Remove(const upload::ItemHolder& item);
-  void Clear() { items_.clear(); }
+  void Clear();
+  // Whether an item has this path, compared as paths compare (a/b and a//b are one file).
   bool Contains(const std::filesystem::path& path) const;
   bool Contains(const upload::ItemHolder& item) const;
 
@@ -54,6 +57,23 @@ class Pane final {
   // Clear at the start, so that the first click sorts ascending.
   bool sort_ascending_ = false;
   std::vector<std::shared_ptr<PaneItem>> items_;
+
+  struct PathHash {
+    std::size_t operator()(const std::filesystem::path* path) const {
+      return std::filesystem::hash_value(*path);
+    }
+  };
+  struct SamePath {
+    bool operator()(const std::filesystem::path* a, const std::filesystem::path* b) const {
+      return *a == *b;
+    }
+  };
+  using PathIndex = std::unordered_multiset<const std::filesystem::path*, PathHash, SamePath>;
+  // The items' paths (pointing into the items, which the pane keeps alive), made by the first
+  // Contains(path) and kept up to date from then on: adding many files asks once for each, and
+  // a walk over the pane each time made that quadratic. A pane nobody asks (the folder pane
+  // being filled) never builds it.
+  mutable std::optional<PathIndex> paths_;
 };
 
 }  // namespace selection

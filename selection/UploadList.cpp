@@ -113,12 +113,17 @@ bool UploadList::InsertIntoPane(PaneKind kind, std::shared_ptr<PaneItem> item, b
   Pane& pane = GetPane(kind);
   // A check-box pane starts with its boxes clear; an upload pane's files are all chosen.
   item->SetChecked(!pane.Has(Pane::kCheckBoxes));
-  if (pane.Has(Pane::kLimitCheck) &&
-      !checker_.Check(*item, quiet, UploadFileCount(), TotalBytes())) {
-    return false;
+  const bool checks = pane.Has(Pane::kLimitCheck) || pane.Has(Pane::kSingleCorrect);
+  const LimitChecker::Limits limits = checks ? checker_.ReadLimits() : LimitChecker::Limits{};
+  if (pane.Has(Pane::kLimitCheck)) {
+    // Counting walks the whole list: only for the limits that need the count or the total,
+    // or adding many files one after another would be quadratic.
+    const std::int32_t count = limits.maxFileCount > 0 ? UploadFileCount() : 0;
+    const std::int64_t total = limits.maxTotalFileSize > 0 ? TotalBytes() : 0;
+    if (!checker_.Check(*item, quiet, limits, count, total)) return false;
   }
   if (pane.Has(Pane::kSingleCorrect)) {
-    if (checker_.IsIncorrect(*item)) return false;
+    if (checker_.IsIncorrect(*item, limits)) return false;
     if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) {
       for (const auto& old : pane.Items()) Retire(old);
       pane.Clear();

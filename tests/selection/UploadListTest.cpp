@@ -249,6 +249,50 @@ TEST_F(UploadListBehaviourTest, TenFilesWithTwoTooLargeShowOneMessageAndAddTheOt
   EXPECT_EQ(List().UploadFileCount(), 8);
 }
 
+TEST_F(UploadListBehaviourTest, AFileAlreadyInTheUploadPaneIsDroppedHoweverManyAreListed) {
+  probe_.Set(u"PaneLayout", u"OnePane");
+  constexpr int kFiles = 1500;
+  std::vector<fs::path> paths;
+  for (int i = 0; i < kFiles; ++i) paths.push_back(File("f" + std::to_string(i) + ".bin", 1));
+  EXPECT_EQ(List().AddFiles(paths), kFiles);
+
+  const fs::path fresh = File("fresh.bin", 1);
+  const fs::path doubled =
+      paths[700].parent_path().string() + "//" + paths[700].filename().string();
+  const fs::path dotted = paths[701].parent_path() / "." / paths[701].filename();
+  struct Case {
+    std::string title;
+    std::vector<fs::path> adding;
+    std::int32_t added;
+  };
+  const Case cases[] = {
+      {"all again", paths, 0},
+      {"one new among old ones, twice in one call", {paths[0], fresh, paths[kFiles - 1], fresh}, 1},
+      // Paths compare component by component: a doubled slash names the same file, a "."
+      // component does not (the rule compares paths, it does not resolve them).
+      {"a doubled slash", {doubled}, 0},
+      {"a dot component", {dotted}, 1},
+  };
+  std::int32_t expected = kFiles;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(List().AddFiles(c.adding), c.added);
+    expected += c.added;
+    EXPECT_EQ(List().UploadFileCount(), expected);
+  }
+
+  // A file taken out may be added again, once; the others stay duplicates.
+  const std::shared_ptr<PaneItem> middle = List().ItemAt(800);
+  ASSERT_NE(middle, nullptr);
+  const fs::path removed = middle->GetPath();
+  EXPECT_TRUE(List().RemoveAt(800));
+  EXPECT_EQ(List().AddFiles(std::vector<fs::path>{removed, removed, paths[5]}), 1);
+  EXPECT_EQ(List().UploadFileCount(), expected);
+  // After the pane is emptied every file is new again.
+  List().ClearPane(UploadList::PaneKind::Upload);
+  EXPECT_EQ(List().AddFiles(paths), kFiles);
+}
+
 TEST_F(UploadListBehaviourTest, CountsFollowTheLayout) {
   probe_.Set(u"PaneLayout", u"TwoPanes");
   auto a = InFolderPane("a.txt", 100);
