@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "apps/page/PageHost.h"
 #include "tests/support/TestSupport.h"
@@ -48,6 +49,8 @@ inline bool WaitFor(const std::function<bool()>& done, int limitMs = 15000) {
 // receiver that serves the test pages and stores what is posted to it.
 class PageFixture : public ::testing::Test {
  protected:
+  static constexpr int kAnswerLimitMs = 30000;
+
   void SetUp() override {
     ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
     upload::testing::ReceiverOptions options;
@@ -86,9 +89,19 @@ class PageFixture : public ::testing::Test {
         [&] { return host_->Document() && host_->Document()->Controls().size() >= controls; });
   }
 
-  // The value of a script expression, through JSON so that types survive.
+  // The value of a script expression, through JSON so that types survive; `undefined` gives
+  // an empty text. The host's own wait gives up after a few seconds with an empty answer, which
+  // a busy machine can reach and a test could not tell from `undefined`: this one waits as long
+  // as a page load may take and fails the test when no answer comes.
   QString Eval(const QString& expression) {
-    return host_->RunAndWait(QStringLiteral("JSON.stringify(%1)").arg(expression)).toString();
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    host_->Page().runJavaScript(QStringLiteral("JSON.stringify(%1)").arg(expression),
+                                [answer](const QVariant& value) { *answer = value; });
+    if (!WaitFor([&] { return answer->has_value(); }, kAnswerLimitMs)) {
+      ADD_FAILURE() << "The page did not answer " << expression.toStdString();
+      return QStringLiteral("<no answer>");
+    }
+    return (*answer)->toString();
   }
 
   // Answers the file dialog with `file` as a visitor would: by choosing its entry in the list
