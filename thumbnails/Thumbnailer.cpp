@@ -50,6 +50,17 @@ constexpr std::uint16_t kTagYResolution = 283;
 constexpr std::uint16_t kTagPixelXDimension = 40962;
 constexpr std::uint16_t kTagPixelYDimension = 40963;
 
+// The header's resolution is the one a decoded frame carries; no pixels are needed. 0 when
+// the file has none or an unusable one.
+std::int32_t ReadDotsPerInch(MetaData& decoder, std::int32_t id) {
+  Pixova::MetaDataItem value(id, -1);
+  value.parameter = Pixova::ResolutionUnitInch;
+  if (!decoder.GetItem(value)) return 0;
+  const double dpi = std::trunc(value.Get<double>());
+  return dpi > 0 && dpi < std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(dpi)
+                                                                   : 0;
+}
+
 com::ComPtr<com::IStream> OpenStreamOrRaise(const shell::Pidl& item) {
   com::ComPtr<com::IStream> stream;
   if (com::Failed(Thumbnailer::OpenItemStream(item, &stream)) || !stream) {
@@ -470,18 +481,28 @@ void Thumbnailer::RetrieveImageResolution(const shell::Pidl& item, std::int32_t&
     if (format != Pixova::FileFormatJpeg && format != Pixova::FileFormatGif) {
       Raise(UnexpectedException());
     }
-    // The header's resolution is the one a decoded frame carries; no pixels are needed.
-    const auto read = [&](std::int32_t id) {
-      Pixova::MetaDataItem value(id, -1);
-      value.parameter = Pixova::ResolutionUnitInch;
-      if (!decoder->GetItem(value)) return std::int32_t{0};
-      const double dpi = std::trunc(value.Get<double>());
-      return dpi > 0 && dpi < std::numeric_limits<std::int32_t>::max()
-                 ? static_cast<std::int32_t>(dpi)
-                 : std::int32_t{0};
-    };
-    horizontal = read(Pixova::ItemHorizontalResolution);
-    vertical = read(Pixova::ItemVerticalResolution);
+    horizontal = ReadDotsPerInch(*decoder, Pixova::ItemHorizontalResolution);
+    vertical = ReadDotsPerInch(*decoder, Pixova::ItemVerticalResolution);
+  });
+}
+
+HeaderFacts Thumbnailer::RetrieveHeaderFacts(com::IStream* stream) {
+  return Pixova::PassLibraryExceptions([&] {
+    if (!stream) Raise(UnexpectedException(kStreamError));
+    if (com::Failed(stream->Seek(0, com::SeekOrigin::Begin, nullptr))) {
+      Raise(Pixova::StreamSeekException());
+    }
+    HeaderFacts facts;
+    const std::unique_ptr<MetaData> decoder = MetaData::RecognizeFormatAndCreateMetaData(stream);
+    if (!decoder) return facts;
+    decoder->AttachToRead(stream);
+    facts.size = ReadOriginalSize(*decoder);
+    facts.fileFormat = ReadFileFormat(*decoder);
+    if (facts.fileFormat == Pixova::FileFormatJpeg || facts.fileFormat == Pixova::FileFormatGif) {
+      facts.horizontalDpi = ReadDotsPerInch(*decoder, Pixova::ItemHorizontalResolution);
+      facts.verticalDpi = ReadDotsPerInch(*decoder, Pixova::ItemVerticalResolution);
+    }
+    return facts;
   });
 }
 

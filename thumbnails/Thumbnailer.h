@@ -43,6 +43,14 @@ struct ThumbnailJpeg {
   ImageSize size;
 };
 
+// What a file's header says: its format, size and, for JPEG and GIF, dots per inch.
+struct HeaderFacts {
+  std::int32_t fileFormat = 0;
+  ImageSize size;
+  std::int32_t horizontalDpi = 0;
+  std::int32_t verticalDpi = 0;
+};
+
 // Turns a shell item into previews, upload thumbnails, icon pictures, image facts and EXIF
 // values. Stateless: every operation is static, takes an optional progress-and-abort host
 // and raises the imaging library's exceptions.
@@ -100,6 +108,10 @@ class Thumbnailer final {
   static void RetrieveOriginalImageSizeAndFileFormat(const shell::Pidl& item,
                                                      ImageSize& originalSize,
                                                      std::int32_t& fileFormat);
+  // Format, size and, for JPEG and GIF, resolution from one decoder over the stream; all 0
+  // for a file the library does not read (no exception for that case, the common one when
+  // many plain files are listed). Raises when a recognised file cannot be read.
+  static HeaderFacts RetrieveHeaderFacts(com::IStream* stream);
   // Dots per inch of a JPEG or GIF file.
   static void RetrieveImageResolution(const shell::Pidl& item, std::int32_t& horizontal,
                                       std::int32_t& vertical);

@@ -13,6 +13,7 @@
 #include "pixova/metadata/FileFormat.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
 #include "platform/com/Guid.h"
+#include "platform/com/MemoryStream.h"
 #include "platform/com/Unicode.h"
 #include "platform/crypt/Base64.h"
 #include "platform/shell/ShellFolder.h"
@@ -32,6 +33,9 @@ std::u16string Decimal(std::int64_t number) {
 std::u16string Decimal(std::uint64_t number) {
   return com::Utf8ToUtf16(std::to_string(number));
 }
+
+// Files up to this size are read whole once per preparation; larger ones are streamed.
+constexpr std::uint64_t kReadWholeLimit = 1 << 20;
 
 void CheckAbort(Pixova::IProgressHost& host) {
   if (host.CheckAbort()) Pixova::Raise(Pixova::AbortedException());
@@ -86,15 +90,14 @@ bool ItemHolder::HasFileFacts() {
   return Facts().known;
 }
 
-const ItemHolder::ImageFacts& ItemHolder::Image() const {
-  std::call_once(image_once_, [this] {
-    ImageFacts facts;
-    thumbnails::ImageSize size;
-    // A file the library does not read keeps 0 x 0 and format 0.
+const thumbnails::HeaderFacts& ItemHolder::Image(com::IStream* opened) const {
+  std::call_once(image_once_, [this, opened] {
+    thumbnails::HeaderFacts facts;
+    // A file the library does not read, or cannot read, keeps 0 x 0 and format 0.
     Pixova::CatchAll([&] {
-      thumbnails::Thumbnailer::RetrieveOriginalImageSizeAndFileFormat(pidl_, size, facts.format);
-      facts.width = size.width;
-      facts.height = size.height;
+      com::ComPtr<com::IStream> stream(opened);
+      if (!stream) stream = OpenItemStream();
+      if (stream) facts = thumbnails::Thumbnailer::RetrieveHeaderFacts(stream.Get());
     });
     Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
     image_ = facts;
@@ -102,40 +105,24 @@ const ItemHolder::ImageFacts& ItemHolder::Image() const {
   return image_;
 }
 
-const ItemHolder::Resolution& ItemHolder::ImageResolution() const {
-  std::call_once(resolution_once_, [this] {
-    // Only JPEG and GIF headers hold a resolution: any other file is not opened again.
-    const std::int32_t format = Image().format;
-    if (format != Pixova::FileFormatJpeg && format != Pixova::FileFormatGif) return;
-    Resolution resolution;
-    Pixova::CatchAll([&] {
-      thumbnails::Thumbnailer::RetrieveImageResolution(pidl_, resolution.horizontal,
-                                                       resolution.vertical);
-    });
-    Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
-    resolution_ = resolution;
-  });
-  return resolution_;
-}
-
 std::int32_t ItemHolder::GetFileFormat() const {
-  return Image().format;
+  return Image().fileFormat;
 }
 
 std::int32_t ItemHolder::GetOriginalImageWidth() const {
-  return Image().width;
+  return Image().size.width;
 }
 
 std::int32_t ItemHolder::GetOriginalImageHeight() const {
-  return Image().height;
+  return Image().size.height;
 }
 
 std::int32_t ItemHolder::GetOriginalImageHorizontalResolution() const {
-  return ImageResolution().horizontal;
+  return Image().horizontalDpi;
 }
 
 std::int32_t ItemHolder::GetOriginalImageVerticalResolution() const {
-  return ImageResolution().vertical;
+  return Image().verticalDpi;
 }
 
 const std::u16string& ItemHolder::GetTypeText() const {
@@ -147,6 +134,29 @@ com::ComPtr<com::IStream> ItemHolder::OpenItemStream() const {
   com::ComPtr<com::IStream> stream;
   if (com::Failed(thumbnails::Thumbnailer::OpenItemStream(pidl_, &stream))) return nullptr;
   return stream;
+}
+
+com::ComPtr<com::IStream> ItemHolder::OpenContents() const {
+  com::ComPtr<com::IStream> file = OpenItemStream();
+  if (!file) return nullptr;
+  com::StreamStat stat;
+  if (com::Failed(file->Stat(&stat, com::STATFLAG_DEFAULT)) || stat.size > kReadWholeLimit) {
+    return file;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stat.size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    std::size_t read = 0;
+    if (com::Failed(file->Read(bytes.data() + got, bytes.size() - got, &read))) {
+      // Whoever reads next meets the failure the way it always has.
+      return file;
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  // A file that shrank since its size was read is sent as it is now.
+  bytes.resize(got);
+  return com::MakeObject<com::MemoryStream>(std::move(bytes), std::move(stat.name));
 }
 
 void ItemHolder::AddExifFields(PreparedItem& out, com::IStream& stream, Pixova::IProgressHost& host,
@@ -187,23 +197,24 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
     CheckAbort(host);
     out.fields.emplace_back(std::move(name), std::move(value));
   };
+  // One opening of the file serves the header, the hashes, the EXIF values and the body.
+  const com::ComPtr<com::IStream> contents = OpenContents();
+  const thumbnails::HeaderFacts& image = Image(contents.Get());
   add(u"Description", description_);
-  add(u"Width", Decimal(std::int64_t{GetOriginalImageWidth()}));
-  add(u"Height", Decimal(std::int64_t{GetOriginalImageHeight()}));
+  add(u"Width", Decimal(std::int64_t{image.size.width}));
+  add(u"Height", Decimal(std::int64_t{image.size.height}));
   add(u"Angle", Decimal(std::int64_t{angle_}));
-  add(u"HorizontalResolution", Decimal(std::int64_t{GetOriginalImageHorizontalResolution()}));
-  add(u"VerticalResolution", Decimal(std::int64_t{GetOriginalImageVerticalResolution()}));
+  add(u"HorizontalResolution", Decimal(std::int64_t{image.horizontalDpi}));
+  add(u"VerticalResolution", Decimal(std::int64_t{image.verticalDpi}));
   CheckAbort(host);
-  if (!settings.hashAlgorithms.empty() || !settings.exifFields.empty()) {
-    if (const auto stream = OpenItemStream()) {
-      for (const HashAlgorithm algorithm : settings.hashAlgorithms) {
-        const auto digest = crypto::HashStream(*stream, algorithm);
-        if (digest.empty()) continue;
-        out.fields.emplace_back(u"HashCode" + HashAlgorithmName(algorithm),
-                                com::Utf8ToUtf16(crypto::Base64Encode(digest)));
-      }
-      if (!settings.exifFields.empty()) AddExifFields(out, *stream, host, settings.exifFields);
+  if (contents) {
+    for (const HashAlgorithm algorithm : settings.hashAlgorithms) {
+      const auto digest = crypto::HashStream(*contents, algorithm);
+      if (digest.empty()) continue;
+      out.fields.emplace_back(u"HashCode" + HashAlgorithmName(algorithm),
+                              com::Utf8ToUtf16(crypto::Base64Encode(digest)));
     }
+    if (!settings.exifFields.empty()) AddExifFields(out, *contents, host, settings.exifFields);
   }
 
   const FileFacts& facts = Facts();
@@ -219,7 +230,7 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
   if (settings.uploadSourceFile) {
     range.Next();
     host.SetProgressMaxValue(100);
-    out.source = OpenItemStream();
+    out.source = contents;
     if (!out.source) Pixova::Raise(Pixova::UnexpectedException(file_name_));
     host.Increment(100);
     com::StreamStat stat;

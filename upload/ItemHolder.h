@@ -14,6 +14,7 @@
 #include "platform/com/Stream.h"
 #include "platform/crypt/Hasher.h"
 #include "platform/shell/Pidl.h"
+#include "thumbnails/Thumbnailer.h"
 
 namespace Pixova {
 class IProgressHost;
@@ -118,18 +119,13 @@ class ItemHolder : public std::enable_shared_from_this<ItemHolder> {
     std::optional<FileTime> created;
     std::optional<FileTime> modified;
   };
-  struct ImageFacts {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t format = 0;
-  };
-  struct Resolution {
-    std::int32_t horizontal = 0;
-    std::int32_t vertical = 0;
-  };
   const FileFacts& Facts();
-  const ImageFacts& Image() const;
-  const Resolution& ImageResolution() const;
+  // Read once, from `opened` when the caller has the file open already, else by opening it.
+  const thumbnails::HeaderFacts& Image(com::IStream* opened = nullptr) const;
+  // The file open for one preparation: a file up to kReadWholeLimit read whole into memory
+  // (every reader then takes the same bytes without going back to the disk), a larger one
+  // as a file stream. Null when it cannot be opened.
+  com::ComPtr<com::IStream> OpenContents() const;
   void AddExifFields(PreparedItem& out, com::IStream& stream, Pixova::IProgressHost& host,
                      const std::vector<std::uint32_t>& keys) const;
 
@@ -146,9 +142,7 @@ class ItemHolder : public std::enable_shared_from_this<ItemHolder> {
   FileFacts facts_;
   // Read from the window thread and the upload worker alike; each is filled once.
   mutable std::once_flag image_once_;
-  mutable ImageFacts image_;
-  mutable std::once_flag resolution_once_;
-  mutable Resolution resolution_;
+  mutable thumbnails::HeaderFacts image_;
   mutable std::once_flag type_once_;
   mutable std::u16string type_text_;
 };

@@ -61,10 +61,14 @@ HRESULT MemoryStream::SetSize(std::uint64_t size) {
   return S_OK;
 }
 
-HRESULT MemoryStream::Stat(StreamStat* stat, std::uint32_t) {
+HRESULT MemoryStream::Stat(StreamStat* stat, std::uint32_t flags) {
   if (!stat) return STG_E_INVALIDPOINTER;
   std::lock_guard lock(mutex_);
-  stat->name.clear();
+  if (flags & STATFLAG_NONAME) {
+    stat->name.clear();
+  } else {
+    stat->name = name_;
+  }
   stat->size = data_.size();
   return S_OK;
 }

@@ -14,6 +14,10 @@ class MemoryStream final : public Object<IStream> {
  public:
   MemoryStream() = default;
   explicit MemoryStream(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
+  // The bytes of a file read whole, answering Stat with the file's name as a file stream
+  // would, so that what recognises a format by the name sees the same name.
+  MemoryStream(std::vector<std::uint8_t> data, std::u16string name)
+      : data_(std::move(data)), name_(std::move(name)) {}
 
   HRESULT Read(void* buffer, std::size_t count, std::size_t* done) override;
   HRESULT Write(const void* buffer, std::size_t count, std::size_t* done) override;
@@ -27,6 +31,7 @@ class MemoryStream final : public Object<IStream> {
  private:
   mutable std::mutex mutex_;
   std::vector<std::uint8_t> data_;
+  std::u16string name_;
   std::size_t position_ = 0;
 };
 
