@@ -394,6 +394,19 @@ const std::map<com::DISPID, const PropertyInfo*>& ById() {
   return index;
 }
 
+// The rows in name order with the ASCII letters folded: names are looked up on every read
+// by name, many times for each item while a folder fills its pane.
+const std::vector<const PropertyInfo*>& ByName() {
+  static const auto index = [] {
+    std::vector<const PropertyInfo*> rows;
+    for (const auto& row : Table()) rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(),
+              [](const auto* a, const auto* b) { return LessIgnoringAsciiCase(a->name, b->name); });
+    return rows;
+  }();
+  return index;
+}
+
 }  // namespace
 
 std::span<const PropertyInfo> PropertyTable() {
@@ -407,10 +420,13 @@ const PropertyInfo* FindProperty(com::DISPID id) {
 }
 
 const PropertyInfo* FindProperty(std::u16string_view name) {
-  for (const auto& row : Table()) {
-    if (EqualsIgnoringAsciiCase(row.name, name)) return &row;
-  }
-  return nullptr;
+  const auto& index = ByName();
+  const auto found = std::lower_bound(index.begin(), index.end(), name,
+                                      [](const PropertyInfo* row, std::u16string_view key) {
+                                        return LessIgnoringAsciiCase(row->name, key);
+                                      });
+  if (found == index.end() || !EqualsIgnoringAsciiCase((*found)->name, name)) return nullptr;
+  return *found;
 }
 
 const PropertyInfo& PropertyOf(PropertyId id) {

@@ -55,8 +55,11 @@ bool FileMasks::WildcardMatch(std::u16string_view name, std::u16string_view patt
 }
 
 std::u16string_view FileMasks::NameOf(std::u16string_view path) {
-  const std::size_t slash = path.find_last_of(u"\\/");
-  return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+  // A plain backwards scan: a search for either of two characters is slower, and every entry
+  // of a folder passes here.
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != u'/' && path[start - 1] != u'\\') --start;
+  return path.substr(start);
 }
 
 void FileMasks::Update(std::u16string_view allowed, std::u16string_view denied) {

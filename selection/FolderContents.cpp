@@ -97,9 +97,8 @@ std::vector<std::shared_ptr<PaneItem>> FolderContents::Gather(const shell::Pidl&
 void FolderContents::Fill(const shell::Pidl& folder, FillMode mode) {
   const FillingScope filling(list_);
   if (mode == FillMode::New) list_.ClearPane(Kind::Folder);
-  for (auto& item : Gather(folder, mode)) {
-    if (mode != FillMode::MarkExisting) list_.InsertIntoPane(Kind::Folder, std::move(item), true);
-  }
+  std::vector<std::shared_ptr<PaneItem>> found = Gather(folder, mode);
+  if (mode != FillMode::MarkExisting) list_.InsertIntoFolderPane(found);
   list_.CountChanged();
 }
 
@@ -122,7 +121,7 @@ void FolderContents::Refresh(const shell::Pidl& folder) {
       }
     }
   }
-  for (auto& item : added) list_.InsertIntoPane(Kind::Folder, std::move(item), true);
+  list_.InsertIntoFolderPane(added);
   list_.CountChanged();
 }
 

@@ -7,6 +7,7 @@
 #include "pixova/Common/Thread.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "platform/shell/ShellIcon.h"
+#include "selection/ChangeNotificator.h"
 #include "thumbnails/Thumbnailer.h"
 
 namespace selection {
@@ -14,13 +15,20 @@ namespace {
 
 constexpr std::size_t kMostPreviewWorkers = 4;
 
-// Exit codes of the stage functions.
+// Exit codes of the stage functions. A bad parameter list ends them as it ends the folder
+// watch.
 constexpr std::int32_t kLoaded = 0;
-constexpr std::int32_t kNoParameters = 2;
-constexpr std::int32_t kWrongParameterCount = 3;
-constexpr std::int32_t kNullParameter = 4;
+constexpr std::int32_t kNoParameters = ChangeNotificator::kNoParameters;
+constexpr std::int32_t kWrongParameterCount = ChangeNotificator::kWrongParameterCount;
+constexpr std::int32_t kNullParameter = ChangeNotificator::kNullParameter;
 constexpr std::int32_t kWorkFailed = 8;
 constexpr std::int32_t kAbortedBeforeWork = -6;
+
+// kNoParameters for no list, kWrongParameterCount for a list of another length, else 0.
+std::int32_t CheckCount(const Pixova::ThreadParams& params, std::size_t count) {
+  if (params.Count() == 0) return kNoParameters;
+  return params.Count() == count ? kLoaded : kWrongParameterCount;
+}
 
 // What a worker hands back; the item takes it on the window thread.
 struct StageResult {
@@ -37,7 +45,7 @@ std::int32_t Work(const std::function<void()>& body) {
 
 // Parameters: the item and its result.
 std::int32_t LoadTypeAndIcon(Pixova::ThreadParams& params) {
-  if (params.Count() != 2) return kWrongParameterCount;
+  if (const std::int32_t bad = CheckCount(params, 2)) return bad;
   const auto item = params.GetParamRef(0).Get<ItemRef>();
   const auto result = params.GetParamRef(1).Get<ResultRef>();
   if (!item || !result) return kNullParameter;
@@ -49,7 +57,7 @@ std::int32_t LoadTypeAndIcon(Pixova::ThreadParams& params) {
 
 // Parameters: the item and its result.
 std::int32_t LoadFileFacts(Pixova::ThreadParams& params) {
-  if (params.Count() != 2) return kWrongParameterCount;
+  if (const std::int32_t bad = CheckCount(params, 2)) return bad;
   const auto item = params.GetParamRef(0).Get<ItemRef>();
   if (!item || !params.GetParamRef(1).Get<ResultRef>()) return kNullParameter;
   if (params.Owner() && params.Owner()->CheckAbort()) return kAbortedBeforeWork;
@@ -59,7 +67,7 @@ std::int32_t LoadFileFacts(Pixova::ThreadParams& params) {
 
 // Parameters: the item, its result, the preview size and the background colour.
 std::int32_t LoadPreview(Pixova::ThreadParams& params) {
-  if (params.Count() != 4) return kWrongParameterCount;
+  if (const std::int32_t bad = CheckCount(params, 4)) return bad;
   const auto item = params.GetParamRef(0).Get<ItemRef>();
   const auto result = params.GetParamRef(1).Get<ResultRef>();
   if (!item || !result || item->IsFolder()) return kNullParameter;
@@ -140,11 +148,15 @@ std::size_t PaneLoader::Queued(DetailStage stage) const {
 }
 
 void PaneLoader::Add(std::span<const std::shared_ptr<PaneItem>> items) {
+  for (Queue& queue : queues_) queue.where.reserve(queue.where.size() + items.size());
   for (const auto& item : items) {
     for (const DetailStage stage : {kTypeAndIcon, kFileFacts, kPreview}) {
       Queue& queue = QueueOf(stage);
-      queue.Remove(*item);
-      if (item->GetDetailState(stage) == DetailState::Waiting) queue.PushBack(item);
+      if (item->GetDetailState(stage) == DetailState::Waiting) {
+        queue.PushBack(item);
+      } else {
+        queue.Remove(*item);
+      }
     }
   }
   Start(kAllStages);
@@ -194,18 +206,24 @@ void PaneLoader::StopAll() {
 }
 
 void PaneLoader::KeepOnly(std::span<const std::shared_ptr<PaneItem>> items) {
-  std::unordered_set<const PaneItem*> kept;
-  for (const auto& item : items) kept.insert(item.get());
-  std::vector<std::shared_ptr<PaneItem>> gone;
-  for (const auto& job : running_) {
-    if (!kept.count(job->item.get())) gone.push_back(job->item);
+  // The items this loader holds, usually far fewer than a freshly filled pane: those the
+  // pane still holds are struck off, the rest are gone.
+  std::unordered_set<const PaneItem*> gone;
+  for (const auto& job : running_) gone.insert(job->item.get());
+  for (const Queue& queue : queues_) {
+    for (const auto& item : queue.items) gone.insert(item.get());
   }
-  for (Queue& queue : queues_) {
-    for (const auto& item : queue.items) {
-      if (!kept.count(item.get())) gone.push_back(item);
-    }
+  if (gone.empty()) return;
+  for (const auto& item : items) gone.erase(item.get());
+  std::vector<std::shared_ptr<PaneItem>> cancelled;
+  const auto take = [&](const std::shared_ptr<PaneItem>& item) {
+    if (gone.erase(item.get())) cancelled.push_back(item);
+  };
+  for (const auto& job : running_) take(job->item);
+  for (const Queue& queue : queues_) {
+    for (const auto& item : queue.items) take(item);
   }
-  for (const auto& item : gone) Cancel(*item);
+  for (const auto& item : cancelled) Cancel(*item);
 }
 
 void PaneLoader::Start(std::uint32_t mask) {

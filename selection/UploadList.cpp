@@ -98,18 +98,40 @@ bool UploadList::SetChecked(PaneItem& item, bool on, bool internal) {
   return true;
 }
 
-bool UploadList::PassesFilters(PaneItem& item) {
-  if (item.IsFolder()) return true;
+void UploadList::ReadFilters() {
   masks_.Update(host_.GetTextProperty(u"FileMask"), host_.GetTextProperty(u"DeniedFileMask"));
-  if (!masks_.Matches(item.GetFileName())) return false;
   // Known and Images alike pass only what the imaging library recognises.
-  return host_.GetIntegerProperty(u"SignatureFilter") == kSignatureAll || item.GetFileFormat() != 0;
+  known_files_only_ = host_.GetIntegerProperty(u"SignatureFilter") != kSignatureAll;
+}
+
+bool UploadList::PassesReadFilters(PaneItem& item) const {
+  if (item.IsFolder()) return true;
+  if (!masks_.Matches(item.GetFileName())) return false;
+  return !known_files_only_ || item.GetFileFormat() != 0;
+}
+
+bool UploadList::PassesFilters(PaneItem& item) {
+  ReadFilters();
+  return PassesReadFilters(item);
 }
 
 bool UploadList::InsertIntoPane(PaneKind kind, std::shared_ptr<PaneItem> item, bool quiet) {
-  if (!item) return false;
-  if (!PassesFilters(*item)) return false;
+  ReadFilters();
   ApplyLayoutFlags();
+  return InsertWithFiltersRead(kind, std::move(item), quiet);
+}
+
+std::int32_t UploadList::InsertIntoFolderPane(std::span<std::shared_ptr<PaneItem>> items) {
+  ReadFilters();
+  ApplyLayoutFlags();
+  std::int32_t added = 0;
+  for (auto& item : items) added += InsertWithFiltersRead(PaneKind::Folder, std::move(item), true);
+  return added;
+}
+
+bool UploadList::InsertWithFiltersRead(PaneKind kind, std::shared_ptr<PaneItem> item, bool quiet) {
+  if (!item) return false;
+  if (!PassesReadFilters(*item)) return false;
   Pane& pane = GetPane(kind);
   // A check-box pane starts with its boxes clear; an upload pane's files are all chosen.
   item->SetChecked(!pane.Has(Pane::kCheckBoxes));

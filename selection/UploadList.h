@@ -51,6 +51,9 @@ class UploadList final : public IUploadListSummary {
   // One item into a pane: a file must pass the file masks and SignatureFilter, then the
   // limit check when the pane runs it.
   bool InsertIntoPane(PaneKind kind, std::shared_ptr<PaneItem> item, bool quiet);
+  // Many items into the folder pane with the same rules, the filter properties read once for
+  // all of them. Returns how many went in.
+  std::int32_t InsertIntoFolderPane(std::span<std::shared_ptr<PaneItem>> items);
   // Whether a file may appear in a pane at all: FileMask, DeniedFileMask, SignatureFilter.
   // Folder entries always may.
   bool PassesFilters(PaneItem& item);
@@ -98,6 +101,11 @@ class UploadList final : public IUploadListSummary {
   bool InList(const Pane& pane, const PaneItem& item) const;
   std::int32_t SelectedCount();
   void ApplyLayoutFlags();
+  // Reads FileMask, DeniedFileMask and SignatureFilter for the checks that follow.
+  void ReadFilters();
+  bool PassesReadFilters(PaneItem& item) const;
+  // InsertIntoPane after ReadFilters and ApplyLayoutFlags.
+  bool InsertWithFiltersRead(PaneKind kind, std::shared_ptr<PaneItem> item, bool quiet);
   // An item has left its pane.
   void Retire(std::shared_ptr<PaneItem> item);
 
@@ -113,6 +121,7 @@ class UploadList final : public IUploadListSummary {
   bool initialized_ = false;
   bool filling_ = false;
   FileMasks masks_;
+  bool known_files_only_ = false;
 };
 
 }  // namespace selection

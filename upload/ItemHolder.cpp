@@ -46,7 +46,7 @@ void CheckAbort(Pixova::IProgressHost& host) {
 ItemHolder::ItemHolder(std::filesystem::path path, bool isFolder)
     : path_(std::move(path)),
       pidl_(shell::Pidl::FromPath(path_)),
-      file_name_(com::Utf8ToUtf16(path_.string())),
+      file_name_(com::Utf8ToUtf16(path_.native())),
       is_folder_(isFolder),
       guid_(com::Utf8ToUtf16(com::Guid::Create().ToString())) {}
 

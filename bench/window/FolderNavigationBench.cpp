@@ -3,9 +3,10 @@
 // their names are rows of the folder pane's list. Prints the median over the rounds of that
 // time and of the longest time the window thread went without turning its event loop, from
 // the navigation until the pane's background loading of the items' details is done (or
-// three seconds have passed). Beside it, on the same folder: a plain listing (readdir and a
-// stat of each entry: the floor), and Qt's own QFileSystemModel in a QListView until it
-// holds every name, which is what a Qt program would show a folder with.
+// three seconds have passed), and the window thread's CPU time for the navigation (what it
+// costs whatever else the machine runs). Beside it, on the same folder: a plain listing
+// (readdir and a stat of each entry: the floor), and Qt's own QFileSystemModel in a QListView
+// until it holds every name, which is what a Qt program would show a folder with.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,6 +84,14 @@ class StallWatch {
   qint64 last_ = 0;
   qint64 longest_ = 0;
 };
+
+// The CPU time the calling thread has used: unlike the wall time, what other programs on a
+// busy machine take does not count.
+double ThreadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 bool Idle(const selection::PaneLoader& loader) {
   for (const auto stage : {selection::kTypeAndIcon, selection::kFileFacts, selection::kPreview}) {
@@ -160,6 +170,7 @@ int main(int argc, char** argv) {
   const std::u16string target = com::Utf8ToUtf16(folder.string());
   std::vector<double> navigation;
   std::vector<double> stall;
+  std::vector<double> navigationCpu;
   std::vector<double> settle;
   StallWatch watch;
   for (int round = 0; round < kRounds; ++round) {
@@ -169,12 +180,14 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     watch.Start();
     clock.start();
+    const double cpuStart = ThreadCpuMs();
     if (!GoTo(*control, target)) {
       std::fprintf(stderr, "navigation failed\n");
       return 1;
     }
     Pump([&] { return pane->Model().rowCount() == count; }, 60000);
     navigation.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    navigationCpu.push_back(ThreadCpuMs() - cpuStart);
     // The pane goes on loading types and icons in the background.
     Pump([&] { return Idle(pane->Loader()); }, kSettleLimitMs);
     settle.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
@@ -192,6 +205,8 @@ int main(int argc, char** argv) {
   std::printf("folder of %d files, median of %d rounds (page cache warm)\n", count, kRounds);
   std::printf("  navigate until every name is a row of the folder pane: %8.1f ms\n",
               Median(navigation));
+  std::printf("  window-thread CPU time of that navigation:               %8.1f ms\n",
+              Median(navigationCpu));
   std::printf("  longest window-thread stall, navigation and loading:  %8.1f ms\n", Median(stall));
   std::printf("  until the pane's background loading is done:           %8.1f ms\n",
               Median(settle));

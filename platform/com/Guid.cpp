@@ -1,6 +1,5 @@
 #include "platform/com/Guid.h"
 
-#include <cstdio>
 #include <random>
 #include <stdexcept>
 
@@ -68,10 +67,19 @@ Guid Guid::Create() {
 }
 
 std::string Guid::ToString() const {
-  char text[39];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1,
-                data2, data3, data4[0], data4[1], data4[2], data4[3], data4[4], data4[5], data4[6],
-                data4[7]);
+  // Written by hand: every pane entry gets a guid, and a formatted print of each costs a
+  // noticeable share of filling a large folder.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "{00000000-0000-0000-0000-000000000000}";
+  const auto put = [&](std::size_t at, std::uint64_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[at + i] = kDigits[value & 0xF];
+  };
+  put(1, data1, 8);
+  put(10, data2, 4);
+  put(15, data3, 4);
+  put(20, data4[0], 2);
+  put(22, data4[1], 2);
+  for (int i = 0; i < 6; ++i) put(25 + 2 * i, data4[2 + i], 2);
   return text;
 }
 

@@ -44,12 +44,18 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    if (lead < 0x80) {
+      // A run of ASCII, most names whole, goes over as it stands.
+      std::size_t end = i + 1;
+      while (end < utf8.size() && static_cast<std::uint8_t>(utf8[end]) < 0x80) ++end;
+      out.append(utf8.begin() + i, utf8.begin() + end);
+      i = end;
+      continue;
+    }
     int extra = 0;
     char32_t cp = 0;
     char32_t minimum = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
+    if ((lead & 0xE0) == 0xC0) {
       extra = 1, cp = lead & 0x1F, minimum = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
       extra = 2, cp = lead & 0x0F, minimum = 0x800;

@@ -14,11 +14,43 @@ std::size_t ReadLength(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return static_cast<std::size_t>(bytes[at]) | (static_cast<std::size_t>(bytes[at + 1]) << 8);
 }
 
+// Whether `text` is an absolute path already in the form lexically_normal gives (no empty,
+// "." or ".." part before its end), so that its parts can be taken as they stand. Filling a
+// folder pane makes a list for every entry, and normalising each path costs more than the
+// rest of the list.
+bool IsPlainAbsolute(std::string_view text) {
+  if (text.empty() || text.front() != '/') return false;
+  for (std::size_t at = 1; at < text.size();) {
+    const std::size_t end = std::min(text.find('/', at), text.size());
+    const std::string_view part = text.substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 Pidl::Pidl() : bytes_(kLengthBytes, 0) {}
 
 Pidl Pidl::FromPath(const std::filesystem::path& path) {
+  const std::string_view text = path.native();
+  if (IsPlainAbsolute(text)) {
+    Pidl pidl;
+    pidl.bytes_.clear();
+    // Every part but the root takes a slash's place, and a length beside it at most.
+    const auto parts = static_cast<std::size_t>(std::count(text.begin(), text.end(), '/'));
+    pidl.bytes_.reserve(kComputer.size() + text.size() + kLengthBytes * (parts + 3));
+    pidl.Append(kComputer);
+    pidl.Append("/");
+    for (std::size_t at = 1; at < text.size();) {
+      const std::size_t end = std::min(text.find('/', at), text.size());
+      pidl.Append(text.substr(at, end - at));
+      at = end + 1;
+    }
+    pidl.bytes_.insert(pidl.bytes_.end(), kLengthBytes, 0);
+    return pidl;
+  }
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) absolute = path;
@@ -96,16 +128,27 @@ void Pidl::Append(std::string_view name) {
   bytes_.insert(bytes_.end(), name.begin(), name.begin() + (length - kLengthBytes));
 }
 
-std::vector<std::string> Pidl::ItemNames() const {
-  std::vector<std::string> names;
+template <class Visit>
+void Pidl::ForEachName(Visit visit) const {
   std::size_t at = 0;
   while (at + kLengthBytes <= bytes_.size()) {
     const std::size_t length = ReadLength(bytes_, at);
     if (length == 0) break;
-    names.emplace_back(reinterpret_cast<const char*>(bytes_.data() + at + kLengthBytes),
-                       length - kLengthBytes);
+    visit(std::string_view(reinterpret_cast<const char*>(bytes_.data() + at + kLengthBytes),
+                           length - kLengthBytes));
     at += length;
   }
+}
+
+std::size_t Pidl::Depth() const {
+  std::size_t depth = 0;
+  ForEachName([&](std::string_view) { ++depth; });
+  return depth;
+}
+
+std::vector<std::string> Pidl::ItemNames() const {
+  std::vector<std::string> names;
+  ForEachName([&](std::string_view name) { names.emplace_back(name); });
   return names;
 }
 
@@ -119,8 +162,9 @@ std::optional<std::filesystem::path> Pidl::GetPath() const {
 }
 
 std::string Pidl::GetLastName() const {
-  const std::vector<std::string> names = ItemNames();
-  return names.empty() ? std::string() : names.back();
+  std::string_view last;
+  ForEachName([&](std::string_view name) { last = name; });
+  return std::string(last);
 }
 
 }  // namespace shell

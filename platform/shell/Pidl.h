@@ -30,7 +30,7 @@ class Pidl {
   std::optional<Pidl> Parent() const;
   // The first `count` items.
   Pidl Prefix(std::size_t count) const;
-  std::size_t Depth() const { return ItemNames().size(); }
+  std::size_t Depth() const;
   // Whether this list starts with every item of `ancestor` (a list starts with itself).
   bool StartsWith(const Pidl& ancestor) const;
 
@@ -49,6 +49,8 @@ class Pidl {
 
  private:
   void Append(std::string_view name);
+  template <class Visit>
+  void ForEachName(Visit visit) const;
 
   std::vector<std::uint8_t> bytes_;
 };

@@ -67,11 +67,13 @@ bool IsHiddenName(const std::string& name, const std::set<std::string>& listed) 
 
 enum class EntryKind { Folder, File, Other };
 
-// What an entry is, following links; a link that leads nowhere (or in a loop) is a file.
-EntryKind KindOf(const fs::path& path, unsigned char type) {
+// What the entry `name` of `folder` is, following links; a link that leads nowhere (or in a
+// loop) is a file. Only links and entries of an unknown type cost a look at the file.
+EntryKind KindOf(const fs::path& folder, const std::string& name, unsigned char type) {
   if (type == DT_DIR) return EntryKind::Folder;
   if (type == DT_REG) return EntryKind::File;
   if (type != DT_LNK && type != DT_UNKNOWN) return EntryKind::Other;
+  const fs::path path = folder / name;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
@@ -81,13 +83,20 @@ EntryKind KindOf(const fs::path& path, unsigned char type) {
                                                                     : EntryKind::Other;
 }
 
-// By name without regard to ASCII case, then by bytes, so the order is stable.
+// By name without regard to ASCII case, then by bytes, so the order is stable. One pass over
+// the two names: a large folder's sort makes this comparison a great many times.
 bool NameLess(const std::string& x, const std::string& y) {
   const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  const auto folded = [&](unsigned char l, unsigned char r) { return lower(l) < lower(r); };
-  if (std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), folded)) return true;
-  if (std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(), folded)) return false;
-  return x < y;
+  const std::size_t common = std::min(x.size(), y.size());
+  int byBytes = 0;
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto l = static_cast<unsigned char>(x[i]);
+    const auto r = static_cast<unsigned char>(y[i]);
+    if (lower(l) != lower(r)) return lower(l) < lower(r);
+    if (byBytes == 0 && l != r) byBytes = l < r ? -1 : 1;
+  }
+  if (x.size() != y.size()) return x.size() < y.size();
+  return byBytes < 0;
 }
 
 struct Entry {
@@ -111,7 +120,7 @@ void ListFolder(const fs::path& path, const Pidl& folder, std::uint32_t flags, N
       if (name == "." || name == "..") continue;
       const bool isHidden = IsHiddenName(name, hidden);
       if (!(flags & SHCONTF_INCLUDEHIDDEN) && isHidden) continue;
-      const EntryKind kind = KindOf(path / name, entry->d_type);
+      const EntryKind kind = KindOf(path, name, entry->d_type);
       if ((kind == EntryKind::Folder && (flags & SHCONTF_FOLDERS)) ||
           (kind == EntryKind::File && (flags & SHCONTF_NONFOLDERS))) {
         entries.push_back({std::move(name), kind, isHidden});
@@ -276,10 +285,12 @@ Pidl ShellFolder::PidlOfUserPath(const fs::path& path) {
 }
 
 std::u16string ShellFolder::GetDisplayName(const Pidl& item) {
-  const std::vector<std::string> names = item.ItemNames();
-  if (names.empty()) return std::u16string(kDesktopName);
-  const std::string& last = names.back();
-  if (names.size() == 1) {
+  // Called for every entry of a folder: the depth and the last name are read without
+  // splitting the whole list.
+  const std::size_t depth = item.Depth();
+  if (depth == 0) return std::u16string(kDesktopName);
+  const std::string last = item.GetLastName();
+  if (depth == 1) {
     if (last.size() > 1 && last.front() == kDesktopEntryMark)
       return com::Utf8ToUtf16(last.substr(1));
     return com::Utf8ToUtf16(last);
@@ -346,7 +357,7 @@ bool ShellFolder::HasSubfolders(const Pidl& item) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (++seen > kSubfolderScanLimit) return true;
-    if (KindOf(*path / name, entry->d_type) == EntryKind::Folder) return true;
+    if (KindOf(*path, name, entry->d_type) == EntryKind::Folder) return true;
   }
   return false;
 }

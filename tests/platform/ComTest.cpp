@@ -49,6 +49,9 @@ TEST(Guid, ParsesAndPrintsRegistryForm) {
   EXPECT_EQ(guid->data1, 0x00020400u);
   EXPECT_EQ(guid->data4[0], 0xC0);
   EXPECT_EQ(guid->ToString(), "{00020400-0000-0000-C000-000000000046}");
+  // Every hex digit in every group, in upper case.
+  EXPECT_EQ(Guid::Parse("{89abcdef-0123-4567-89AB-CDEF01234567}")->ToString(),
+            "{89ABCDEF-0123-4567-89AB-CDEF01234567}");
   EXPECT_FALSE(Guid::Parse("{00020400-0000-0000-C000-00000000004}"));
   EXPECT_FALSE(Guid::Parse("{0002040G-0000-0000-C000-000000000046}"));
   const Guid a = Guid::Create(), b = Guid::Create();

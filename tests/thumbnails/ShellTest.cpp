@@ -26,11 +26,38 @@ TEST(PidlTest, APathGoesThereAndBack) {
   EXPECT_NE(pidl, Pidl::FromPath("/tmp/some folder/photo.JPG"));
 }
 
+TEST(PidlTest, EveryWayOfWritingAPathGivesTheSameNames) {
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* path;
+    Names names;
+  } cases[] = {
+      {"/", {"Computer", "/"}},
+      {"/a/b", {"Computer", "/", "a", "b"}},
+      {"/a/b/", {"Computer", "/", "a", "b"}},
+      {"/a//b", {"Computer", "/", "a", "b"}},
+      {"/a/./b", {"Computer", "/", "a", "b"}},
+      {"/a/x/../b", {"Computer", "/", "a", "b"}},
+      {"/a/b/.", {"Computer", "/", "a", "b"}},
+      // Dots that are names of their own.
+      {"/.a/.../b..", {"Computer", "/", ".a", "...", "b.."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Pidl pidl = Pidl::FromPath(c.path);
+    EXPECT_EQ(pidl.ItemNames(), c.names);
+    EXPECT_EQ(pidl.Depth(), c.names.size());
+    EXPECT_EQ(pidl.GetLastName(), c.names.back());
+  }
+}
+
 TEST(PidlTest, TheDesktopHasNoPath) {
   const Pidl desktop;
   EXPECT_TRUE(desktop.IsDesktop());
   EXPECT_FALSE(desktop.GetPath().has_value());
   EXPECT_TRUE(desktop.ItemNames().empty());
+  EXPECT_EQ(desktop.Depth(), 0u);
+  EXPECT_EQ(desktop.GetLastName(), "");
 }
 
 TEST(PidlTest, MalformedBytesAreRefused) {
