@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,40 @@ class RecordingView final : public Sendora::INavigationView {
 
   std::vector<Pidl> visited;
   std::vector<bool> deviceChanges;
+};
+
+// While it lives, this thread reaches files as the unprivileged user "nobody" when the test
+// runs as root, so the kernel's permission checks refuse what they refuse any other user.
+// The file-system identity belongs to the thread alone (setfsuid), so the rest of the process
+// keeps its rights. `reachable` (a folder of the test's own) is opened to others for its
+// duration, so that nobody can reach what lies in it.
+class UnprivilegedFileAccess {
+ public:
+  explicit UnprivilegedFileAccess(const fs::path& reachable)
+      : reachable_(reachable), permissions_(fs::status(reachable).permissions()) {
+    if (::geteuid() != 0) return;
+    fs::permissions(reachable_, fs::perms::others_exec, fs::perm_options::add);
+    old_group_ = ::setfsgid(kNobody);
+    old_user_ = ::setfsuid(kNobody);
+  }
+  ~UnprivilegedFileAccess() {
+    if (::geteuid() != 0) return;
+    ::setfsuid(old_user_);
+    ::setfsgid(old_group_);
+    fs::permissions(reachable_, permissions_);
+  }
+  UnprivilegedFileAccess(const UnprivilegedFileAccess&) = delete;
+  UnprivilegedFileAccess& operator=(const UnprivilegedFileAccess&) = delete;
+
+  // Whether the thread is an ordinary user now (an invalid id only reads the current one).
+  static bool Active() { return ::setfsuid(static_cast<uid_t>(-1)) != 0; }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  fs::path reachable_;
+  fs::perms permissions_;
+  int old_user_ = 0;
+  int old_group_ = 0;
 };
 
 class FolderBrowserTest : public ::testing::Test {
@@ -385,15 +420,22 @@ TEST_F(FolderBrowserTest, BadFoldersGiveWhatCanBeListedAndNeverHang) {
   ASSERT_EQ(probe_->Call(u"Refresh"), com::S_OK);
   EXPECT_EQ(FolderPane().Size(), 5000u);
 
-  // A folder that cannot be read gives an empty pane (root reads every folder).
-  if (::geteuid() != 0) {
-    const fs::path locked = MakeFolder(home_.Outside() / "locked");
-    WriteFile(locked / "secret.txt", "s");
-    fs::permissions(locked, fs::perms::none);
+  // A folder that cannot be read gives an empty pane and is still the current folder.
+  const fs::path locked = MakeFolder(home_.Outside() / "locked");
+  WriteFile(locked / "secret.txt", "s");
+  fs::permissions(locked, fs::perms::none);
+  {
+    // Root reads every folder: it browses as nobody on this thread, where the fill runs.
+    const UnprivilegedFileAccess nobody(home_.Outside());
+    ASSERT_TRUE(nobody.Active());
     EXPECT_EQ(CallBool(u"GoToFolder", {com::Variant(com::Utf8ToUtf16(locked.string()))}), "true");
+    EXPECT_EQ(CurrentPidl(), Pidl::FromPath(locked));
     EXPECT_EQ(FolderPane().Size(), 0u);
-    fs::permissions(locked, fs::perms::owner_all);
   }
+  // Readable again, the same folder lists its file: the pane was empty because of the refusal.
+  fs::permissions(locked, fs::perms::owner_all);
+  ASSERT_EQ(probe_->Call(u"Refresh"), com::S_OK);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"secret.txt"}));
 }
 
 TEST_F(FolderBrowserTest, AFolderWalkTakesFilesBeforeSubfoldersDepthFirstAndEachFolderOnce) {
