@@ -16,7 +16,7 @@ const std::string kSendora = std::string(SENDORA_BINARY_DIR) + "/apps/sendora/se
 class WindowProcess : public testsupport::ChildProcess {
  public:
   explicit WindowProcess(std::vector<std::string> args)
-      : ChildProcess(Arguments(std::move(args)), Options{.input = true}) {}
+      : ChildProcess(Arguments(std::move(args)), Options{.environment = {}, .input = true}) {}
 
   // The next line that is not an event.
   std::string ReadAnswer() {
