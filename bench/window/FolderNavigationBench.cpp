@@ -186,11 +186,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     Pump([&] { return pane->Model().rowCount() == count; }, 60000);
-    navigation.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    navigation.push_back(ElapsedMs(clock));
     navigationCpu.push_back(ThreadCpuMs() - cpuStart);
     // The pane goes on loading types and icons in the background.
     Pump([&] { return Idle(pane->Loader()); }, kSettleLimitMs);
-    settle.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    settle.push_back(ElapsedMs(clock));
     stall.push_back(watch.StopMs());
   }
   window.reset();
