@@ -322,12 +322,6 @@ void Thread::DispatchCallbacks() {
       case kRunning:
         if (on_running_) on_running_(*this);
         break;
-      case kState3:
-        if (on_state3_) on_state3_(*this);
-        break;
-      case kState4:
-        if (on_state4_) on_state4_(*this);
-        break;
       case kLaunched:
         break;
     }

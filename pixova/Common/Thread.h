@@ -18,7 +18,7 @@ namespace Pixova {
 // progress-and-abort host the work reports to. State changes and progress reach the
 // owning thread through callbacks that a 10 ms timer of the owner's dispatcher runs.
 //
-// States: 1 idle or finished, 0 launched, 2 running. Exceptions escaping the thread
+// States: idle or finished, launched, running. Exceptions escaping the thread
 // function are recorded for the worker's thread id and never cross the thread boundary.
 // A worker is never killed: Stop asks it to abort and, when it does not finish in time,
 // leaves it to finish on its own, detached from this object.
@@ -26,7 +26,7 @@ class Thread final : public IProgressHost {
  public:
   using Callback = std::function<void(Thread&)>;
 
-  enum State : std::int32_t { kLaunched = 0, kIdle = 1, kRunning = 2, kState3 = 3, kState4 = 4 };
+  enum State : std::int32_t { kLaunched = 0, kIdle = 1, kRunning = 2 };
   static constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
 
   // Callbacks are dispatched through `dispatcher`, by default the calling thread's.
@@ -40,8 +40,6 @@ class Thread final : public IProgressHost {
   void SetThreadFunctionRef(std::shared_ptr<ThreadParams> params);
 
   void SetOnRunning(Callback callback) { on_running_ = std::move(callback); }
-  void SetOnState3(Callback callback) { on_state3_ = std::move(callback); }
-  void SetOnState4(Callback callback) { on_state4_ = std::move(callback); }
   void SetOnFinished(Callback callback) { on_finished_ = std::move(callback); }
   void SetOnProgress(Callback callback) { on_progress_ = std::move(callback); }
   void SetOnTick(Callback callback) { on_tick_ = std::move(callback); }
@@ -110,7 +108,7 @@ class Thread final : public IProgressHost {
   std::chrono::milliseconds interval_{10};
   bool asynchronous_ = false;
   void* user_data_ = nullptr;
-  Callback on_running_, on_state3_, on_state4_, on_finished_, on_progress_, on_tick_;
+  Callback on_running_, on_finished_, on_progress_, on_tick_;
 };
 
 }  // namespace Pixova
