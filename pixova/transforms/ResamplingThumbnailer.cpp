@@ -16,7 +16,8 @@ namespace {
 constexpr std::uint32_t kChannels = 4;  // blue, green, red, alpha
 constexpr std::uint32_t kAlpha = 3;
 constexpr float kMaxChannel = 255.0f;
-// Every filter of modes 8-14 is zero beyond three samples of its own scale.
+// Every separable filter (IsFilterInterpolationMode) is zero beyond three samples of its own
+// scale.
 constexpr double kFilterSupport = 3.0;
 // From this many source pixels per intermediate pixel on, a row is averaged across by
 // integer sums of the pixels covered whole (at least four of them).

@@ -9,11 +9,12 @@ namespace Pixova {
 
 // Thumbnails that read every source pixel. Rows are first averaged by exact area (each
 // source pixel weighted by how much of it an intermediate pixel covers) down to about
-// twice the thumbnail, then resampled with one of the filters of modes 8-14 (Lanczos 3 for
-// mode 13) centred on each thumbnail pixel. Both steps run row by row as rows arrive: the
-// full-size picture is never held, only two accumulating rows and the few filtered rows a
-// thumbnail row needs. Colours of pictures with alpha are weighted by their alpha, so
-// transparent pixels lend no colour to their neighbours.
+// twice the thumbnail, then resampled with one of the separable filters of ResizeTransform
+// (IsFilterInterpolationMode, InterpolationModeLanczos3 for instance) centred on each
+// thumbnail pixel. Both steps run row by row as rows arrive: the full-size picture is never
+// held, only two accumulating rows and the few filtered rows a thumbnail row needs. Colours
+// of pictures with alpha are weighted by their alpha, so transparent pixels lend no colour
+// to their neighbours.
 class ResamplingThumbnailer final : public IThumbnailCreatorImpl {
  public:
   // The area step stops at this many intermediate pixels per thumbnail pixel and leaves the

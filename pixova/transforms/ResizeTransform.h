@@ -7,10 +7,11 @@
 
 namespace Pixova {
 
-// Scales a whole bitmap to an exact size with one of the interpolation modes: 3 nearest,
-// 4 bilinear, 5 trilinear (here bilinear, without crop), 6 and 7 anisotropic with 2 x 2
-// and 3 x 3 samples, 8-14 separable filters (Hermite, box, triangle, bell, B-spline,
-// Lanczos 3, Mitchell), 15 indexed pictures through their gray levels; 0-2 are resolved by
+// Scales a whole bitmap to an exact size with one of the interpolation modes of
+// InterpolationMode.h: nearest neighbour, bilinear (trilinear is bilinear here, without a
+// crop), anisotropic with 2 x 2 or 3 x 3 samples, the separable filters from
+// InterpolationModeHermite to InterpolationModeMitchell, and indexed pictures through their
+// gray levels. The default, low and high quality modes are resolved first by
 // ValidateInterpolationMode. An optional crop rectangle, in the coordinates of the scaled
 // picture, limits what is produced.
 class ResizeTransform final : public Transform {
@@ -20,7 +21,7 @@ class ResizeTransform final : public Transform {
   void SetInterpolationMode(std::int32_t mode);
   void SetCropRectangle(const std::optional<Rect>& rectangle) { crop_ = rectangle; }
 
-  // The filter of modes 8-14 at x.
+  // The separable filter `mode` (IsFilterInterpolationMode) at x.
   static float Filter(std::int32_t mode, float x);
 
  protected:
@@ -54,7 +55,7 @@ class ResizeTransform final : public Transform {
 
   std::uint32_t width_ = 1;
   std::uint32_t height_ = 1;
-  std::int32_t mode_ = 1;
+  std::int32_t mode_ = InterpolationModeLowQuality;
   std::optional<Rect> crop_;
 };
 

@@ -33,8 +33,9 @@ class Transform : public IInternalEventsHostImpl {
   // Writes into the caller's bitmap; it may be partly written after a failure.
   void ApplyTransform(const BitmapData* source, const Rect* sourceRect, BitmapData& destination);
 
-  // Resolves the interpolation modes 0-2 for `format`; flag A selects Lanczos and flag B
-  // the 3 x 3 anisotropic mode for mode 2.
+  // Resolves the default, low and high quality interpolation modes for `format`; for
+  // InterpolationModeHighQuality flag A selects Lanczos 3 and flag B the 3 x 3 anisotropic
+  // mode.
   static std::int32_t ValidateInterpolationMode(std::int32_t mode, PixelFormat format, bool flagA,
                                                 bool flagB);
 
