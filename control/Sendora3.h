@@ -147,9 +147,9 @@ class Sendora3 final
 
   // upload::UploadControl and selection::SelectionHost
   upload::UploadEvents& GetUploadEvents() override { return events_; }
-  std::int32_t GetBusyState() override { return busy_; }
+  upload::BusyState GetBusyState() override { return busy_; }
   // One state for both sides: the upload engine's and the folder pane's.
-  void SetBusyState(std::int32_t state) override { busy_ = state; }
+  void SetBusyState(upload::BusyState state) override { busy_ = state; }
   void OnItemUploaded(upload::ItemHolder& item) override;
   void ShowMessage(std::u16string_view text) override;
   upload::HostPage* GetHostPage() override;
@@ -178,7 +178,7 @@ class Sendora3 final
   com::ComPtr<IControlSite> site_;
   // The window made in the site's container window by Activate; owned.
   QWidget* embedded_window_ = nullptr;
-  std::int32_t busy_ = upload::BusyIdle;
+  upload::BusyState busy_ = upload::BusyIdle;
   std::uint32_t safety_options_ = 0;
   // The thread's dispatcher when the control was made; otherwise one of its own.
   dispatch::Dispatcher* dispatcher_;

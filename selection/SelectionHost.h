@@ -15,9 +15,8 @@ class SelectionHost {
   // Booleans read as -1 and 0, enumerations as their number.
   virtual std::int32_t GetIntegerProperty(std::u16string_view name) = 0;
   virtual std::u16string GetTextProperty(std::u16string_view name) = 0;
-  // An upload::BusyState.
-  virtual std::int32_t GetBusyState() = 0;
-  virtual void SetBusyState(std::int32_t state) = 0;
+  virtual upload::BusyState GetBusyState() = 0;
+  virtual void SetBusyState(upload::BusyState state) = 0;
 
   virtual void FireLimitProgress(std::int32_t progressValue, std::int32_t valueMax,
                                  std::int32_t value, std::u16string_view statusText) = 0;

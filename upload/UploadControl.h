@@ -25,9 +25,8 @@ class UploadControl {
   virtual UploadSettings ReadUploadSettings() = 0;
 
   virtual UploadEvents& GetUploadEvents() = 0;
-  // A BusyState.
-  virtual std::int32_t GetBusyState() = 0;
-  virtual void SetBusyState(std::int32_t state) = 0;
+  virtual BusyState GetBusyState() = 0;
+  virtual void SetBusyState(BusyState state) = 0;
   // An accepted file, when UncheckUploadedFiles asks to uncheck or remove it.
   virtual void OnItemUploaded(ItemHolder& item) = 0;
   // A text for the visitor (completion or failure), unless SilentMode is on.

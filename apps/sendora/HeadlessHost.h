@@ -71,7 +71,7 @@ class HeadlessHost final : public Sendora::IControlHost, public upload::HostPage
   std::u16string GetTextProperty(std::u16string_view name) {
     return control_->GetTextProperty(name);
   }
-  std::int32_t GetBusyState() { return control_->GetBusyState(); }
+  upload::BusyState GetBusyState() { return control_->GetBusyState(); }
 
   // IControlHost
   void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;

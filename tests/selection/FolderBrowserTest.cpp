@@ -177,10 +177,10 @@ TEST_F(FolderBrowserTest, TheHistoryHoldsOneStepAndTheParentEndsAtTheDesktop) {
   EXPECT_EQ(CallBool(u"GoToParentFolder"), "false");
 
   // While the control is busy, navigation is refused and nothing changes.
-  probe_->control->SetBusyState(3);
+  probe_->control->SetBusyState(upload::BusyUploading);
   EXPECT_EQ(CallBool(u"GoToFolder", {com::Variant(u"3")}), "false");
   EXPECT_TRUE(CurrentPidl().IsDesktop());
-  probe_->control->SetBusyState(0);
+  probe_->control->SetBusyState(upload::BusyIdle);
 }
 
 TEST_F(FolderBrowserTest, TheFolderPaneListsSubfoldersFirstThenTheFilesTheMasksAllow) {

@@ -352,10 +352,10 @@ TEST_F(UploadListBehaviourTest, ChecksByTheVisitorAreRefusedWhileUploading) {
   auto folder = std::make_shared<PaneItem>(temp_.Path(), true);
   List().InsertIntoPane(UploadList::PaneKind::Folder, folder, true);
   EXPECT_FALSE(List().SetChecked(*folder, true, true));
-  probe_.control->SetBusyState(3);
+  probe_.control->SetBusyState(upload::BusyUploading);
   EXPECT_FALSE(List().SetChecked(*a, true, false));
   EXPECT_TRUE(List().SetChecked(*a, true, true));
-  probe_.control->SetBusyState(0);
+  probe_.control->SetBusyState(upload::BusyIdle);
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ class RetiringControl final : public UploadControl {
     return {};
   }
   UploadEvents& GetUploadEvents() override { return events_; }
-  std::int32_t GetBusyState() override { return 0; }
-  void SetBusyState(std::int32_t) override {}
+  BusyState GetBusyState() override { return BusyIdle; }
+  void SetBusyState(BusyState) override {}
   void OnItemUploaded(ItemHolder&) override {}
   void ShowMessage(std::u16string_view) override {}
   HostPage* GetHostPage() override { return nullptr; }

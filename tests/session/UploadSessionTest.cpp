@@ -164,7 +164,7 @@ TEST_F(UploadSessionTest, PackagesAreSplitAndNumberedWithOneGuid) {
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"START", "PREPARE", "UPLOAD", "PREPARE", "UPLOAD",
                                                   "PREPARE", "UPLOAD", "COMPLETE"}));
   EXPECT_EQ(messages_, std::vector<std::string>{"Upload complete."});
-  EXPECT_EQ(host_.GetBusyState(), 0);
+  EXPECT_EQ(host_.GetBusyState(), BusyIdle);
 }
 
 // The settings are read once, after BeforeUpload, whose handler may still change them. What
@@ -333,7 +333,7 @@ TEST_F(UploadSessionTest, AServerErrorEndsWithItsPageAndValue11) {
   EXPECT_NE(last.statusText.find("<html"), std::string::npos) << last.statusText;
   EXPECT_EQ(receiver_->Requests().size(), 1u);
   EXPECT_EQ(messages_, std::vector<std::string>{"Some server-side error occurred."});
-  EXPECT_EQ(host_.GetBusyState(), 0);
+  EXPECT_EQ(host_.GetBusyState(), BusyIdle);
 }
 
 TEST_F(UploadSessionTest, ASilentServerEndsWithTheTimeOut) {
@@ -382,7 +382,7 @@ TEST_F(UploadSessionTest, StopRightAfterSendCancelsBeforeAnythingIsSent) {
 
   EXPECT_EQ(events_.back().status, "CANCEL");
   EXPECT_TRUE(receiver_->Requests().empty());
-  EXPECT_EQ(host_.GetBusyState(), 0);
+  EXPECT_EQ(host_.GetBusyState(), BusyIdle);
 }
 
 TEST_F(UploadSessionTest, ARelativeActionResolvesAgainstThePageWithItsHeaders) {
@@ -458,7 +458,7 @@ TEST_F(UploadSessionTest, AFileGoneBeforeItsTurnFailsTheSessionAndLeavesNoTempor
   EXPECT_EQ(events_.back().status, "ERROR");
   EXPECT_EQ(events_.back().value, 0);
   EXPECT_TRUE(receiver_->Requests().empty());
-  EXPECT_EQ(host_.GetBusyState(), 0);
+  EXPECT_EQ(host_.GetBusyState(), BusyIdle);
   const fs::path folder = temp_ / "Sendora_Temp";
   EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder));
 }

@@ -131,7 +131,7 @@ TEST_F(FolderTreeTest, AClickNavigatesAndOpensTheItemUnlessTheControlIsBusy) {
   EXPECT_EQ(FolderPaneNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_TRUE(Tree()->isExpanded(folder));  // a mouse choice opens the item
 
-  control_->SetBusyState(3);
+  control_->SetBusyState(upload::BusyUploading);
   const QModelIndex home = ChildNamed(Desktop(), "Home");
   Click(home);
   QTest::keyClick(Tree(), Qt::Key_Up);
@@ -141,7 +141,7 @@ TEST_F(FolderTreeTest, AClickNavigatesAndOpensTheItemUnlessTheControlIsBusy) {
   // Script is refused the same way, and the tree stays where it was.
   EXPECT_FALSE(GoTo(u"Desktop"));
   EXPECT_EQ(Tree()->currentIndex(), folder);
-  control_->SetBusyState(0);
+  control_->SetBusyState(upload::BusyIdle);
 
   // The keyboard moves the choice, and the folder with it.
   Tree()->setFocus();
