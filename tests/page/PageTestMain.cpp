@@ -7,6 +7,15 @@
 
 #include "apps/page/BridgeScheme.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The browser engine deletes some of its own objects with a size that is not the size they
+// were made with, deep inside libQt6WebEngineCore; AddressSanitizer would stop every page
+// test at its first page. Only this check is off, and only in this program.
+extern "C" const char* __asan_default_options() {
+  return "new_delete_type_mismatch=0";
+}
+#endif
+
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // The engine's sandbox refuses to run as root.

@@ -73,16 +73,23 @@ class WindowFixture : public ::testing::Test {
   }
 
   // Runs `answer` once on the next dialog of type T that becomes the modal one: the dialogs
-  // run their own event loop, so the test answers from a timer inside it.
+  // run their own event loop, so the test answers from a timer inside it. A dialog the
+  // answer did not close within the limit fails the test and is cancelled, so that the
+  // test goes on instead of waiting for ever in the dialog's loop.
   template <class T>
-  void WhenShown(std::function<void(T&)> answer) {
+  void WhenShown(std::function<void(T&)> answer, int limitMs = 20000) {
     auto* timer = new QTimer(window_.get());
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, limitMs] {
       auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
       if (!dialog || !dialog->isVisible()) return;
       timer->stop();
       timer->deleteLater();
       answer(*dialog);
+      QTimer::singleShot(limitMs, dialog, [dialog] {
+        if (!dialog->isVisible()) return;
+        ADD_FAILURE() << "the dialog stayed open after the test had answered it";
+        dialog->reject();
+      });
     });
     timer->start(20);
   }

@@ -193,13 +193,16 @@ void PaneHolder::CreateListWindow() {
 }
 
 void PaneHolder::DestroyListWindow() {
-  if (QWidget* window = ListWindow()) {
-    window->removeEventFilter(this);
-    window->hide();
-    delete window;
-  }
+  QWidget* window = ListWindow();
+  if (!window) return;
+  // The viewport outlives the view's own destructor and still sends events while it goes:
+  // they must not reach eventFilter, which would call into a view that is half destroyed.
+  if (item_view_) item_view_->viewport()->removeEventFilter(this);
+  window->removeEventFilter(this);
   grid_ = nullptr;
   item_view_ = nullptr;
+  window->hide();
+  delete window;
 }
 
 void PaneHolder::resizeEvent(QResizeEvent*) {
