@@ -136,6 +136,19 @@ bool FolderTree::ExpandTreeAccordingToPidl(const shell::Pidl& pidl) {
   return walked && found.isValid() && model_.PidlOf(found) == pidl;
 }
 
+bool FolderTree::ExpandTreeAccordingToStringPidl(const std::vector<std::u16string>& names) {
+  const std::size_t levels = names.empty() ? 0 : names.size() - 1;
+  QModelIndex found;
+  const bool walked = Pixova::CatchAll([&] {
+    found = Walk(levels, [&](const QModelIndex& child, std::size_t level, bool byName) {
+      return byName && model_.DisplayNameOf(child) == names[level];
+    });
+  });
+  Follow(found);
+  // The first name stands for the desktop whatever it says; every other level must match.
+  return walked && found.isValid() && model_.PidlOf(found).Depth() == levels;
+}
+
 bool FolderTree::DoesPidlExpanded(const shell::Pidl& pidl) const {
   const QModelIndex found = FindShown(pidl);
   return found.isValid() && isExpanded(found);

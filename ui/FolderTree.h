@@ -2,6 +2,7 @@
 
 #include <QTreeView>
 #include <string>
+#include <vector>
 
 #include "control/FolderNavigator.h"
 #include "platform/shell/Pidl.h"
@@ -28,6 +29,8 @@ class FolderTree final : public QTreeView, public Sendora::INavigationView {
   // list, else by display name; the deepest match is chosen (the desktop when none is).
   // True when the item for the whole list was found.
   bool ExpandTreeAccordingToPidl(const shell::Pidl& pidl);
+  // The same walk by display names, the first standing for the desktop.
+  bool ExpandTreeAccordingToStringPidl(const std::vector<std::u16string>& names);
   // True when the item for `pidl` is shown and open; opens nothing.
   bool DoesPidlExpanded(const shell::Pidl& pidl) const;
   // The shown item for `pidl`, invalid when it is not shown.

@@ -117,6 +117,15 @@ TEST_F(FolderTreeTest, NavigatingFromScriptChoosesTheItemAndOpensItsParents) {
   EXPECT_EQ(Tree()->FindShown(Pidl::FromPath(photos / "2024")), QModelIndex());
   ASSERT_TRUE(GoTo(u"Desktop"));
   EXPECT_EQ(Tree()->currentIndex(), Desktop());
+  // The walk by display names: the first name stands for the desktop whatever it says; the
+  // others must match exactly, letter case included, else the deepest match is chosen.
+  EXPECT_TRUE(Tree()->ExpandTreeAccordingToStringPidl({u"Anything", u"Documents", u"Photos"}));
+  EXPECT_EQ(Tree()->currentIndex().data().toString(), QStringLiteral("Photos"));
+  EXPECT_EQ(Chosen().ItemNames().front(), "Documents");
+  EXPECT_FALSE(Tree()->ExpandTreeAccordingToStringPidl({u"Desktop", u"Documents", u"photos"}));
+  EXPECT_EQ(Chosen(), Pidl::FromNames({"Documents"}));
+  // Following a navigation never navigates: the control is still on the desktop.
+  EXPECT_EQ(Current(), Pidl());
 }
 
 TEST_F(FolderTreeTest, AClickNavigatesAndOpensTheItemUnlessTheControlIsBusy) {
