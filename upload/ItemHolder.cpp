@@ -10,7 +10,6 @@
 #include "pixova/Common/ProgressHost.h"
 #include "pixova/ErrorHandling/ExceptionManager.h"
 #include "pixova/ErrorHandling/Raise.h"
-#include "pixova/metadata/FileFormat.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
 #include "platform/com/Guid.h"
 #include "platform/com/MemoryStream.h"
