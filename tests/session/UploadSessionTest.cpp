@@ -37,6 +37,25 @@ struct ProgressEvent {
   std::string statusText;
 };
 
+// The fields of one file with the default settings (one thumbnail), in the order they go.
+const std::vector<std::string> kOneFileFields{"Description_1",
+                                              "Width_1",
+                                              "Height_1",
+                                              "Angle_1",
+                                              "HorizontalResolution_1",
+                                              "VerticalResolution_1",
+                                              "SourceFileSize_1",
+                                              "SourceFileCreatedDateTime_1",
+                                              "SourceFileLastModifiedDateTime_1",
+                                              "SourceFileCreatedDateTimeLocal_1",
+                                              "SourceFileLastModifiedDateTimeLocal_1",
+                                              "FileName_1",
+                                              "Thumbnail1FileSize_1",
+                                              "Thumbnail1Width_1",
+                                              "Thumbnail1Height_1",
+                                              "SourceFile_1",
+                                              "Thumbnail1_1"};
+
 class UploadSessionTest : public ::testing::Test {
  protected:
   UploadSessionTest() : tmpdir_(temp_.Path()) {
@@ -89,6 +108,16 @@ class UploadSessionTest : public ::testing::Test {
     const auto list = Items();
     EXPECT_TRUE(host_.SendAndWait(list, limit));
     if (events_.empty()) events_.push_back({"(none)", 0, 0, 0, ""});
+  }
+
+  // Sends the items, which must go in one package of a session that completes, and hands
+  // back what the receiver got.
+  void SendOnePackage(testing::ReceivedRequest& request) {
+    SendAndWait();
+    ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
+    const auto requests = receiver_->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    request = requests[0];
   }
 
   std::vector<std::string> Statuses() const {
@@ -222,42 +251,16 @@ TEST_F(UploadSessionTest, FieldsComeInTheirOrderWithTheAddFieldPairsFirst) {
   EXPECT_EQ(controller_.AddField(com::Bstr(), com::Bstr(u"x")), com::E_INVALIDARG);
   EXPECT_EQ(controller_.AddField(com::Bstr(u"big"), com::Bstr(std::u16string(150001, u'v'))),
             com::E_INVALIDARG);
-  SendAndWait();
-
-  ASSERT_EQ(events_.back().status, "COMPLETE");
-  const auto requests = receiver_->Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  const std::vector<std::string> expected{
-      "formField",
-      "same",
-      "same",
-      "FileCount",
-      "PackageIndex",
-      "PackageCount",
-      "PackageGuid",
-      "Description_1",
-      "Width_1",
-      "Height_1",
-      "Angle_1",
-      "HorizontalResolution_1",
-      "VerticalResolution_1",
-      "SourceFileSize_1",
-      "SourceFileCreatedDateTime_1",
-      "SourceFileLastModifiedDateTime_1",
-      "SourceFileCreatedDateTimeLocal_1",
-      "SourceFileLastModifiedDateTimeLocal_1",
-      "FileName_1",
-      "Thumbnail1FileSize_1",
-      "Thumbnail1Width_1",
-      "Thumbnail1Height_1",
-      "SourceFile_1",
-      "Thumbnail1_1",
-  };
-  EXPECT_EQ(PartNames(requests[0]), expected);
-  EXPECT_EQ(requests[0].parts[1].value, "first");
-  EXPECT_EQ(requests[0].parts[2].value, "");
-  EXPECT_EQ(requests[0].Part("Description_1")->value, "A description");
-  EXPECT_EQ(requests[0].Part("FileName_1")->value, item.GetPath().string());
+  testing::ReceivedRequest request;
+  ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
+  std::vector<std::string> expected{"formField",    "same",         "same",       "FileCount",
+                                    "PackageIndex", "PackageCount", "PackageGuid"};
+  expected.insert(expected.end(), kOneFileFields.begin(), kOneFileFields.end());
+  EXPECT_EQ(PartNames(request), expected);
+  EXPECT_EQ(request.parts[1].value, "first");
+  EXPECT_EQ(request.parts[2].value, "");
+  EXPECT_EQ(request.Part("Description_1")->value, "A description");
+  EXPECT_EQ(request.Part("FileName_1")->value, item.GetPath().string());
   // The pairs went with that session: the next one starts without them.
   EXPECT_TRUE(controller_.PendingFields().empty());
 }
@@ -268,11 +271,8 @@ TEST_F(UploadSessionTest, HashesMatchIndependentDigests) {
   std::string content;
   for (int i = 0; i < 10000; ++i) content += static_cast<char>(i * 7);
   ItemHolder& item = AddFile("data.bin", content);
-  SendAndWait();
-
-  ASSERT_EQ(events_.back().status, "COMPLETE");
-  const auto requests = receiver_->Requests();
-  ASSERT_EQ(requests.size(), 1u);
+  testing::ReceivedRequest request;
+  ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
   const std::string path = item.GetPath().string();
   const auto digest = [&](const std::string& algorithm) {
     std::string out =
@@ -280,13 +280,13 @@ TEST_F(UploadSessionTest, HashesMatchIndependentDigests) {
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   };
-  EXPECT_EQ(requests[0].Part("HashCodeMD5_1")->value, digest("md5"));
-  EXPECT_EQ(requests[0].Part("HashCodeSHA_1")->value, digest("sha1"));
-  EXPECT_EQ(requests[0].Part("HashCodeMD5_1")->value.size(), 24u);
+  EXPECT_EQ(request.Part("HashCodeMD5_1")->value, digest("md5"));
+  EXPECT_EQ(request.Part("HashCodeSHA_1")->value, digest("sha1"));
+  EXPECT_EQ(request.Part("HashCodeMD5_1")->value.size(), 24u);
   // MD2 (not in OpenSSL's default build): present, 16 bytes in Base64.
-  ASSERT_NE(requests[0].Part("HashCodeMD2_1"), nullptr);
-  EXPECT_EQ(requests[0].Part("HashCodeMD2_1")->value.size(), 24u);
-  const auto names = PartNames(requests[0]);
+  ASSERT_NE(request.Part("HashCodeMD2_1"), nullptr);
+  EXPECT_EQ(request.Part("HashCodeMD2_1")->value.size(), 24u);
+  const auto names = PartNames(request);
   const auto at = [&](const std::string& name) {
     return std::find(names.begin(), names.end(), name) - names.begin();
   };
@@ -390,12 +390,8 @@ TEST_F(UploadSessionTest, ARelativeActionResolvesAgainstThePageWithItsHeaders) {
   Set(u"Action", u"receive/here?x=1");
   host_.SetCookie(u"session=abc; theme=dark");
   AddFile("a.txt", "abc");
-  SendAndWait();
-
-  ASSERT_EQ(events_.back().status, "COMPLETE");
-  const auto requests = receiver_->Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  const auto& request = requests[0];
+  testing::ReceivedRequest request;
+  ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
   EXPECT_EQ(request.target, "/forms/receive/here?x=1");
   EXPECT_EQ(com::Utf16ToUtf8(controller_.Targets().front()),
             receiver_->BaseUrl() + "/forms/receive/here?x=1");
@@ -415,14 +411,11 @@ TEST_F(UploadSessionTest, TextIsSentInTheCodePage) {
                                  com::Bstr(u"\u041f\u0440\u0438\u0432\u0435\u0442")),
             com::S_OK);
   AddFile("a.txt", "abc");
-  SendAndWait();
-
-  ASSERT_EQ(events_.back().status, "COMPLETE");
-  const auto requests = receiver_->Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Part("greeting")->value, "\xcf\xf0\xe8\xe2\xe5\xf2");
-  EXPECT_NE(requests[0].Part("greeting")->contentType.find("windows-1251"), std::string::npos)
-      << requests[0].Part("greeting")->contentType;
+  testing::ReceivedRequest request;
+  ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
+  EXPECT_EQ(request.Part("greeting")->value, "\xcf\xf0\xe8\xe2\xe5\xf2");
+  EXPECT_NE(request.Part("greeting")->contentType.find("windows-1251"), std::string::npos)
+      << request.Part("greeting")->contentType;
 }
 
 TEST_F(UploadSessionTest, TemporaryFilesAreGoneAfterTheSession) {
@@ -546,33 +539,13 @@ TEST_F(UploadSessionTest, AJpegWithTheDefaultPropertiesSendsItsFieldsAndThumbnai
       &status);
   ASSERT_EQ(status, 0);
   items_.push_back(std::make_shared<ItemHolder>(photo));
-  SendAndWait();
-  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
-  const auto requests = receiver_->Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  const auto& request = requests[0];
+  testing::ReceivedRequest request;
+  ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
   std::vector<std::string> names = PartNames(request);
   const auto first = std::find(names.begin(), names.end(), "Description_1");
   ASSERT_NE(first, names.end());
   names.erase(names.begin(), first);
-  const std::vector<std::string> expected{"Description_1",
-                                          "Width_1",
-                                          "Height_1",
-                                          "Angle_1",
-                                          "HorizontalResolution_1",
-                                          "VerticalResolution_1",
-                                          "SourceFileSize_1",
-                                          "SourceFileCreatedDateTime_1",
-                                          "SourceFileLastModifiedDateTime_1",
-                                          "SourceFileCreatedDateTimeLocal_1",
-                                          "SourceFileLastModifiedDateTimeLocal_1",
-                                          "FileName_1",
-                                          "Thumbnail1FileSize_1",
-                                          "Thumbnail1Width_1",
-                                          "Thumbnail1Height_1",
-                                          "SourceFile_1",
-                                          "Thumbnail1_1"};
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names, kOneFileFields);
   EXPECT_EQ(request.Part("Width_1")->value, "400");
   EXPECT_EQ(request.Part("Height_1")->value, "300");
   EXPECT_EQ(request.Part("HorizontalResolution_1")->value, "180");
@@ -596,11 +569,8 @@ TEST_F(UploadSessionTest, AFileThatIsNotAnImageSendsItsIconPictureAsThumbnails) 
   Set(u"UploadThumbnail2Width", 20);
   Set(u"UploadThumbnail2Height", 300);
   AddFile("notes.txt", "Plain words, no picture.\n");
-  SendAndWait();
-  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
-  const auto requests = receiver_->Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  const auto& request = requests[0];
+  testing::ReceivedRequest request;
+  ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
   EXPECT_EQ(request.Part("Width_1")->value, "0");
   EXPECT_EQ(request.Part("Height_1")->value, "0");
   EXPECT_EQ(request.Part("HorizontalResolution_1")->value, "0");
@@ -638,19 +608,17 @@ TEST_F(UploadSessionTest, UploadThumbnailsOfTheFinestPatternAreItsMeanGrey) {
                           &status);
   ASSERT_EQ(status, 0);
   items_.push_back(std::make_unique<ItemHolder>(pattern));
-  SendAndWait();
-  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
-  const auto requests = receiver_->Requests();
-  ASSERT_EQ(requests.size(), 1u);
+  testing::ReceivedRequest request;
+  ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
   const struct {
     const char* part;
     const char* size;
   } thumbnails[] = {{"Thumbnail1_1", "160x119"}, {"Thumbnail2_1", "61x45"}};
   for (const auto& expected : thumbnails) {
-    const ReceivedPart* part = requests[0].Part(expected.part);
+    const ReceivedPart* part = request.Part(expected.part);
     ASSERT_NE(part, nullptr) << expected.part;
-    EXPECT_EQ(PictureSize(requests[0].folder / part->storedFile), expected.size);
-    const auto picture = pixova_test::DecodeRgb((requests[0].folder / part->storedFile).string());
+    EXPECT_EQ(PictureSize(request.folder / part->storedFile), expected.size);
+    const auto picture = pixova_test::DecodeRgb((request.folder / part->storedFile).string());
     int lowest = 255, highest = 0;
     for (std::uint32_t y = 0; y < picture->GetHeight(); ++y) {
       const std::uint8_t* row = picture->GetScanlineRef(y);
@@ -685,11 +653,8 @@ TEST_F(UploadSessionTest, UploadThumbnailsOfEveryOrientationSampleAreUpright) {
   }
   items_.push_back(std::make_shared<ItemHolder>(samples + "/Landscape_6.jpg"));
   items_.back()->SetAngle(90);
-  SendAndWait();
-  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
-  const auto requests = receiver_->Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  const auto& request = requests[0];
+  testing::ReceivedRequest request;
+  ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
   const auto value = [&](const std::string& field, int item) {
     const ReceivedPart* part = request.Part(field + "_" + std::to_string(item));
     return part ? part->value : "(missing)";
