@@ -1,6 +1,9 @@
 #include "selection/PaneLoader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -11,9 +14,19 @@
 #include "thumbnails/Thumbnailer.h"
 
 namespace selection {
+
+// The workers that have not ended yet, cancelled ones included.
+struct PaneLoader::Workers {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::size_t atWork = 0;
+};
+
 namespace {
 
 constexpr std::size_t kMostPreviewWorkers = 4;
+// How long a loader that goes waits for its stopped workers to end.
+constexpr std::chrono::seconds kLongestWorkerEnd{5};
 
 // Exit codes of the stage functions. A bad parameter list ends them as it ends the folder
 // watch.
@@ -30,8 +43,22 @@ std::int32_t CheckCount(const Pixova::ThreadParams& params, std::size_t count) {
   return params.Count() == count ? kLoaded : kWrongParameterCount;
 }
 
-// What a worker hands back; the item takes it on the window thread.
+// What a worker hands back; the item takes it on the window thread. The worker holds it until
+// it has ended, so it counts as at work while its result lives.
 struct StageResult {
+  explicit StageResult(std::shared_ptr<PaneLoader::Workers> counted) : workers(std::move(counted)) {
+    const std::lock_guard lock(workers->mutex);
+    ++workers->atWork;
+  }
+  ~StageResult() {
+    const std::lock_guard lock(workers->mutex);
+    --workers->atWork;
+    workers->ended.notify_all();
+  }
+  StageResult(const StageResult&) = delete;
+  StageResult& operator=(const StageResult&) = delete;
+
+  const std::shared_ptr<PaneLoader::Workers> workers;
   std::filesystem::path iconFile;
   std::shared_ptr<Preview> preview;
 };
@@ -120,10 +147,16 @@ PaneLoader::PaneLoader(dispatch::Dispatcher* dispatcher, SettingsSource settings
                        std::size_t previewWorkers)
     : dispatcher_(dispatcher),
       settings_(std::move(settings)),
-      preview_workers_(std::clamp<std::size_t>(previewWorkers, 1, kMostPreviewWorkers)) {}
+      preview_workers_(std::clamp<std::size_t>(previewWorkers, 1, kMostPreviewWorkers)),
+      workers_(std::make_shared<Workers>()) {}
 
 PaneLoader::~PaneLoader() {
   StopAll();
+  // A worker works in the process's shared state (the type database among it); one left at
+  // work could still be running when the process ends and meet that state destroyed. Stopped
+  // workers end soon; one that hangs (a file that never answers) is left after the limit.
+  std::unique_lock lock(workers_->mutex);
+  workers_->ended.wait_for(lock, kLongestWorkerEnd, [&] { return workers_->atWork == 0; });
 }
 
 PaneLoader::Queue& PaneLoader::QueueOf(DetailStage stage) {
@@ -247,7 +280,7 @@ void PaneLoader::StartJob(std::shared_ptr<PaneItem> item, DetailStage stage) {
   auto job = std::make_unique<Job>();
   job->item = item;
   job->stage = stage;
-  job->result = std::make_shared<StageResult>();
+  job->result = std::make_shared<StageResult>(workers_);
   job->thread = std::make_unique<Pixova::Thread>(dispatcher_);
   auto function = stage == kTypeAndIcon ? LoadTypeAndIcon
                   : stage == kFileFacts ? LoadFileFacts

@@ -22,7 +22,7 @@ namespace selection {
 // view is about to draw jumps to the front. Type names and sizes load one item at a time,
 // previews on up to `previewWorkers` items at once. Everything here runs on the window
 // thread; the workers write only into their own results, which are handed to the item
-// when the finished callback runs.
+// when the finished callback runs. A loader that goes waits for its workers to end.
 class PaneLoader final {
  public:
   struct PreviewSettings {
@@ -32,6 +32,8 @@ class PaneLoader final {
   using SettingsSource = std::function<PreviewSettings()>;
   // An item's stage has ended, loaded or not.
   using Observer = std::function<void(PaneItem&, DetailStage)>;
+  // The count of the workers that have not ended yet, which their results share.
+  struct Workers;
 
   // At most 4 previews at a time, fewer on a machine with fewer cores.
   static std::size_t DefaultPreviewWorkers();
@@ -90,6 +92,7 @@ class PaneLoader final {
   Observer observer_;
   Queue queues_[3];
   std::vector<std::unique_ptr<Job>> running_;
+  std::shared_ptr<Workers> workers_;
 };
 
 }  // namespace selection

@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "selection/PaneLoader.h"
@@ -160,6 +166,48 @@ TEST_F(PaneLoaderTest, StoppingLeavesTheOldItemsAloneForGood) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(items[i]->GetDetailState(selection::kPreview), atStop[i]) << i;
     EXPECT_EQ(items[i]->GetPreview() != nullptr, atStop[i] == DetailState::Done) << i;
+  }
+}
+
+// A worker works in the process's shared state (the type database among it): one left at work
+// when its loader went could still be running when the process ends, and meet that state
+// destroyed under it. The loader waits for its workers when it goes, a cancelled one too.
+TEST_F(PaneLoaderTest, NoWorkerOutlivesItsLoader) {
+  for (const bool cancelledFirst : {false, true}) {
+    SCOPED_TRACE(cancelledFirst ? "cancelled first" : "running");
+    // Reading a pipe nobody writes to holds the preview worker where no abort reaches it.
+    const fs::path pipe = folder / (cancelledFirst ? "cancelled.jpg" : "running.jpg");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto item = std::make_shared<PaneItem>(pipe);
+    auto loader = MakeLoader();
+    loader->Add({&item, 1});
+    ASSERT_TRUE(Pump([&] { return loader->Running(selection::kPreview) == 1; }));
+    if (cancelledFirst) loader->Cancel(*item);
+    // The pipe gives the worker its data a little later, each time it opens it.
+    std::atomic<bool> released = false;
+    std::thread writer([&] {
+      // A write to a reader that went away fails with EPIPE instead of ending the process.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+      std::this_thread::sleep_for(200ms);
+      while (!released) {
+        const int end = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // fails while no reader
+        if (end >= 0) {
+          [[maybe_unused]] const ssize_t written = ::write(end, "data", 4);
+          ::close(end);
+        }
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+    loader.reset();
+    // No worker shares the item any more: each has ended.
+    EXPECT_EQ(item.use_count(), 1);
+    // Had it not, it ends here once the pipe has freed it, before the test goes on.
+    EXPECT_TRUE(Pump([&] { return item.use_count() == 1; }));
+    released = true;
+    writer.join();
   }
 }
 
