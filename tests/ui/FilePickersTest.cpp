@@ -1,10 +1,13 @@
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <filesystem>
 
 #include "tests/ui/WindowFixture.h"
@@ -175,6 +178,51 @@ TEST_F(FilePickersTest, EachDialogOpensWhereItsOwnLastChoiceWasElseInTheHomeFold
   // A place that has gone since: the home folder again.
   fs::remove_all(photos);
   EXPECT_EQ(openedIn(Sendora::MethodId::AddFiles, cancel), home_.Home());
+}
+
+// A folder path typed into the folder dialog's field, its last part taken from the list of
+// completions the field offers, is the folder Choose takes: the whole path, away from the
+// folder the dialog shows. (While that list is open, Qt's completer takes a click elsewhere,
+// on Choose too, only to close the list.)
+TEST_F(FilePickersTest, AFolderPathTypedAndCompletedIsTheOneChooseTakes) {
+  const fs::path root = home_.Outside() / "typed";
+  for (const char* name : {"summer", "sunset"}) {
+    fs::create_directories(root / name);
+    WriteFile(root / name / (std::string(name) + ".jpg"), "x");
+  }
+  const fs::path shown = home_.Outside() / "elsewhere";
+  fs::create_directories(shown / "other");
+  Open(700, 500);
+  WhenShown<QFileDialog>([&](QFileDialog& dialog) {
+    ShowFolder(dialog, shown);
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    // The visitor types into the field of the active dialog; the list of completions shows
+    // only then.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      dialog.activateWindow();
+      edit->setFocus();
+      return edit->hasFocus();
+    }));
+    QTest::keyClicks(edit, Qt(root / "su"));
+    QAbstractItemView* completions = edit->completer()->popup();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return completions->isVisible() && completions->model()->rowCount() == 2; }));
+    const QModelIndexList summer =
+        completions->model()->match(completions->model()->index(0, 0), ::Qt::DisplayRole,
+                                    QStringLiteral("summer"), 1, ::Qt::MatchExactly);
+    ASSERT_EQ(summer.size(), 1);
+    QTest::mouseClick(completions->viewport(), ::Qt::LeftButton, {},
+                      completions->visualRect(summer.front()).center());
+    EXPECT_EQ(edit->text(), Qt(root / "summer"));
+    EXPECT_FALSE(completions->isVisible());
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Choose"));
+    PressOpen(dialog);
+  });
+  ASSERT_TRUE(Call(Sendora::MethodId::AddFolders).Bool());
+  EXPECT_EQ(Chosen(root), (std::vector<std::string>{"summer/summer.jpg"}));
 }
 
 }  // namespace
