@@ -1,9 +1,11 @@
 #include "pixova/Common/Library.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "pixova/Common/ColorProfile.h"
+#include "pixova/Common/Thread.h"
 #include "pixova/ErrorHandling/ExceptionManager.h"
 #include "pixova/colorconversion/ColorLinkRegistry.h"
 
@@ -14,6 +16,10 @@ std::mutex library_mutex;
 int library_users = 0;
 std::atomic<bool> lzw_enabled{false};
 std::atomic<unsigned long long> max_frame_pixels{kDefaultMaxFramePixels};
+
+// How long the last stop waits for workers left to finish on their own. They were asked to
+// abort; one that is still busy after this is left to the process's end.
+constexpr std::chrono::seconds kDetachedWorkerGrace{5};
 
 }  // namespace
 
@@ -28,6 +34,8 @@ void InitializeLibrary() {
 void UninitializeLibrary() {
   std::lock_guard lock(library_mutex);
   if (library_users == 0 || --library_users > 0) return;
+  // A detached worker still records its failures with the exception manager.
+  Thread::WaitForDetachedWorkers(kDetachedWorkerGrace);
   RemoveTemporaryProfiles();
   ColorLinkRegistry::Release();
   ExceptionManager::Release();

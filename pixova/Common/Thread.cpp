@@ -1,5 +1,6 @@
 #include "pixova/Common/Thread.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -24,6 +25,19 @@ Registry& GlobalRegistry() {
   return registry;
 }
 
+// Workers left to finish on their own, counted until their last step. Never destroyed: a
+// detached worker may still end while the process exits.
+struct DetachedWorkers {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::size_t running = 0;
+};
+
+DetachedWorkers& Detached() {
+  static auto* const workers = new DetachedWorkers;
+  return *workers;
+}
+
 Thread* FindThread(std::uint64_t key) {
   auto& registry = GlobalRegistry();
   std::lock_guard lock(registry.mutex);
@@ -41,6 +55,7 @@ struct Thread::Core final : ProgressHost {
   State state = kIdle;
   bool state_changed = false;
   bool worker_alive = false;
+  std::atomic<bool> detached{false};  // counted in Detached() until the worker's last step
   std::int32_t exit_code = 0;
   ThreadId thread_id = 0;
   std::optional<Exception> pending;
@@ -55,6 +70,29 @@ struct Thread::Core final : ProgressHost {
     state_changed = true;
     if (next == kRunning && start_timer) start_timer();
     state_signal.notify_all();
+  }
+
+  // Under object_mutex, while the worker is alive: nobody will join it any more.
+  void MarkDetached() {
+    detached = true;
+    std::lock_guard count(Detached().mutex);
+    ++Detached().running;
+  }
+
+  // The worker thread's entry. What the work held (its parameters and whatever they share)
+  // is released before a detached worker counts as ended.
+  static void Work(std::shared_ptr<Core> core, std::shared_ptr<ThreadParams> params) {
+    Run(core, params, false);
+    params.reset();
+    // Marked, if at all, while the worker was alive, so before Run's end; read without the
+    // lock, which a thread joining this one may hold.
+    const bool counted = core->detached;
+    core.reset();
+    if (!counted) return;
+    DetachedWorkers& workers = Detached();
+    std::lock_guard count(workers.mutex);
+    --workers.running;
+    workers.ended.notify_all();
   }
 
   bool CheckAbort() override {
@@ -138,6 +176,7 @@ Thread::~Thread() {
   {
     std::lock_guard lock(core_->object_mutex);
     alive = core_->worker_alive;
+    if (alive) core_->MarkDetached();
   }
   if (worker_.joinable()) {
     if (alive) {
@@ -146,6 +185,12 @@ Thread::~Thread() {
       worker_.join();
     }
   }
+}
+
+bool Thread::WaitForDetachedWorkers(std::chrono::milliseconds limit) {
+  DetachedWorkers& workers = Detached();
+  std::unique_lock lock(workers.mutex);
+  return workers.ended.wait_for(lock, limit, [&] { return workers.running == 0; });
 }
 
 std::size_t Thread::LiveCount() {
@@ -224,7 +269,7 @@ void Thread::StartAsync() {
   core_->start_timer = MakeTimerStarter();
   core_->worker_alive = true;
   try {
-    worker_ = std::thread(&Core::Run, core_, params_, false);
+    worker_ = std::thread(&Core::Work, core_, params_);
   } catch (const std::system_error&) {
     core_->worker_alive = false;
     lock.unlock();
@@ -287,6 +332,7 @@ bool Thread::Stop(std::int32_t exitCode, std::chrono::milliseconds grace) {
   fresh->timer = std::exchange(core->timer, 0);
   core->start_timer = nullptr;
   core->sync_dispatch = nullptr;
+  core->MarkDetached();
   lock.unlock();
   worker_.detach();
   core_ = std::move(fresh);

@@ -89,6 +89,11 @@ class Thread final : public IProgressHost {
   void SetProgressUserMode(bool on) override;
   void SetAbort(bool abort) override;
 
+  // Waits up to `limit` for the workers Stop or the destructor left to finish on their own;
+  // returns whether none is left. They may still be inside libraries whose state goes when
+  // the process ends, so hosts wait for them before that.
+  static bool WaitForDetachedWorkers(std::chrono::milliseconds limit);
+
   // Live thread objects in the process, for diagnostics.
   static std::size_t LiveCount();
 

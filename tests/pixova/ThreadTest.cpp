@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "pixova/Common/Library.h"
@@ -237,6 +239,37 @@ TEST_F(ThreadTest, WorkerIgnoringAbortIsDetachedNotKilled) {
   thread.reset();
   release = true;
   while (!worker_done) std::this_thread::sleep_for(1ms);
+}
+
+TEST_F(ThreadTest, DetachedWorkersAreWaitedForUntilTheyLetGoOfTheirWork) {
+  for (const bool byStop : {true, false}) {
+    SCOPED_TRACE(byStop ? "left by Stop" : "left by the destructor");
+    std::atomic<bool> release{false};
+    std::atomic<bool> let_go{false};
+    // Only the work holds this; the worker drops it after the function returns, slowly.
+    std::shared_ptr<int> shared(new int(0), [&](int* p) {
+      std::this_thread::sleep_for(50ms);
+      let_go = true;
+      delete p;
+    });
+    auto thread = std::make_unique<Thread>();
+    thread->SetAsynchronous(true);
+    thread->SetThreadFunctionRef(Work([&release, shared = std::move(shared)](ThreadParams&) {
+      while (!release) std::this_thread::sleep_for(1ms);
+      return *shared;
+    }));
+    thread->Start();
+    ASSERT_TRUE(thread->WaitForState(Thread::kRunning, 5000));
+    if (byStop) {
+      EXPECT_FALSE(thread->Stop(-1));
+      ExceptionManager::ClearException(CurrentThreadId());
+    }
+    thread.reset();
+    EXPECT_FALSE(Thread::WaitForDetachedWorkers(50ms));
+    release = true;
+    EXPECT_TRUE(Thread::WaitForDetachedWorkers(5s));
+    EXPECT_TRUE(let_go);
+  }
 }
 
 TEST_F(ThreadTest, ARestartedObjectRunsAgain) {
