@@ -2,17 +2,21 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "upload/BodyPartMark.h"
+#include "upload/FileFiller.h"
 #include "upload/UploadStream.h"
 
 namespace upload {
 
 // The request body on a temporary file in the upload temp folder, deleted with the
-// stream. Parts go to the file as they are added; files are copied in bounded chunks.
+// stream. Parts go to the file as they are added; files are copied in bounded chunks. A
+// stream of a chunk or more gets its place in the file at once and is copied into it on the
+// filler's thread, so that sending can begin before the copy ends; reads wait for it.
 class TempFileStream final : public UploadStream {
  public:
   // Raises FileSystemException(E_FAIL, "Unable to create temporary file.").
@@ -32,6 +36,7 @@ class TempFileStream final : public UploadStream {
   void AddStream(std::u16string_view fieldName, std::u16string_view fileName,
                  std::u16string_view contentType, com::IStream* stream, ItemHolder* item) override;
   void Finish() override;
+  void RaiseCopyFailure() const override;
 
   // IStream: reading only; the writing operations answer E_NOTIMPL.
   com::HRESULT Read(void* buffer, std::size_t count, std::size_t* done) override;
@@ -54,6 +59,8 @@ class TempFileStream final : public UploadStream {
 
   mutable std::mutex mutex_;
   int fd_ = -1;
+  // Made with the first stream it copies; stopped before the file is closed.
+  std::unique_ptr<FileFiller> filler_;
   std::filesystem::path path_;
   std::uint64_t size_ = 0;     // the body's length, gathered bytes included
   std::uint64_t flushed_ = 0;  // the part of it that is in the file

@@ -44,6 +44,9 @@ class UploadStream : public com::Object<com::IStream> {
                          ItemHolder* item) = 0;
   // Writes the closing line and rewinds for reading.
   virtual void Finish() = 0;
+  // Raises the failure that kept a part from being copied into the body, if one did (the
+  // body's reads have failed since).
+  virtual void RaiseCopyFailure() const = 0;
 
  protected:
   UploadStream() = default;

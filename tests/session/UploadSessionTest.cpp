@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +56,14 @@ const std::vector<std::string> kOneFileFields{"Description_1",
                                               "Thumbnail1Height_1",
                                               "SourceFile_1",
                                               "Thumbnail1_1"};
+
+// The Base64 digest of a file by OpenSSL, as a HashCode field carries it.
+std::string OpenSslDigest(const std::string& algorithm, const fs::path& file) {
+  std::string out = testsupport::RunCommand("openssl dgst -" + algorithm + " -binary '" +
+                                            file.string() + "' | base64");
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
 
 class UploadSessionTest : public ::testing::Test {
  protected:
@@ -273,15 +282,8 @@ TEST_F(UploadSessionTest, HashesMatchIndependentDigests) {
   ItemHolder& item = AddFile("data.bin", content);
   testing::ReceivedRequest request;
   ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
-  const std::string path = item.GetPath().string();
-  const auto digest = [&](const std::string& algorithm) {
-    std::string out =
-        testsupport::RunCommand("openssl dgst -" + algorithm + " -binary '" + path + "' | base64");
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  };
-  EXPECT_EQ(request.Part("HashCodeMD5_1")->value, digest("md5"));
-  EXPECT_EQ(request.Part("HashCodeSHA_1")->value, digest("sha1"));
+  EXPECT_EQ(request.Part("HashCodeMD5_1")->value, OpenSslDigest("md5", item.GetPath()));
+  EXPECT_EQ(request.Part("HashCodeSHA_1")->value, OpenSslDigest("sha1", item.GetPath()));
   EXPECT_EQ(request.Part("HashCodeMD5_1")->value.size(), 24u);
   // MD2 (not in OpenSSL's default build): present, 16 bytes in Base64.
   ASSERT_NE(request.Part("HashCodeMD2_1"), nullptr);
@@ -294,6 +296,36 @@ TEST_F(UploadSessionTest, HashesMatchIndependentDigests) {
   EXPECT_LT(at("HashCodeMD5_1"), at("HashCodeSHA_1"));
   EXPECT_LT(at("HashCodeSHA_1"), at("HashCodeMD2_1"));
   EXPECT_LT(at("HashCodeMD2_1"), at("SourceFileSize_1"));
+}
+
+// Files up to 1 MiB are read whole; larger ones are copied into the body while it is being
+// sent, after their hashes have read them through. Every size around those limits arrives
+// whole, with hashes of what arrived.
+TEST_F(UploadSessionTest, FilesAroundTheCopyLimitsArriveWholeWithTheirHashes) {
+  StartReceiver();
+  Set(u"HashAlgorithm", u"md5");
+  constexpr std::size_t kMiB = 1 << 20;
+  const std::size_t sizes[] = {1, kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 17};
+  std::mt19937 random(5);
+  std::vector<std::string> contents;
+  for (std::size_t n = 0; n < std::size(sizes); ++n) {
+    std::string content(sizes[n], '\0');
+    for (char& c : content) c = static_cast<char>(random());
+    AddFile("file" + std::to_string(n + 1) + ".bin", content);
+    contents.push_back(std::move(content));
+  }
+  testing::ReceivedRequest request;
+  ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
+  for (std::size_t n = 0; n < contents.size(); ++n) {
+    SCOPED_TRACE(sizes[n]);
+    const std::string suffix = "_" + std::to_string(n + 1);
+    const ReceivedPart* source = request.Part("SourceFile" + suffix);
+    ASSERT_NE(source, nullptr);
+    const fs::path stored = request.folder / source->storedFile;
+    EXPECT_TRUE(testsupport::ReadFile(stored) == contents[n]);
+    EXPECT_EQ(request.Part("SourceFileSize" + suffix)->value, std::to_string(sizes[n]));
+    EXPECT_EQ(request.Part("HashCodeMD5" + suffix)->value, OpenSslDigest("md5", stored));
+  }
 }
 
 TEST_F(UploadSessionTest, AFailedPackageIsSentAgainAfterTheWait) {

@@ -9,6 +9,7 @@
 #include "platform/com/MemoryStream.h"
 #include "platform/com/Unicode.h"
 #include "platform/net/NetResult.h"
+#include "tests/support/SourceStream.h"
 #include "tests/support/TestSupport.h"
 #include "upload/ItemHolder.h"
 #include "upload/UploadCallback.h"
@@ -235,6 +236,28 @@ TEST_F(HttpUploaderTest, AbortDuringTheRequestEndsWithinMilliseconds) {
   EXPECT_EQ(code, com::E_FAIL);
   EXPECT_EQ(outcome_.code, com::E_ABORT);
   EXPECT_EQ(outcome_.bodyCalls, 0);
+  uploader.reset();
+  EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// A large part is copied into the body while the request goes out; a source that ends
+// before its size cuts the request short and the upload fails with the source's exception,
+// not as an abort.
+TEST_F(HttpUploaderTest, ALargeSourceEndingEarlyFailsTheUploadWithItsException) {
+  StartReceiver();
+  // Its status promises a byte more than it holds, as a file that shrank after its size.
+  const std::string held(3 << 20, 'x');
+  auto uploader = NewUploader();
+  uploader->AddStringValue(u"a", u"1", nullptr);
+  uploader->AddStream(u"SourceFile_1", u"big.bin", u"",
+                      com::MakeObject<testsupport::SourceStream>(held, held.size() + 1).Get(),
+                      nullptr);
+  uploader->AddStringValue(u"b", u"2", nullptr);
+  const auto [code, text] = FailureOf([&] { uploader->Upload(Address()); });
+  EXPECT_EQ(text, "piStream is not initialized.");
+  EXPECT_EQ(outcome_.sentCalls, 0);
+  EXPECT_EQ(outcome_.errorCalls, 0);
+  EXPECT_TRUE(receiver_->Requests().empty());
   uploader.reset();
   EXPECT_TRUE(TempFolderIsEmpty());
 }

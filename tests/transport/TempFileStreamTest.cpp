@@ -6,7 +6,9 @@
 #include "pixova/ErrorHandling/Exception.h"
 #include "platform/com/MemoryStream.h"
 #include "platform/com/Unicode.h"
+#include "tests/support/SourceStream.h"
 #include "tests/support/TestSupport.h"
+#include "upload/FileFiller.h"
 #include "upload/ItemHolder.h"
 #include "upload/TempFileStream.h"
 #include "upload/UploadCallback.h"
@@ -36,6 +38,34 @@ class ProgressRecorder final : public upload::UploadCallback {
 
 com::ComPtr<com::MemoryStream> StreamOf(const std::string& text) {
   return com::MakeObject<com::MemoryStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string data(size, '\0');
+  for (char& c : data) c = static_cast<char>(random());
+  return data;
+}
+
+// Opens a held source when it goes: declared after the body, it lets the body's copy go on
+// however the test ends, before the body waits for it.
+struct OpenOnExit {
+  testsupport::SourceStream& source;
+  ~OpenOnExit() { source.Open(); }
+};
+
+// A part as the body writes it with boundary "B" in UTF-8.
+std::string TextPart(const std::string& name, const std::string& value) {
+  return "--B\r\nContent-Disposition: form-data; name=\"" + name +
+         "\"\r\nContent-Type: text/plain; charset=utf-8; Content-Transfer-Encoding: 8bit\r\n\r\n" +
+         value;
+}
+
+std::string FileHeader(const std::string& name, const std::string& fileName,
+                       const std::string& type) {
+  return "--B\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName +
+         "\"\r\nContent-Type: " + type +
+         "; charset=utf-8; Content-Transfer-Encoding: binary\r\n\r\n";
 }
 
 std::string ReadAll(com::IStream& stream, std::size_t chunk = 7) {
@@ -268,6 +298,98 @@ TEST_F(TempFileStreamTest, AddFileCopiesTheWholeFileUnderItsPath) {
   ASSERT_TRUE(body.starts_with(header));
   EXPECT_TRUE(body.substr(header.size(), data.size()) == data);
   EXPECT_EQ(body.substr(header.size() + data.size()), "\r\n--B--\r\n");
+}
+
+// Streams of a chunk or more are copied in on the filler's thread while the rest of the body
+// is written and read: every byte still lands in its place, whatever the order of the work.
+TEST_F(TempFileStreamTest, LargeStreamsLandInTheirPlaceBetweenTheOtherParts) {
+  constexpr std::size_t kChunk = upload::FileFiller::kChunk;
+  const std::string big = RandomBytes(3 * kChunk + 17, 1);
+  const std::string exact = RandomBytes(kChunk, 2);
+  const std::string below = RandomBytes(kChunk - 1, 3);
+  const auto held = com::MakeObject<testsupport::SourceStream>(big, big.size(), false);
+  auto stream = NewStream();
+  const OpenOnExit release{*held};
+  stream->AddStringValue(u"a", u"1", nullptr);
+  stream->AddStream(u"big", u"big.bin", u"", held.Get(), nullptr);
+  stream->AddStream(u"small", u"s.txt", u"text/plain", StreamOf("tiny").Get(), nullptr);
+  // Left at its end by whoever looked at it first: the body starts it again from the top.
+  auto read = StreamOf(exact);
+  ASSERT_EQ(read->Seek(0, com::SeekOrigin::End, nullptr), com::S_OK);
+  stream->AddStream(u"exact", u"exact.bin", u"", read.Get(), nullptr);
+  stream->AddStream(u"below", u"below.bin", u"", StreamOf(below).Get(), nullptr);
+  stream->AddIntegerValue(u"n", 7, nullptr);
+  stream->Finish();
+
+  const std::string expected =
+      TextPart("a", "1") + "\r\n" + FileHeader("big", "big.bin", "application/octet-stream") + big +
+      "\r\n" + FileHeader("small", "s.txt", "text/plain") + "tiny\r\n" +
+      FileHeader("exact", "exact.bin", "application/octet-stream") + exact + "\r\n" +
+      FileHeader("below", "below.bin", "application/octet-stream") + below + "\r\n" +
+      TextPart("n", "7") + "\r\n--B--\r\n";
+  EXPECT_EQ(stream->Size(), expected.size());
+  // While the first copy is held, reads give the bytes before it and no further.
+  const std::size_t before = TextPart("a", "1").size() + 2 +
+                             FileHeader("big", "big.bin", "application/octet-stream").size();
+  std::string body(before + 1000, '\0');
+  std::size_t done = 0;
+  ASSERT_EQ(stream->Read(body.data(), body.size(), &done), com::S_OK);
+  ASSERT_EQ(done, before);
+  body.resize(done);
+  held->Open();
+  // Reads smaller than a chunk follow the copy part by part.
+  body += ReadAll(*stream, 100000);
+  ASSERT_EQ(body.size(), expected.size());
+  EXPECT_TRUE(body == expected);
+  EXPECT_NO_THROW(stream->RaiseCopyFailure());
+}
+
+// A stream that ends before the size it gave fails the body: a small one while it is added,
+// a large one when the body's reads reach it.
+TEST_F(TempFileStreamTest, AStreamEndingBeforeItsSizeFailsTheBody) {
+  constexpr std::size_t kChunk = upload::FileFiller::kChunk;
+  const std::pair<std::size_t, std::size_t> cases[] = {
+      {100, 60}, {kChunk - 1, kChunk / 2}, {kChunk, kChunk - 1}, {3 * kChunk, 2 * kChunk + 5}};
+  for (const auto& [claimed, held] : cases) {
+    SCOPED_TRACE(claimed);
+    auto stream = NewStream();
+    stream->AddStringValue(u"a", u"1", nullptr);
+    const auto source = com::MakeObject<testsupport::SourceStream>(RandomBytes(held, 4), claimed);
+    const std::string added = FailureOf([&] {
+      stream->AddStream(u"f", u"f.bin", u"", source.Get(), nullptr);
+      stream->AddStringValue(u"after", u"2", nullptr);
+      stream->Finish();
+    });
+    if (claimed < kChunk) {
+      EXPECT_EQ(added, "NotInitializedException: piStream is not initialized.");
+      continue;
+    }
+    EXPECT_EQ(added, "no failure");
+    std::vector<char> buffer(65536);
+    std::uint64_t got = 0;
+    com::HRESULT result = com::S_OK;
+    for (std::size_t done = 1; result == com::S_OK && done > 0; got += done) {
+      result = stream->Read(buffer.data(), buffer.size(), &done);
+    }
+    EXPECT_EQ(result, com::STG_E_READFAULT);
+    // Everything up to the missing bytes was readable.
+    EXPECT_EQ(got, TextPart("a", "1").size() + 2 +
+                       FileHeader("f", "f.bin", "application/octet-stream").size() + held);
+    EXPECT_EQ(FailureOf([&] { stream->RaiseCopyFailure(); }),
+              "NotInitializedException: piStream is not initialized.");
+  }
+}
+
+TEST_F(TempFileStreamTest, ABodyDroppedWhileItsCopiesRunLeavesNothing) {
+  std::filesystem::path path;
+  {
+    auto stream = NewStream();
+    path = stream->Path();
+    for (int n = 0; n < 4; ++n) {
+      stream->AddStream(u"f", u"f.bin", u"", StreamOf(std::string(8 << 20, 'x')).Get(), nullptr);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(TempFileStreamTest, BadArgumentsRaiseTheirExceptions) {
