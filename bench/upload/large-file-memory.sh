@@ -10,7 +10,7 @@ start_receiver
 URL="http://127.0.0.1:$PORT/upload"
 read -r seconds rss <<< "$(measure "$SENDORA" upload --set "Action=$URL" \
   --set UploadThumbnail1FitMode=0 "$WORK/large.bin")"
-stored=$(find "$WORK/received" -name 'large.bin*' -type f -printf '%s\n' | head -1)
+stored=$(find "$WORK/received" -name '*large.bin' -type f -printf '%s\n' | head -1)
 printf '%d GiB file: %.1f s, peak %d KB (limit 65536 KB), receiver stored %s bytes\n' \
   "$SIZE_GB" "$seconds" "$rss" "${stored:-nothing}"
 grep -o '"SourceFileSize_1"[^}]*' "$WORK"/received/*/fields.json | head -1 || true
