@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <random>
 
 #include "pixova/ErrorHandling/Exception.h"
+#include "platform/com/InPlaceFileStream.h"
 #include "platform/com/MemoryStream.h"
 #include "platform/com/Unicode.h"
 #include "tests/support/SourceStream.h"
@@ -390,6 +392,43 @@ TEST_F(TempFileStreamTest, ABodyDroppedWhileItsCopiesRunLeavesNothing) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Every large file waiting for its copy keeps its descriptor open: more of them than the
+// descriptor limit allows must wait for the copies instead of failing to open.
+TEST_F(TempFileStreamTest, LargeFilesWaitingForTheirCopyStayWithinTheDescriptorLimit) {
+  const std::string data = RandomBytes(upload::FileFiller::kChunk, 6);
+  const auto path = folder_ / "large.bin";
+  testsupport::WriteFile(path, data);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct Restore {
+    rlimit limit;
+    ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+  } restore{saved};
+  // A quarter of the limit may wait; the rest covers what the process has open already.
+  const auto open = static_cast<rlim_t>(std::distance(
+      std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+  rlimit low = saved;
+  low.rlim_cur = 4 * std::max<rlim_t>(open, 16);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const std::size_t files = low.rlim_cur + 10;
+
+  auto stream = NewStream();
+  for (std::size_t n = 0; n < files; ++n) {
+    const auto file =
+        com::InPlaceFileStream::Open(path.string(), com::InPlaceFileStream::Mode::Read);
+    ASSERT_TRUE(file) << "file " << n << " of " << files;
+    stream->AddStream(u"f", u"large.bin", u"", file.Get(), nullptr);
+  }
+  stream->Finish();
+  const std::string body = ReadAll(*stream, 1 << 20);
+  const std::string part = FileHeader("f", "large.bin", "application/octet-stream") + data;
+  std::string expected = part;
+  for (std::size_t n = 1; n < files; ++n) expected += "\r\n" + part;
+  expected += "\r\n--B--\r\n";
+  ASSERT_EQ(body.size(), expected.size());
+  EXPECT_TRUE(body == expected);
 }
 
 TEST_F(TempFileStreamTest, BadArgumentsRaiseTheirExceptions) {
