@@ -69,13 +69,15 @@ void FileFiller::Stop() {
 }
 
 void FileFiller::Run() {
+  // One buffer for every copy: a new one per file would be zeroed and faulted in again.
+  std::vector<char> chunk(kChunk);
   std::unique_lock lock(mutex_);
   for (;;) {
     queued_.wait(lock, [&] { return stopping_ || !copies_.empty(); });
     if (stopping_) return;
     const PendingCopy copy = copies_.front();
     lock.unlock();
-    const Failure failure = CopyFirst(copy);
+    const Failure failure = CopyFirst(copy, chunk);
     lock.lock();
     if (stopping_) return;
     if (failure != Failure::None) {
@@ -90,8 +92,7 @@ void FileFiller::Run() {
   }
 }
 
-FileFiller::Failure FileFiller::CopyFirst(const PendingCopy& copy) {
-  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(copy.length, kChunk)));
+FileFiller::Failure FileFiller::CopyFirst(const PendingCopy& copy, std::vector<char>& chunk) {
   for (std::uint64_t done = 0; done < copy.length;) {
     if (stopping_) return Failure::None;
     const std::size_t want =

@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/com/Stream.h"
 
@@ -60,7 +61,7 @@ class FileFiller {
 
   void Run();
   // Copies the first queued stream; None when all of it is in the file, or when stopped.
-  Failure CopyFirst(const PendingCopy& copy);
+  Failure CopyFirst(const PendingCopy& copy, std::vector<char>& chunk);
   bool WriteAt(const char* data, std::size_t length, std::uint64_t offset) const;
 
   const int fd_;
