@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 #include "pixova/ErrorHandling/Raise.h"
@@ -25,16 +26,19 @@ Registry& GlobalRegistry() {
   return registry;
 }
 
-// Workers left to finish on their own, counted until their last step. Never destroyed: a
-// detached worker may still end while the process exits.
+// Workers left to finish on their own, counted until their last step.
 struct DetachedWorkers {
   std::mutex mutex;
   std::condition_variable ended;
   std::size_t running = 0;
 };
 
+// Never destroyed, since a detached worker may still end while the process exits; in static
+// storage, not on the heap, since a module holding the library may be unloaded first, and
+// its pointer with it.
 DetachedWorkers& Detached() {
-  static auto* const workers = new DetachedWorkers;
+  alignas(DetachedWorkers) static unsigned char storage[sizeof(DetachedWorkers)];
+  static DetachedWorkers* const workers = new (storage) DetachedWorkers;
   return *workers;
 }
 
