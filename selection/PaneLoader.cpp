@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -14,13 +12,6 @@
 #include "thumbnails/Thumbnailer.h"
 
 namespace selection {
-
-// The workers that have not ended yet, cancelled ones included.
-struct PaneLoader::Workers {
-  std::mutex mutex;
-  std::condition_variable ended;
-  std::size_t atWork = 0;
-};
 
 namespace {
 
@@ -43,22 +34,8 @@ std::int32_t CheckCount(const Pixova::ThreadParams& params, std::size_t count) {
   return params.Count() == count ? kLoaded : kWrongParameterCount;
 }
 
-// What a worker hands back; the item takes it on the window thread. The worker holds it until
-// it has ended, so it counts as at work while its result lives.
+// What a worker hands back; the item takes it on the window thread.
 struct StageResult {
-  explicit StageResult(std::shared_ptr<PaneLoader::Workers> counted) : workers(std::move(counted)) {
-    const std::lock_guard lock(workers->mutex);
-    ++workers->atWork;
-  }
-  ~StageResult() {
-    const std::lock_guard lock(workers->mutex);
-    --workers->atWork;
-    workers->ended.notify_all();
-  }
-  StageResult(const StageResult&) = delete;
-  StageResult& operator=(const StageResult&) = delete;
-
-  const std::shared_ptr<PaneLoader::Workers> workers;
   std::filesystem::path iconFile;
   std::shared_ptr<Preview> preview;
 };
@@ -147,16 +124,16 @@ PaneLoader::PaneLoader(dispatch::Dispatcher* dispatcher, SettingsSource settings
                        std::size_t previewWorkers)
     : dispatcher_(dispatcher),
       settings_(std::move(settings)),
-      preview_workers_(std::clamp<std::size_t>(previewWorkers, 1, kMostPreviewWorkers)),
-      workers_(std::make_shared<Workers>()) {}
+      preview_workers_(std::clamp<std::size_t>(previewWorkers, 1, kMostPreviewWorkers)) {}
 
 PaneLoader::~PaneLoader() {
   StopAll();
   // A worker works in the process's shared state (the type database among it); one left at
   // work could still be running when the process ends and meet that state destroyed. Stopped
   // workers end soon; one that hangs (a file that never answers) is left after the limit.
-  std::unique_lock lock(workers_->mutex);
-  workers_->ended.wait_for(lock, kLongestWorkerEnd, [&] { return workers_->atWork == 0; });
+  // Stopped workers are detached, and the library counts every detached worker until it has
+  // let go of its work, so this also waits for those another pane left behind.
+  Pixova::Thread::WaitForDetachedWorkers(kLongestWorkerEnd);
 }
 
 PaneLoader::Queue& PaneLoader::QueueOf(DetailStage stage) {
@@ -280,7 +257,7 @@ void PaneLoader::StartJob(std::shared_ptr<PaneItem> item, DetailStage stage) {
   auto job = std::make_unique<Job>();
   job->item = item;
   job->stage = stage;
-  job->result = std::make_shared<StageResult>(workers_);
+  job->result = std::make_shared<StageResult>();
   job->thread = std::make_unique<Pixova::Thread>(dispatcher_);
   auto function = stage == kTypeAndIcon ? LoadTypeAndIcon
                   : stage == kFileFacts ? LoadFileFacts

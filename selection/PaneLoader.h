@@ -32,9 +32,6 @@ class PaneLoader final {
   using SettingsSource = std::function<PreviewSettings()>;
   // An item's stage has ended, loaded or not.
   using Observer = std::function<void(PaneItem&, DetailStage)>;
-  // The count of the workers that have not ended yet, which their results share.
-  struct Workers;
-
   // At most 4 previews at a time, fewer on a machine with fewer cores.
   static std::size_t DefaultPreviewWorkers();
 
@@ -92,7 +89,6 @@ class PaneLoader final {
   Observer observer_;
   Queue queues_[3];
   std::vector<std::unique_ptr<Job>> running_;
-  std::shared_ptr<Workers> workers_;
 };
 
 }  // namespace selection
