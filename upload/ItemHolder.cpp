@@ -10,6 +10,7 @@
 #include "pixova/Common/ProgressHost.h"
 #include "pixova/ErrorHandling/ExceptionManager.h"
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/metadata/FileFormat.h"
 #include "pixova/metadata/exif/ExifDataStorage.h"
 #include "platform/com/Guid.h"
 #include "platform/com/MemoryStream.h"
@@ -286,21 +287,21 @@ std::u16string HashAlgorithmName(HashAlgorithm algorithm) {
 
 std::u16string MimeTypeOfFileFormat(std::int32_t fileFormat) {
   switch (fileFormat) {
-    case 1:
+    case Pixova::FileFormatJpeg:
       return u"image/jpeg";
-    case 2:
+    case Pixova::FileFormatBmp:
       return u"image/bitmap";
-    case 3:
+    case Pixova::FileFormatPng:
       return u"image/png";
-    case 4:
+    case Pixova::FileFormatTiff:
       return u"image/tiff";
-    case 5:
+    case Pixova::FileFormatPcx:
       return u"image/pcx";
-    case 6:
+    case Pixova::FileFormatWbmp:
       return u"image/vnd.wap.wbmp";
-    case 7:
+    case Pixova::FileFormatGif:
       return u"image/gif";
-    case 8:
+    case Pixova::FileFormatPsd:
       return u"application/psd";
     default:
       return u"application/octet-stream";
