@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "platform/text/JsonText.h"
+#include "upload/testing/BlockFile.h"
+#include "upload/testing/MultipartReader.h"
 
 namespace upload::testing {
 
@@ -96,6 +98,20 @@ void WriteRecord(const ReceivedRequest& request, const std::string& method) {
   }
   info << "]}\n";
   WriteFile(request.folder / "request.json", info.str());
+}
+
+// The request's body as it came. The server library parses a multipart/form-data body itself
+// whichever reader is asked (a third of the receiver's time went there); with no Content-Type it
+// hands the bytes on untouched. The request is the server's own object, not a const one, and
+// its headers are put back as soon as the body is read.
+bool ReadRawBody(const httplib::Request& request, const httplib::ContentReader& reader,
+                 const httplib::ContentReceiver& receiver) {
+  auto& live = const_cast<httplib::Request&>(request);
+  const httplib::Headers headers = live.headers;
+  live.headers.erase("Content-Type");
+  const bool read = reader(receiver);
+  live.headers = headers;
+  return read;
 }
 
 // Numbering goes on after what an earlier run stored in the folder, so nothing is
@@ -188,42 +204,43 @@ class Receiver::Handler {
     std::error_code error;
     std::filesystem::create_directories(record.folder, error);
 
-    std::ofstream file;
+    BlockFile file;
     bool ok = true;
     if (request.is_multipart_form_data()) {
-      ok = reader(
-          [&](const httplib::MultipartFormData& header) {
-            if (file.is_open()) file.close();
+      const std::optional<std::string> boundary =
+          MultipartReader::BoundaryOf(request.get_header_value("Content-Type"));
+      MultipartReader parts(
+          boundary.value_or(std::string()),
+          [&](const MultipartPartHeader& header) {
+            if (!file.Close()) return false;
             ReceivedPart part;
             part.name = header.name;
-            part.fileName = header.filename;
-            part.contentType = header.content_type;
-            if (!header.filename.empty()) {
-              part.storedFile = StoredName(record.parts.size() + 1, header.filename);
-              file.open(record.folder / part.storedFile, std::ios::binary);
+            part.fileName = header.fileName;
+            part.contentType = header.contentType;
+            if (!header.fileName.empty()) {
+              part.storedFile = StoredName(record.parts.size() + 1, header.fileName);
             }
             record.parts.push_back(std::move(part));
-            return true;
+            const std::string& stored = record.parts.back().storedFile;
+            return stored.empty() || file.Open(record.folder / stored);
           },
           [&](const char* data, std::size_t length) {
-            if (record.parts.empty()) return false;
             ReceivedPart& part = record.parts.back();
             part.size += length;
-            if (!part.storedFile.empty()) {
-              file.write(data, static_cast<std::streamsize>(length));
-              return static_cast<bool>(file);
-            }
+            if (!part.storedFile.empty()) return file.Write(data, length);
             if (part.value.size() < kMaxKeptValue) part.value.append(data, length);
             return true;
           });
+      ok = boundary &&
+           ReadRawBody(
+               request, reader,
+               [&](const char* data, std::size_t length) { return parts.Feed(data, length); }) &&
+           parts.Complete();
     } else {
-      file.open(record.folder / "body", std::ios::binary);
-      ok = reader([&](const char* data, std::size_t length) {
-        file.write(data, static_cast<std::streamsize>(length));
-        return static_cast<bool>(file);
-      });
+      ok = file.Open(record.folder / "body") &&
+           reader([&](const char* data, std::size_t length) { return file.Write(data, length); });
     }
-    if (file.is_open()) file.close();
+    if (!file.Close()) ok = false;
 
     bool fail = false;
     {
