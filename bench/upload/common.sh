@@ -30,15 +30,21 @@ start_receiver() {
   PORT=${PORT##*:}
 }
 
+# The receiver's CPU time so far in seconds, user and system, all its threads.
+receiver_cpu() {
+  awk -v tick="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / tick }' \
+    "/proc/$SERVER_PID/stat"
+}
+
 # Empties what the receiver stored, so that runs do not fill the disk.
 clear_received() { rm -rf "$WORK/received"/*; }
 
-# Runs a command under /usr/bin/time; prints "seconds max_rss_kb".
+# Runs a command under /usr/bin/time; prints "seconds max_rss_kb cpu_seconds".
 measure() {
-  /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" > "$WORK/out" 2> "$WORK/err" || {
+  /usr/bin/time -f "%e %M %U %S" -o "$WORK/time" "$@" > "$WORK/out" 2> "$WORK/err" || {
     echo "failed: $*" >&2
     tail -5 "$WORK/err" >&2
     exit 1
   }
-  cat "$WORK/time"
+  awk '{ print $1, $2, $3 + $4 }' "$WORK/time"
 }

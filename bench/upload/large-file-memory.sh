@@ -8,7 +8,7 @@ SIZE_GB=${SIZE_GB:-6}
 truncate -s "${SIZE_GB}G" "$WORK/large.bin"
 start_receiver
 URL="http://127.0.0.1:$PORT/upload"
-read -r seconds rss <<< "$(measure "$SENDORA" upload --set "Action=$URL" \
+read -r seconds rss _ <<< "$(measure "$SENDORA" upload --set "Action=$URL" \
   --set UploadThumbnail1FitMode=0 "$WORK/large.bin")"
 stored=$(find "$WORK/received" -name '*large.bin' -type f -printf '%s\n' | head -1)
 printf '%d GiB file: %.1f s, peak %d KB (limit 65536 KB), receiver stored %s bytes\n' \
