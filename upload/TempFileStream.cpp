@@ -25,7 +25,7 @@ namespace upload {
 namespace {
 
 // Files and streams are copied through a buffer of this size, whatever their length.
-constexpr std::size_t kCopyChunk = FileFiller::kChunk;
+constexpr std::size_t kCopyChunk = 1 << 20;
 // Small parts are gathered up to this size before they go to the file.
 constexpr std::size_t kWriteBuffer = 256 * 1024;
 
@@ -93,7 +93,6 @@ TempFileStream::TempFileStream() {
 }
 
 TempFileStream::~TempFileStream() {
-  filler_.reset();
   if (fd_ >= 0) {
     ::close(fd_);
     ::unlink(path_.c_str());
@@ -232,17 +231,15 @@ void TempFileStream::AddStream(std::u16string_view fieldName, std::u16string_vie
       Pixova::Raise(Pixova::NotInitializedException(u"piStream"));
     AddFileDescriptionString(fieldName, fileName, contentType);
     std::lock_guard lock(mutex_);
-    if (total >= kCopyChunk) {
-      // Its place is set aside now; the filler copies it while the body is finished and sent.
+    if (streamed_.Add(stream, size_, total)) {
+      // Its place in the file stays empty; reads take its bytes from the stream.
       Flush();
-      if (!filler_) filler_ = std::make_unique<FileFiller>(fd_);
-      filler_->Queue(com::ComPtr<com::IStream>(stream), flushed_, total);
       flushed_ += total;
       size_ += total;
       marks_.push_back({std::u16string(fieldName), size_, item});
       return;
     }
-    std::vector<char> chunk(static_cast<std::size_t>(total));
+    std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(total, kCopyChunk)));
     for (std::uint64_t left = total; left > 0;) {
       const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyChunk));
       std::size_t got = 0;
@@ -273,15 +270,8 @@ void TempFileStream::Finish() {
 }
 
 void TempFileStream::RaiseCopyFailure() const {
-  if (!filler_) return;
-  switch (filler_->GetFailure()) {
-    case FileFiller::Failure::None:
-      return;
-    case FileFiller::Failure::SourceFailed:
-      Pixova::Raise(Pixova::NotInitializedException(u"piStream"));
-    case FileFiller::Failure::WriteFailed:
-      Pixova::Raise(Pixova::FileWriteException(com::Utf8ToUtf16(path_.string())));
-  }
+  std::lock_guard lock(mutex_);
+  if (streamed_.Failed()) Pixova::Raise(Pixova::NotInitializedException(u"piStream"));
 }
 
 std::size_t TempFileStream::MarkIndexFor(std::uint64_t position) const {
@@ -311,15 +301,16 @@ com::HRESULT TempFileStream::Read(void* buffer, std::size_t count, std::size_t* 
         return com::STG_E_WRITEFAULT;
       }
     }
-    std::uint64_t readable = size_;
-    if (filler_) {
-      readable = std::min(readable, filler_->WaitUntilReadable(read_position_));
-      if (readable <= read_position_) return com::STG_E_READFAULT;
-    }
-    const std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, readable - read_position_));
+    const StreamedParts::Span span = streamed_.SpanAt(read_position_);
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count, std::min(span.end, size_) - read_position_));
     std::size_t got = 0;
-    while (got < n) {
+    if (span.streamed) {
+      // What a failing stream gave is sent; the read after it fails.
+      got = streamed_.Read(read_position_, buffer, n);
+      if (got == 0) return com::STG_E_READFAULT;
+    }
+    while (!span.streamed && got < n) {
       const ssize_t r = ::pread(fd_, static_cast<char*>(buffer) + got, n - got,
                                 static_cast<off_t>(read_position_ + got));
       if (r < 0 && errno == EINTR) continue;

@@ -2,21 +2,20 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "upload/BodyPartMark.h"
-#include "upload/FileFiller.h"
+#include "upload/StreamedParts.h"
 #include "upload/UploadStream.h"
 
 namespace upload {
 
 // The request body on a temporary file in the upload temp folder, deleted with the
 // stream. Parts go to the file as they are added; files are copied in bounded chunks. A
-// stream of a chunk or more gets its place in the file at once and is copied into it on the
-// filler's thread, so that sending can begin before the copy ends; reads wait for it.
+// large stream is not copied: it keeps its place in the file, and reads of that place are
+// served from the stream while the body is sent (StreamedParts).
 class TempFileStream final : public UploadStream {
  public:
   // Raises FileSystemException(E_FAIL, "Unable to create temporary file.").
@@ -59,8 +58,7 @@ class TempFileStream final : public UploadStream {
 
   mutable std::mutex mutex_;
   int fd_ = -1;
-  // Made with the first stream it copies; stopped before the file is closed.
-  std::unique_ptr<FileFiller> filler_;
+  StreamedParts streamed_;
   std::filesystem::path path_;
   std::uint64_t size_ = 0;     // the body's length, gathered bytes included
   std::uint64_t flushed_ = 0;  // the part of it that is in the file

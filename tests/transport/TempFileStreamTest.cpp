@@ -10,8 +10,8 @@
 #include "platform/com/Unicode.h"
 #include "tests/support/SourceStream.h"
 #include "tests/support/TestSupport.h"
-#include "upload/FileFiller.h"
 #include "upload/ItemHolder.h"
+#include "upload/StreamedParts.h"
 #include "upload/TempFileStream.h"
 #include "upload/UploadCallback.h"
 #include "upload/UploadTempFolder.h"
@@ -48,13 +48,6 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
   for (char& c : data) c = static_cast<char>(random());
   return data;
 }
-
-// Opens a held source when it goes: declared after the body, it lets the body's copy go on
-// however the test ends, before the body waits for it.
-struct OpenOnExit {
-  testsupport::SourceStream& source;
-  ~OpenOnExit() { source.Open(); }
-};
 
 // A part as the body writes it with boundary "B" in UTF-8.
 std::string TextPart(const std::string& name, const std::string& value) {
@@ -302,16 +295,15 @@ TEST_F(TempFileStreamTest, AddFileCopiesTheWholeFileUnderItsPath) {
   EXPECT_EQ(body.substr(header.size() + data.size()), "\r\n--B--\r\n");
 }
 
-// Streams of a chunk or more are copied in on the filler's thread while the rest of the body
-// is written and read: every byte still lands in its place, whatever the order of the work.
+// Large streams are read when the body is sent, small ones and those in memory are copied
+// in: every byte still lands in its place, whatever the order of the work.
 TEST_F(TempFileStreamTest, LargeStreamsLandInTheirPlaceBetweenTheOtherParts) {
-  constexpr std::size_t kChunk = upload::FileFiller::kChunk;
+  constexpr std::size_t kChunk = upload::StreamedParts::kSmallest;
   const std::string big = RandomBytes(3 * kChunk + 17, 1);
   const std::string exact = RandomBytes(kChunk, 2);
   const std::string below = RandomBytes(kChunk - 1, 3);
   const auto held = com::MakeObject<testsupport::SourceStream>(big, big.size(), false);
   auto stream = NewStream();
-  const OpenOnExit release{*held};
   stream->AddStringValue(u"a", u"1", nullptr);
   stream->AddStream(u"big", u"big.bin", u"", held.Get(), nullptr);
   stream->AddStream(u"small", u"s.txt", u"text/plain", StreamOf("tiny").Get(), nullptr);
@@ -330,7 +322,7 @@ TEST_F(TempFileStreamTest, LargeStreamsLandInTheirPlaceBetweenTheOtherParts) {
       FileHeader("below", "below.bin", "application/octet-stream") + below + "\r\n" +
       TextPart("n", "7") + "\r\n--B--\r\n";
   EXPECT_EQ(stream->Size(), expected.size());
-  // While the first copy is held, reads give the bytes before it and no further.
+  // While the first large stream is held, reads give the bytes before it and no further.
   const std::size_t before = TextPart("a", "1").size() + 2 +
                              FileHeader("big", "big.bin", "application/octet-stream").size();
   std::string body(before + 1000, '\0');
@@ -339,7 +331,7 @@ TEST_F(TempFileStreamTest, LargeStreamsLandInTheirPlaceBetweenTheOtherParts) {
   ASSERT_EQ(done, before);
   body.resize(done);
   held->Open();
-  // Reads smaller than a chunk follow the copy part by part.
+  // Reads smaller than a part go on part by part.
   body += ReadAll(*stream, 100000);
   ASSERT_EQ(body.size(), expected.size());
   EXPECT_TRUE(body == expected);
@@ -349,7 +341,7 @@ TEST_F(TempFileStreamTest, LargeStreamsLandInTheirPlaceBetweenTheOtherParts) {
 // A stream that ends before the size it gave fails the body: a small one while it is added,
 // a large one when the body's reads reach it.
 TEST_F(TempFileStreamTest, AStreamEndingBeforeItsSizeFailsTheBody) {
-  constexpr std::size_t kChunk = upload::FileFiller::kChunk;
+  constexpr std::size_t kChunk = upload::StreamedParts::kSmallest;
   const std::pair<std::size_t, std::size_t> cases[] = {
       {100, 60}, {kChunk - 1, kChunk / 2}, {kChunk, kChunk - 1}, {3 * kChunk, 2 * kChunk + 5}};
   for (const auto& [claimed, held] : cases) {
@@ -382,22 +374,29 @@ TEST_F(TempFileStreamTest, AStreamEndingBeforeItsSizeFailsTheBody) {
   }
 }
 
-TEST_F(TempFileStreamTest, ABodyDroppedWhileItsCopiesRunLeavesNothing) {
+TEST_F(TempFileStreamTest, ABodyDroppedBeforeItIsSentLeavesNothing) {
   std::filesystem::path path;
   {
     auto stream = NewStream();
     path = stream->Path();
-    for (int n = 0; n < 4; ++n) {
-      stream->AddStream(u"f", u"f.bin", u"", StreamOf(std::string(8 << 20, 'x')).Get(), nullptr);
+    const std::string data(8 << 20, 'x');
+    for (const bool inMemory : {true, false}) {
+      for (int n = 0; n < 2; ++n) {
+        // Never opened: nothing may wait for it when the body goes.
+        const auto held = com::MakeObject<testsupport::SourceStream>(data, data.size(), false);
+        stream->AddStream(u"f", u"f.bin", u"",
+                          inMemory ? StreamOf(data).Get() : static_cast<com::IStream*>(held.Get()),
+                          nullptr);
+      }
     }
   }
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// Every large file waiting for its copy keeps its descriptor open: more of them than the
-// descriptor limit allows must wait for the copies instead of failing to open.
-TEST_F(TempFileStreamTest, LargeFilesWaitingForTheirCopyStayWithinTheDescriptorLimit) {
-  const std::string data = RandomBytes(upload::FileFiller::kChunk, 6);
+// Every large file held until the body is sent keeps its descriptor open: past what the
+// descriptor limit allows, files are copied in instead of failing to open.
+TEST_F(TempFileStreamTest, LargeFilesHeldForSendingStayWithinTheDescriptorLimit) {
+  const std::string data = RandomBytes(upload::StreamedParts::kSmallest, 6);
   const auto path = folder_ / "large.bin";
   testsupport::WriteFile(path, data);
   rlimit saved{};
