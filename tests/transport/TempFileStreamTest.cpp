@@ -335,6 +335,9 @@ TEST_F(TempFileStreamTest, LargeStreamsLandInTheirPlaceBetweenTheOtherParts) {
   body += ReadAll(*stream, 100000);
   ASSERT_EQ(body.size(), expected.size());
   EXPECT_TRUE(body == expected);
+  // Sent again from the top (a redirect), the large stream starts again too.
+  ASSERT_EQ(stream->Seek(0, com::SeekOrigin::Begin, nullptr), com::S_OK);
+  EXPECT_TRUE(ReadAll(*stream, 65536) == expected);
   EXPECT_NO_THROW(stream->RaiseCopyFailure());
 }
 
