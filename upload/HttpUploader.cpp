@@ -135,8 +135,8 @@ void HttpUploader::Upload(std::u16string_view address) {
   // Every attempt gets a new body; this one is spent.
   const com::ComPtr<UploadStream> body = body_;
   body_.Reset();
-  // A part that could not be copied in cut the request short: that failure is the outcome.
-  if (com::Failed(result)) body->RaiseCopyFailure();
+  // A part whose source failed cut the request short: that failure is the outcome.
+  if (com::Failed(result)) body->RaiseSourceFailure();
   if (bind.Complete(result, request.TimedOut()) != com::S_OK) {
     Fail(com::E_FAIL, u"Upload faled on some error.");
   }

@@ -269,7 +269,7 @@ void TempFileStream::Finish() {
   });
 }
 
-void TempFileStream::RaiseCopyFailure() const {
+void TempFileStream::RaiseSourceFailure() const {
   std::lock_guard lock(mutex_);
   if (streamed_.Failed()) Pixova::Raise(Pixova::NotInitializedException(u"piStream"));
 }

@@ -35,7 +35,7 @@ class TempFileStream final : public UploadStream {
   void AddStream(std::u16string_view fieldName, std::u16string_view fileName,
                  std::u16string_view contentType, com::IStream* stream, ItemHolder* item) override;
   void Finish() override;
-  void RaiseCopyFailure() const override;
+  void RaiseSourceFailure() const override;
 
   // IStream: reading only; the writing operations answer E_NOTIMPL.
   com::HRESULT Read(void* buffer, std::size_t count, std::size_t* done) override;

@@ -44,9 +44,9 @@ class UploadStream : public com::Object<com::IStream> {
                          ItemHolder* item) = 0;
   // Writes the closing line and rewinds for reading.
   virtual void Finish() = 0;
-  // Raises the failure that kept a part from being copied into the body, if one did (the
-  // body's reads have failed since).
-  virtual void RaiseCopyFailure() const = 0;
+  // Raises the failure of a part's source that kept the body from being read whole, if one
+  // failed (the body's reads have failed since).
+  virtual void RaiseSourceFailure() const = 0;
 
  protected:
   UploadStream() = default;

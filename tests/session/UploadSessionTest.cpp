@@ -298,7 +298,7 @@ TEST_F(UploadSessionTest, HashesMatchIndependentDigests) {
   EXPECT_LT(at("HashCodeMD2_1"), at("SourceFileSize_1"));
 }
 
-// Files up to 1 MiB are read whole; larger ones are copied into the body while it is being
+// Files up to 1 MiB are read whole; larger ones are read from the file while the body is
 // sent, after their hashes have read them through. Every size around those limits arrives
 // whole, with hashes of what arrived.
 TEST_F(UploadSessionTest, FilesAroundTheCopyLimitsArriveWholeWithTheirHashes) {

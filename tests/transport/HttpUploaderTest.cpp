@@ -240,7 +240,7 @@ TEST_F(HttpUploaderTest, AbortDuringTheRequestEndsWithinMilliseconds) {
   EXPECT_TRUE(TempFolderIsEmpty());
 }
 
-// A large part is copied into the body while the request goes out; a source that ends
+// A large part is read from its source while the request goes out; a source that ends
 // before its size cuts the request short and the upload fails with the source's exception,
 // not as an abort.
 TEST_F(HttpUploaderTest, ALargeSourceEndingEarlyFailsTheUploadWithItsException) {

@@ -338,7 +338,7 @@ TEST_F(TempFileStreamTest, LargeStreamsLandInTheirPlaceBetweenTheOtherParts) {
   // Sent again from the top (a redirect), the large stream starts again too.
   ASSERT_EQ(stream->Seek(0, com::SeekOrigin::Begin, nullptr), com::S_OK);
   EXPECT_TRUE(ReadAll(*stream, 65536) == expected);
-  EXPECT_NO_THROW(stream->RaiseCopyFailure());
+  EXPECT_NO_THROW(stream->RaiseSourceFailure());
 }
 
 // A stream that ends before the size it gave fails the body: a small one while it is added,
@@ -372,7 +372,7 @@ TEST_F(TempFileStreamTest, AStreamEndingBeforeItsSizeFailsTheBody) {
     // Everything up to the missing bytes was readable.
     EXPECT_EQ(got, TextPart("a", "1").size() + 2 +
                        FileHeader("f", "f.bin", "application/octet-stream").size() + held);
-    EXPECT_EQ(FailureOf([&] { stream->RaiseCopyFailure(); }),
+    EXPECT_EQ(FailureOf([&] { stream->RaiseSourceFailure(); }),
               "NotInitializedException: piStream is not initialized.");
   }
 }
