@@ -17,13 +17,13 @@ require_tools() {
 
 # make_photo OUT WIDTH HEIGHT [OPTION...]: unless OUT exists, a photo-like picture written
 # with the given ImageMagick options: smooth shapes plus sensor-like noise, the entropy of a
-# real photograph.
+# real photograph. Always 8 bits a sample: ImageMagick writes its 16-bit work as 16-bit PNM.
 make_photo() {
   local out=$1 width=$2 height=$3
   shift 3
   [ -s "$out" ] && return 0
   "$magick" -seed 7 -size "$((width / 4))x$((height / 4))" plasma:fuchsia-teal \
-    -resize "${width}x${height}!" -attenuate 0.4 +noise Gaussian "$@" "$out"
+    -resize "${width}x${height}!" -attenuate 0.4 +noise Gaussian -depth 8 "$@" "$out"
 }
 
 # compare_commands WORK BASE NAME...

@@ -66,7 +66,7 @@ score() {
     size=$(identify -format %wx%h "$file" 2>/dev/null)
     reference="$work/out/reference-$name-$size.ppm"
     [ -s "$reference" ] ||
-      "$magick" "$work/photos/$name.jpg" -filter Lanczos -resize "$size!" "$reference" 2>/dev/null
+      "$magick" "$work/photos/$name.jpg" -filter Lanczos -resize "$size!" -depth 8 "$reference" 2>/dev/null
     # compare exits 1 when the pictures differ, which they do.
     value=$(compare -metric PSNR "$file" "$reference" null: 2>&1 || true)
     value=${value%%[!0-9.]*}

@@ -132,12 +132,15 @@ std::vector<std::uint8_t> ToRgba(const BitmapData& bitmap) {
   return rgba;
 }
 
+// Compares RGBA bytes; `channels` 3 leaves alpha out.
 void ExpectClose(const std::vector<std::uint8_t>& actual, const std::vector<std::uint8_t>& expected,
-                 std::uint32_t width, int tolerance, const std::string& what) {
+                 std::uint32_t width, int tolerance, const std::string& what,
+                 std::size_t channels = 4) {
   ASSERT_EQ(actual.size(), expected.size()) << what;
   int worst = 0;
   std::size_t at = 0;
   for (std::size_t i = 0; i < actual.size(); ++i) {
+    if (i % 4 >= channels) continue;
     const int difference = std::abs(int{actual[i]} - int{expected[i]});
     if (difference > worst) {
       worst = difference;
@@ -223,8 +226,13 @@ TEST_P(EncoderTest, ImageMagickAndTheDecoderReadWhatWasWritten) {
     }
   }
 
+  // ImageMagick's opacity is compared only where the file stores alpha: for a format without it,
+  // opacity is the reader's choice, and ImageMagick's has changed between its builds. The
+  // library's own decoder must still give opaque pixels there (below).
+  const bool storesAlpha = keepsAlpha || c.translucent;
   if (c.tolerance >= 0) {
-    ExpectClose(ImageMagickRgba(path, dir), expected, c.width, c.tolerance, "ImageMagick");
+    ExpectClose(ImageMagickRgba(path, dir), expected, c.width, c.tolerance, "ImageMagick",
+                storesAlpha ? 4 : 3);
   }
   if (c.imCompression) {
     EXPECT_EQ(RunCommand("identify -format %C " + Quote(path)), c.imCompression);

@@ -8,6 +8,7 @@
 
 namespace {
 
+using pixova_test::Opacity;
 using pixova_test::Quote;
 using pixova_test::ReferenceCase;
 
@@ -18,7 +19,7 @@ struct MadeCase {
   const char* extension;
   const char* command;
   int tolerance;
-  bool compareAlpha;
+  Opacity opacity;
   bool referenceToRgb;
   bool netpbmReference = false;
 };
@@ -29,57 +30,69 @@ constexpr std::string_view kRoseAlpha =
     "rose: \\( -size 70x46 gradient:white-black \\) -compose CopyOpacity -composite";
 
 const MadeCase kMadeCases[] = {
-    {"Pcx24Bit", "pcx", "convert rose: ppm:- | ppmtopcx -24bit > OUT", 0, true, false},
-    {"Pcx8Bit", "pcx", "convert rose: -colors 200 ppm:- | ppmtopcx -8bit > OUT", 0, true, false},
-    {"Pcx4Planes", "pcx", "convert rose: -colors 16 ppm:- | ppmtopcx -planes 4 > OUT", 0, true,
+    {"Pcx24Bit", "pcx", "convert rose: ppm:- | ppmtopcx -24bit > OUT", 0, Opacity::kOpaque, false},
+    {"Pcx8Bit", "pcx", "convert rose: -colors 200 ppm:- | ppmtopcx -8bit > OUT", 0,
+     Opacity::kOpaque, false},
+    {"Pcx4Planes", "pcx", "convert rose: -colors 16 ppm:- | ppmtopcx -planes 4 > OUT", 0,
+     Opacity::kOpaque, false},
+    {"Pcx3Planes", "pcx", "convert rose: -colors 8 ppm:- | ppmtopcx -planes 3 > OUT", 0,
+     Opacity::kOpaque, false},
+    {"Pcx4BitPacked", "pcx", "convert rose: -colors 16 ppm:- | ppmtopcx -packed > OUT", 0,
+     Opacity::kOpaque, false},
+    {"Pcx2BitPacked", "pcx", "convert rose: -colors 4 ppm:- | ppmtopcx -packed > OUT", 0,
+     Opacity::kOpaque, false},
+    {"Pcx1Bit", "pcx", "convert rose: -monochrome pbm:- | ppmtopcx > OUT", 0, Opacity::kOpaque,
+     false, true},
+    {"PcxByImageMagick", "pcx", "convert rose: OUT", 0, Opacity::kOpaque, false},
+    {"Wbmp", "wbmp", "convert rose: -monochrome pbm:- | pbmtowbmp > OUT", 0, Opacity::kOpaque,
      false},
-    {"Pcx3Planes", "pcx", "convert rose: -colors 8 ppm:- | ppmtopcx -planes 3 > OUT", 0, true,
-     false},
-    {"Pcx4BitPacked", "pcx", "convert rose: -colors 16 ppm:- | ppmtopcx -packed > OUT", 0, true,
-     false},
-    {"Pcx2BitPacked", "pcx", "convert rose: -colors 4 ppm:- | ppmtopcx -packed > OUT", 0, true,
-     false},
-    {"Pcx1Bit", "pcx", "convert rose: -monochrome pbm:- | ppmtopcx > OUT", 0, true, false, true},
-    {"PcxByImageMagick", "pcx", "convert rose: OUT", 0, true, false},
-    {"Wbmp", "wbmp", "convert rose: -monochrome pbm:- | pbmtowbmp > OUT", 0, true, false},
     {"WbmpOddWidth", "wbmp", "convert -size 13x5 pattern:checkerboard pbm:- | pbmtowbmp > OUT", 0,
-     true, false},
-    {"PsdRgb", "psd", "convert rose: OUT", 0, true, false},
-    {"PsdRgbRaw", "psd", "convert rose: -compress none OUT", 0, true, false},
-    {"PsdGray", "psd", "convert rose: -colorspace gray OUT", 0, true, false},
-    {"PsdGray16", "psd", "convert rose: -colorspace gray -depth 16 OUT", 1, true, false},
-    {"PsdRgb16", "psd", "convert rose: -depth 16 OUT", 1, true, false},
-    {"PsdCmyk", "psd", "convert rose: -colorspace cmyk OUT", 1, true, true},
-    {"Bmp24", "bmp", "convert rose: bmp3:OUT", 0, true, false},
-    {"BmpRle8", "bmp", "convert rose: -colors 200 -compress rle bmp3:OUT", 0, true, false},
-    {"Bmp8", "bmp", "convert rose: -colors 200 -type palette bmp3:OUT", 0, true, false},
-    {"Bmp1", "bmp", "convert rose: -monochrome -type bilevel bmp3:OUT", 0, true, false},
-    {"BmpOs2", "bmp", "convert rose: bmp2:OUT", 0, true, false},
-    {"BmpV5Alpha", "bmp", "convert ROSE_ALPHA -alpha off bmp:OUT", 0, true, false},
-    {"Bmp565", "bmp", "convert rose: -define bmp:subtype=RGB565 bmp:OUT", 7, true, false},
-    {"Gif", "gif", "convert rose: OUT", 0, true, false},
-    {"GifInterlaced", "gif", "convert rose: -interlace gif OUT", 0, true, false},
+     Opacity::kOpaque, false},
+    {"PsdRgb", "psd", "convert rose: OUT", 0, Opacity::kFromFile, false},
+    {"PsdRgbRaw", "psd", "convert rose: -compress none OUT", 0, Opacity::kFromFile, false},
+    {"PsdGray", "psd", "convert rose: -colorspace gray OUT", 0, Opacity::kFromFile, false},
+    {"PsdGray16", "psd", "convert rose: -colorspace gray -depth 16 OUT", 1, Opacity::kFromFile,
+     false},
+    {"PsdRgb16", "psd", "convert rose: -depth 16 OUT", 1, Opacity::kFromFile, false},
+    {"PsdCmyk", "psd", "convert rose: -colorspace cmyk OUT", 1, Opacity::kFromFile, true},
+    {"Bmp24", "bmp", "convert rose: bmp3:OUT", 0, Opacity::kOpaque, false},
+    {"BmpRle8", "bmp", "convert rose: -colors 200 -compress rle bmp3:OUT", 0, Opacity::kOpaque,
+     false},
+    {"Bmp8", "bmp", "convert rose: -colors 200 -type palette bmp3:OUT", 0, Opacity::kOpaque, false},
+    {"Bmp1", "bmp", "convert rose: -monochrome -type bilevel bmp3:OUT", 0, Opacity::kOpaque, false},
+    {"BmpOs2", "bmp", "convert rose: bmp2:OUT", 0, Opacity::kOpaque, false},
+    {"BmpV5Alpha", "bmp", "convert ROSE_ALPHA -alpha off bmp:OUT", 0, Opacity::kOpaque, false},
+    {"Bmp565", "bmp", "convert rose: -define bmp:subtype=RGB565 bmp:OUT", 7, Opacity::kOpaque,
+     false},
+    {"Gif", "gif", "convert rose: OUT", 0, Opacity::kOpaque, false},
+    {"GifInterlaced", "gif", "convert rose: -interlace gif OUT", 0, Opacity::kOpaque, false},
     {"GifTransparent", "gif", "convert rose: -transparent-color white -transparent '#E0E0E0' OUT",
-     0, true, false},
-    {"GifTwoColours", "gif", "convert rose: -monochrome OUT", 0, true, false},
-    {"TiffLzw", "tif", "convert rose: -compress lzw OUT", 0, true, false},
-    {"TiffZip", "tif", "convert rose: -compress zip OUT", 0, true, false},
-    {"TiffPackBits", "tif", "convert rose: -compress rle OUT", 0, true, false},
-    {"TiffJpeg", "tif", "convert rose: -compress jpeg OUT", 0, true, false},
-    {"TiffTiled", "tif", "convert rose: -define tiff:tile-geometry=32x32 OUT", 0, true, false},
-    {"TiffPlanar", "tif", "convert rose: -interlace plane -compress lzw OUT", 0, true, false},
-    {"TiffRgb16", "tif", "convert rose: -depth 16 OUT", 1, true, false},
-    {"TiffRgba", "tif", "convert ROSE_ALPHA OUT", 1, true, false},
-    {"TiffCmyk", "tif", "convert rose: -colorspace cmyk OUT", 1, true, true},
-    {"TiffGray4", "tif", "convert rose: -colorspace gray -depth 4 OUT", 0, true, false},
-    {"TiffGroup4", "tif", "convert rose: -monochrome -compress group4 OUT", 0, true, false},
+     0, Opacity::kFromFile, false},
+    {"GifTwoColours", "gif", "convert rose: -monochrome OUT", 0, Opacity::kOpaque, false},
+    {"TiffLzw", "tif", "convert rose: -compress lzw OUT", 0, Opacity::kOpaque, false},
+    {"TiffZip", "tif", "convert rose: -compress zip OUT", 0, Opacity::kOpaque, false},
+    {"TiffPackBits", "tif", "convert rose: -compress rle OUT", 0, Opacity::kOpaque, false},
+    {"TiffJpeg", "tif", "convert rose: -compress jpeg OUT", 0, Opacity::kOpaque, false},
+    {"TiffTiled", "tif", "convert rose: -define tiff:tile-geometry=32x32 OUT", 0, Opacity::kOpaque,
+     false},
+    {"TiffPlanar", "tif", "convert rose: -interlace plane -compress lzw OUT", 0, Opacity::kOpaque,
+     false},
+    {"TiffRgb16", "tif", "convert rose: -depth 16 OUT", 1, Opacity::kOpaque, false},
+    {"TiffRgba", "tif", "convert ROSE_ALPHA OUT", 1, Opacity::kFromFile, false},
+    {"TiffCmyk", "tif", "convert rose: -colorspace cmyk OUT", 1, Opacity::kOpaque, true},
+    {"TiffGray4", "tif", "convert rose: -colorspace gray -depth 4 OUT", 0, Opacity::kOpaque, false},
+    {"TiffGroup4", "tif", "convert rose: -monochrome -compress group4 OUT", 0, Opacity::kOpaque,
+     false},
     {"TiffMinIsWhite", "tif",
-     "convert rose: -colorspace gray -define quantum:polarity=min-is-white OUT", 0, true, false},
-    {"TiffPalette", "tif", "convert rose: -colors 100 -type palette OUT", 1, true, false},
-    {"PngInterlaced", "png", "convert rose: -interlace png OUT", 0, true, false},
-    {"PngGray2", "png", "convert rose: -colorspace gray -depth 2 png:OUT", 0, true, false},
-    {"PngPalette", "png", "convert rose: png8:OUT", 0, true, false},
-    {"PngRgba16", "png", "convert ROSE_ALPHA -depth 16 png64:OUT", 1, true, false},
+     "convert rose: -colorspace gray -define quantum:polarity=min-is-white OUT", 0,
+     Opacity::kOpaque, false},
+    {"TiffPalette", "tif", "convert rose: -colors 100 -type palette OUT", 1, Opacity::kOpaque,
+     false},
+    {"PngInterlaced", "png", "convert rose: -interlace png OUT", 0, Opacity::kOpaque, false},
+    {"PngGray2", "png", "convert rose: -colorspace gray -depth 2 png:OUT", 0, Opacity::kOpaque,
+     false},
+    {"PngPalette", "png", "convert rose: png8:OUT", 0, Opacity::kOpaque, false},
+    {"PngRgba16", "png", "convert ROSE_ALPHA -depth 16 png64:OUT", 1, Opacity::kFromFile, false},
 };
 
 class MadeByToolsTest : public ::testing::TestWithParam<MadeCase> {};
@@ -96,8 +109,8 @@ TEST_P(MadeByToolsTest, EqualsTheReferenceDecode) {
     command.replace(at, kRoseAlphaName.size(), kRoseAlpha);
   }
   ASSERT_EQ(pixova_test::Run("bash -c " + Quote("set -o pipefail; " + command)), 0) << command;
-  const ReferenceCase reference{"made",         c.name,           c.tolerance,
-                                c.compareAlpha, c.referenceToRgb, c.netpbmReference};
+  const ReferenceCase reference{"made",    c.name,           c.tolerance,
+                                c.opacity, c.referenceToRgb, c.netpbmReference};
   pixova_test::ExpectSameAsReference(file, reference);
 }
 

@@ -84,7 +84,8 @@ TEST_P(LayeredPsdTest, EveryLayerEqualsImageMagicksDecodeOfIt) {
   ASSERT_EQ(count.Get<std::int32_t>(), c.frames);
   for (int frame = 0; frame < c.frames; ++frame) {
     SCOPED_TRACE("frame " + std::to_string(frame));
-    pixova_test::ReferenceCase reference{"made", c.name, c.tolerance, true, c.referenceToRgb};
+    pixova_test::ReferenceCase reference{"made", c.name, c.tolerance,
+                                         pixova_test::Opacity::kFromFile, c.referenceToRgb};
     reference.frame = frame;
     pixova_test::ExpectSameAsReference(file, reference);
   }

@@ -51,11 +51,19 @@ void ExpectSameAsReference(const std::string& path, const ReferenceCase& c) {
   ASSERT_EQ(a.width, b.width) << path;
   ASSERT_EQ(a.height, b.height) << path;
   ASSERT_EQ(a.depth, 4u) << path;
-  const std::uint32_t channels = c.compareAlpha ? 4 : 3;
+  ASSERT_EQ(a.maxval, 255u) << path;
+  constexpr std::size_t kAlpha = 3;
   int worst = 0;
   std::size_t worstAt = 0;
+  std::size_t firstTranslucent = a.pixels.size();
   for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
-    if (i % 4 >= channels) continue;
+    if (i % 4 == kAlpha) {
+      if (c.opacity == Opacity::kOpaque && a.pixels[i] != 255 &&
+          firstTranslucent == a.pixels.size()) {
+        firstTranslucent = i;
+      }
+      if (c.opacity != Opacity::kFromFile) continue;
+    }
     const int difference = std::abs(int{a.pixels[i]} - int{b.pixels[i]});
     if (difference > worst) {
       worst = difference;
@@ -64,6 +72,9 @@ void ExpectSameAsReference(const std::string& path, const ReferenceCase& c) {
   }
   EXPECT_LE(worst, c.tolerance) << path << ": pixel " << worstAt / 4 % a.width << ","
                                 << worstAt / 4 / a.width << " channel " << worstAt % 4;
+  EXPECT_EQ(firstTranslucent, a.pixels.size())
+      << path << ": the format stores no alpha, yet pixel " << firstTranslucent / 4 % a.width << ","
+      << firstTranslucent / 4 / a.width << " has alpha " << int{a.pixels[firstTranslucent]};
 }
 
 }  // namespace pixova_test

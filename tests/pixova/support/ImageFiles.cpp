@@ -77,10 +77,24 @@ Netpbm ReadNetpbm(const std::string& path) {
     ADD_FAILURE() << path << ": not a Netpbm file";
     return image;
   }
-  EXPECT_EQ(maxval, 255u) << path;
-  const std::size_t size = std::size_t{image.width} * image.height * image.depth;
-  EXPECT_EQ(bytes.size() - at, size) << path;
-  if (bytes.size() - at >= size) image.pixels.assign(bytes.begin() + at, bytes.begin() + at + size);
+  // A maxval above 255 means two bytes a sample, most significant first; every sample is
+  // brought to 0..255 with rounding, so readers compare 8-bit pictures whatever the writer chose
+  // (ImageMagick writes 16-bit files from 16-bit work unless told -depth 8).
+  if (maxval == 0 || maxval > 65535) {
+    ADD_FAILURE() << path << ": MAXVAL " << maxval;
+    return image;
+  }
+  image.maxval = maxval;
+  const std::size_t bytesPerSample = maxval > 255 ? 2 : 1;
+  const std::size_t samples = std::size_t{image.width} * image.height * image.depth;
+  EXPECT_EQ(bytes.size() - at, samples * bytesPerSample) << path;
+  if (bytes.size() - at < samples * bytesPerSample) return image;
+  image.pixels.resize(samples);
+  for (std::size_t i = 0; i < samples; ++i) {
+    const std::uint8_t* sample = bytes.data() + at + i * bytesPerSample;
+    const std::uint32_t value = bytesPerSample == 2 ? (sample[0] << 8 | sample[1]) : sample[0];
+    image.pixels[i] = static_cast<std::uint8_t>((value * 255 + maxval / 2) / maxval);
+  }
   return image;
 }
 

@@ -25,9 +25,11 @@ struct Netpbm {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t depth = 0;
+  // The file's own; `pixels` are brought to 0..255 whatever it is.
+  std::uint32_t maxval = 0;
   std::vector<std::uint8_t> pixels;
 };
-// Reads a P5, P6 or P7 file with MAXVAL 255; fails the test on anything else.
+// Reads a P5, P6 or P7 file of any MAXVAL into 8-bit samples; fails the test on anything else.
 Netpbm ReadNetpbm(const std::string& path);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
