@@ -7,14 +7,9 @@
 #include "selection/FolderContents.h"
 
 namespace Sendora {
-namespace {
-
-constexpr std::int32_t kOnePane = 0;
-
-}  // namespace
 
 bool AddFilesDialogs::IsOnePane() {
-  return host_.GetIntegerProperty(u"PaneLayout") == kOnePane;
+  return host_.GetPaneLayout() == PaneLayout::OnePane;
 }
 
 std::int32_t AddFilesDialogs::AddFiles(IAttachedWindow* window) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "selection/PaneLayout.h"
+#include "thumbnails/ThumbnailRequest.h"
+
 namespace Sendora {
 
 // One accepted spelling of an enumerated value: its word and its digit form (empty when
@@ -24,17 +27,11 @@ struct EnumerationDescriptor {
   std::int32_t maximum;
 };
 
-enum class PaneLayout : std::int32_t { OnePane = 0, TwoPanes = 1, ThreePanes = 2 };
+// The layouts are the upload list's, the fit modes the thumbnailer's.
+using selection::PaneLayout;
+using thumbnails::FitMode;
 enum class ListView : std::int32_t { Thumbnails = 0, Icons = 1, List = 2, Details = 3 };
 enum class BorderStyle : std::int32_t { None = 0, Fixed3D = 1, FixedSingle = 2 };
-enum class FitMode : std::int32_t {
-  Off = 0,
-  Fit = 1,
-  Width = 2,
-  Height = 3,
-  Icon = 4,
-  ActualSize = 5
-};
 enum class UploadMode : std::int32_t { Separate = 0, OneTime = 1 };
 enum class SignatureFilter : std::int32_t { All = 0, Known = 1, Images = 2 };
 enum class SpecialFolder : std::int32_t {

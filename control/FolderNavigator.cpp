@@ -10,8 +10,6 @@
 namespace Sendora {
 namespace {
 
-constexpr std::int32_t kOnePane = 0;
-
 // The shell's special folder for each word of the special folder enumeration.
 std::optional<int> SpecialFolderNumber(std::int32_t word) {
   switch (static_cast<SpecialFolder>(word)) {
@@ -112,7 +110,7 @@ com::HRESULT FolderNavigator::GoToFolder(const com::Bstr& text, bool* result) {
 }
 
 bool FolderNavigator::CanGoToFolder(const com::Bstr& text) {
-  if (host_.GetIntegerProperty(u"PaneLayout") == kOnePane) return false;
+  if (host_.GetPaneLayout() == PaneLayout::OnePane) return false;
   bool noLocation = false;
   return Resolve(text, false, &noLocation).has_value();
 }
@@ -133,7 +131,7 @@ com::HRESULT FolderNavigator::GoToPreviousFolder(bool* result) {
 }
 
 com::HRESULT FolderNavigator::Navigate(const selection::ItemPathInfo& target) {
-  if (host_.GetIntegerProperty(u"PaneLayout") == kOnePane) return com::S_FALSE;
+  if (host_.GetPaneLayout() == PaneLayout::OnePane) return com::S_FALSE;
   if (IsRefused()) return com::E_FAIL;
   if (!current_ || current_->GetPidl() != target.GetPidl()) {
     previous_ = std::move(current_);
@@ -164,7 +162,7 @@ void FolderNavigator::RememberLocation(const selection::ItemPathInfo& location) 
 
 void FolderNavigator::OpenInitialFolder() {
   const bool remember = host_.GetIntegerProperty(u"RememberLastVisitedFolder") != 0 &&
-                        host_.GetIntegerProperty(u"PaneLayout") != kOnePane;
+                        host_.GetPaneLayout() != PaneLayout::OnePane;
   const bool opened =
       remember && Pixova::CatchAll([&] {
         std::optional<std::vector<std::uint8_t>> stored;

@@ -1,5 +1,6 @@
 #include "control/PropertyRecord.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "control/SplitList.h"
@@ -275,14 +276,32 @@ void PropertyRecord::AfterWrite(const PropertyInfo& info, bool listComplete) {
     // Reported like any library argument error; the write itself still succeeds.
     Pixova::CatchAll([&] { Pixova::Raise(Pixova::ArgumentException(info.name)); });
   }
-  if (!window_) return;
-  if (info.effect == SideEffect::PaneSize) {
-    const std::int32_t obtained = window_->ApplyPaneSize(info.id, Integer(info.id));
-    std::unique_lock lock(mutex_);
-    Slot(info).number = obtained;
-  } else if (IsWindowEffect(info.effect)) {
-    window_->ApplyPropertyChange(info.id, info.effect);
+  if (window_) {
+    if (info.effect == SideEffect::PaneSize) {
+      const std::int32_t obtained = window_->ApplyPaneSize(info.id, Integer(info.id));
+      std::unique_lock lock(mutex_);
+      Slot(info).number = obtained;
+    } else if (IsWindowEffect(info.effect)) {
+      window_->ApplyPropertyChange(info.id, info.effect);
+    }
   }
+  // An observer may leave while it is told.
+  const std::vector<IPropertyObserver*> observers = observers_;
+  for (IPropertyObserver* observer : observers) {
+    if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) {
+      observer->PropertyWritten(info.id);
+    }
+  }
+}
+
+void PropertyRecord::AddObserver(IPropertyObserver& observer) {
+  if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end()) {
+    observers_.push_back(&observer);
+  }
+}
+
+void PropertyRecord::RemoveObserver(IPropertyObserver& observer) {
+  std::erase(observers_, &observer);
 }
 
 bool PropertyRecord::RebuildList(SideEffect list) {

@@ -15,6 +15,15 @@
 
 namespace Sendora {
 
+// Told of every write of a property, after its side effects, on the thread that wrote it.
+class IPropertyObserver {
+ public:
+  virtual void PropertyWritten(PropertyId id) = 0;
+
+ protected:
+  ~IPropertyObserver() = default;
+};
+
 // The current value of every property of one control, with the coercions applied on write
 // and the lists some properties are turned into.
 //
@@ -80,6 +89,9 @@ class PropertyRecord final {
   // upload list yet).
   void SetWindow(IControlWindow* window) { window_ = window; }
   void SetUploadListSummary(const selection::IUploadListSummary* summary) { summary_ = summary; }
+  // Observers are not owned; each is held once and must leave before it goes.
+  void AddObserver(IPropertyObserver& observer);
+  void RemoveObserver(IPropertyObserver& observer);
 
  private:
   struct Value {
@@ -110,6 +122,7 @@ class PropertyRecord final {
   Lists lists_;
   IControlWindow* window_ = nullptr;
   const selection::IUploadListSummary* summary_ = nullptr;
+  std::vector<IPropertyObserver*> observers_;
 };
 
 }  // namespace Sendora

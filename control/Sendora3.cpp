@@ -160,7 +160,7 @@ upload::UploadSettings Sendora3::ReadUploadSettings() {
   };
   for (std::size_t n = 0; n < std::size(kThumbnails); ++n) {
     const ThumbnailIds& ids = kThumbnails[n];
-    prepare.thumbnails[n] = {p.EnumerationValue(ids.fitMode), p.Integer(ids.width),
+    prepare.thumbnails[n] = {p.Enumeration<FitMode>(ids.fitMode), p.Integer(ids.width),
                              p.Integer(ids.height), p.Integer(ids.jpegQuality),
                              p.Boolean(ids.copyExif)};
   }

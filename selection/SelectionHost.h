@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "selection/PaneLayout.h"
 #include "upload/BusyState.h"
 
 namespace selection {
@@ -15,6 +16,7 @@ class SelectionHost {
   // Booleans read as -1 and 0, enumerations as their number.
   virtual std::int32_t GetIntegerProperty(std::u16string_view name) = 0;
   virtual std::u16string GetTextProperty(std::u16string_view name) = 0;
+  PaneLayout GetPaneLayout() { return static_cast<PaneLayout>(GetIntegerProperty(u"PaneLayout")); }
   virtual upload::BusyState GetBusyState() = 0;
   virtual void SetBusyState(upload::BusyState state) = 0;
 

@@ -6,8 +6,6 @@
 namespace selection {
 namespace {
 
-constexpr std::int32_t kTwoPanes = 1;
-constexpr std::int32_t kOnePane = 0;
 constexpr std::int32_t kSignatureAll = 0;
 
 }  // namespace
@@ -18,11 +16,11 @@ UploadList::UploadList(SelectionHost& host, IImageFacts* facts)
       upload_(Pane::kLimitCheck | Pane::kSingleCorrect) {}
 
 bool UploadList::IsTwoPanes() {
-  return host_.GetIntegerProperty(u"PaneLayout") == kTwoPanes;
+  return host_.GetPaneLayout() == PaneLayout::TwoPanes;
 }
 
 bool UploadList::HasFolderPane() {
-  return host_.GetIntegerProperty(u"PaneLayout") != kOnePane;
+  return host_.GetPaneLayout() != PaneLayout::OnePane;
 }
 
 void UploadList::ApplyLayoutFlags() {

@@ -12,4 +12,11 @@ inline QColor ToQColor(Sendora::ColorValue value) {
                 static_cast<int>((value >> 16) & 0xff));
 }
 
+// Qt's colour as a property colour.
+inline Sendora::ColorValue FromQColor(const QColor& color) {
+  return static_cast<Sendora::ColorValue>(color.red()) |
+         static_cast<Sendora::ColorValue>(color.green()) << 8 |
+         static_cast<Sendora::ColorValue>(color.blue()) << 16;
+}
+
 }  // namespace ui

@@ -16,6 +16,7 @@
 #include "ui/DeleteCommand.h"
 #include "ui/FilePickers.h"
 #include "ui/ListPane.h"
+#include "ui/PaneFlags.h"
 #include "ui/SplitterBar.h"
 #include "ui/StatusPane.h"
 #include "ui/UploadProgressDialog.h"
@@ -68,6 +69,7 @@ constexpr int kSmallIconSide = 8;
 ControlWindow::ControlWindow(Sendora::Sendora3& control, PaneFactory panes, QWidget* parent)
     : QWidget(parent),
       control_(control),
+      style_(control.Properties()),
       panes_(std::move(panes)),
       splitter_bar_(new SplitterBar(this)) {
   // The control hands the focus to its children; it never keeps it.
@@ -105,9 +107,8 @@ const QWidget& ControlWindow::SplitterTrackingBar() const {
   return *splitter_bar_;
 }
 
-PaneArrangement ControlWindow::Arrangement() const {
-  return static_cast<PaneArrangement>(
-      control_.Properties().EnumerationValue(PropertyId::PaneLayout));
+PaneLayout ControlWindow::Arrangement() const {
+  return control_.Properties().Enumeration<PaneLayout>(PropertyId::PaneLayout);
 }
 
 void ControlWindow::SetChild(Child child, QWidget* widget) {
@@ -127,9 +128,9 @@ void ControlWindow::SetChild(Child child, QWidget* widget) {
 
 void ControlWindow::SyncPanes() {
   const auto& properties = control_.Properties();
-  const PaneArrangement arrangement = Arrangement();
-  const bool onePane = arrangement == PaneArrangement::OnePane;
-  const bool threePanes = arrangement == PaneArrangement::ThreePanes;
+  const PaneLayout arrangement = Arrangement();
+  const bool onePane = arrangement == PaneLayout::OnePane;
+  const bool threePanes = arrangement == PaneLayout::ThreePanes;
   const bool descriptions = properties.Boolean(PropertyId::ShowDescriptions);
 
   const bool wantTree = !onePane && properties.Integer(PropertyId::TreePaneWidth) != -1;
@@ -142,9 +143,9 @@ void ControlWindow::SyncPanes() {
   if (onePane) {
     SetChild(Child::FolderPane, nullptr);
   } else if (!ChildWidget(Child::FolderPane) && panes_.makeFolderPane) {
-    std::uint32_t flags = PaneFactory::kFolderPaneBase;
-    if (!threePanes) flags |= PaneFactory::kCheckBoxes;
-    if (descriptions) flags |= PaneFactory::kDescriptions;
+    std::uint32_t flags = kFolderPaneFlags;
+    if (!threePanes) flags |= kCheckMarks;
+    if (descriptions) flags |= kDescriptions;
     SetChild(Child::FolderPane, panes_.makeFolderPane(*this, flags));
     if (ChildWidget(Child::FolderPane)) control_.Events().FireViewChange(0);
   }
@@ -152,8 +153,8 @@ void ControlWindow::SyncPanes() {
   if (!onePane && !threePanes) {
     SetChild(Child::UploadPane, nullptr);
   } else if (!ChildWidget(Child::UploadPane) && panes_.makeUploadPane) {
-    std::uint32_t flags = PaneFactory::kUploadPaneBase;
-    if (descriptions) flags |= PaneFactory::kDescriptions;
+    std::uint32_t flags = kUploadPaneFlags;
+    if (descriptions) flags |= kDescriptions;
     SetChild(Child::UploadPane, panes_.makeUploadPane(*this, flags));
     if (ChildWidget(Child::UploadPane)) control_.Events().FireViewChange(1);
   }
@@ -170,9 +171,9 @@ QPushButton* ControlWindow::MakeButton(Child child) {
 
 void ControlWindow::SyncButtons() {
   const auto& properties = control_.Properties();
-  const PaneArrangement arrangement = Arrangement();
-  const bool onePane = arrangement == PaneArrangement::OnePane;
-  const bool threePanes = arrangement == PaneArrangement::ThreePanes;
+  const PaneLayout arrangement = Arrangement();
+  const bool onePane = arrangement == PaneLayout::OnePane;
+  const bool threePanes = arrangement == PaneLayout::ThreePanes;
   const auto text = [&](PropertyId id) { return QString::fromStdU16String(properties.Text(id)); };
   const bool showButtons = properties.Boolean(PropertyId::ShowButtons);
   const bool uploadListButtons =
@@ -307,10 +308,6 @@ void ControlWindow::ApplyPropertyChange(PropertyId id, SideEffect effect) {
       update();
       break;
     case SideEffect::PaneBackground:
-      for (const Child child : {Child::FolderPane, Child::UploadPane}) {
-        if (auto* pane = dynamic_cast<ListPane*>(ChildWidget(child))) pane->BackgroundChanged();
-      }
-      [[fallthrough]];
     case SideEffect::Repaint:
       update();
       for (QWidget* child : children_) {
@@ -349,15 +346,10 @@ void ControlWindow::ApplyPropertyChange(PropertyId id, SideEffect effect) {
     case SideEffect::ListView: {
       const Child child = id == PropertyId::FolderView ? Child::FolderPane : Child::UploadPane;
       if (auto* pane = dynamic_cast<ListPane*>(ChildWidget(child))) {
-        pane->ShowView(control_.Properties().EnumerationValue(id));
+        pane->ShowView(control_.Properties().Enumeration<Sendora::ListView>(id));
       }
       break;
     }
-    case SideEffect::PreviewThumbnailSize:
-      for (const Child child : {Child::FolderPane, Child::UploadPane}) {
-        if (auto* pane = dynamic_cast<ListPane*>(ChildWidget(child))) pane->PreviewSizeChanged();
-      }
-      break;
     default:
       break;
   }
@@ -433,7 +425,7 @@ void ControlWindow::UpdateCommandButtons() {
     if (QWidget* button = ChildWidget(child)) button->setEnabled(on);
   };
   enable(Child::DeleteButton, count(folder, true) > 0 && CurrentFolderPath().has_value());
-  if (Arrangement() == PaneArrangement::ThreePanes) {
+  if (Arrangement() == PaneLayout::ThreePanes) {
     enable(Child::AddAllButton, count(folder, false) > 0);
     enable(Child::AddButton, count(folder, true) > 0);
     enable(Child::RemoveAllButton, count(upload, false) > 0);
@@ -509,7 +501,7 @@ void ControlWindow::SetChecksOfFolderPane(bool checked) {
 void ControlWindow::OnButton(Child child) {
   const auto& properties = control_.Properties();
   const bool byChecks = properties.Boolean(PropertyId::CheckFilesBySelectAllButton);
-  const PaneArrangement arrangement = Arrangement();
+  const PaneLayout arrangement = Arrangement();
   switch (child) {
     case Child::SendButton:
       CallMethod(Sendora::MethodId::Send);
@@ -528,11 +520,11 @@ void ControlWindow::OnButton(Child child) {
       const bool select = child == Child::SelectAllButton;
       if (!byChecks) {
         CallMethod(select ? Sendora::MethodId::SelectAll : Sendora::MethodId::DeselectAll);
-      } else if (arrangement == PaneArrangement::TwoPanes) {
+      } else if (arrangement == PaneLayout::TwoPanes) {
         if (!select || properties.Boolean(PropertyId::AllowMultipleSelection)) {
           SetChecksOfFolderPane(select);
         }
-      } else if (arrangement == PaneArrangement::ThreePanes) {
+      } else if (arrangement == PaneLayout::ThreePanes) {
         if (select) {
           AddFolderPaneFiles(false);
         } else {
@@ -567,7 +559,7 @@ ControlWindow::Drag ControlWindow::HitTest(QPoint point) const {
                      QPoint(folder.x() - 1, tree.y() + tree.height() - 1));
     if (zone.contains(point)) return Drag::Vertical;
   }
-  if (Arrangement() == PaneArrangement::ThreePanes && !layout_.folderPaneFills &&
+  if (Arrangement() == PaneLayout::ThreePanes && !layout_.folderPaneFills &&
       ChildWidget(Child::UploadPane) && layout_.IsPlaced(Child::UploadPane)) {
     const int left = folder.x();
     const int right = folder.x() + folder.width();

@@ -10,6 +10,7 @@
 #include "control/MethodTable.h"
 #include "ui/LayoutGeometry.h"
 #include "ui/PaneFactory.h"
+#include "ui/PaneSettings.h"
 #include "upload/UploadProgressView.h"
 
 namespace Sendora {
@@ -37,6 +38,8 @@ class ControlWindow final : public QWidget,
   ~ControlWindow() override;
 
   Sendora::Sendora3& Control() { return control_; }
+  // The settings the file panes draw by.
+  PaneStyle& Style() { return style_; }
   // The child in a slot, or null when it does not exist.
   QWidget* ChildWidget(Child child) const { return children_[Index(child)]; }
   const LayoutResult& Layout() const { return layout_; }
@@ -84,7 +87,7 @@ class ControlWindow final : public QWidget,
 
   static std::size_t Index(Child child) { return static_cast<std::size_t>(child); }
 
-  PaneArrangement Arrangement() const;
+  PaneLayout Arrangement() const;
   // Which children should exist, from the properties; makes and deletes them.
   void SyncPanes();
   void SyncButtons();
@@ -110,6 +113,7 @@ class ControlWindow final : public QWidget,
   void EndDrag(bool apply);
 
   Sendora::Sendora3& control_;
+  PaneStyle style_;
   PaneFactory panes_;
   std::array<QWidget*, kChildCount> children_{};
   QFont button_font_;

@@ -23,8 +23,8 @@ LayoutResult ComputeLayout(const LayoutInput& in) {
   const int W = in.width;
   const int H = in.height;
   const int P = in.padding;
-  const bool onePane = in.arrangement == PaneArrangement::OnePane;
-  const bool threePanes = in.arrangement == PaneArrangement::ThreePanes;
+  const bool onePane = in.arrangement == PaneLayout::OnePane;
+  const bool threePanes = in.arrangement == PaneLayout::ThreePanes;
   const auto width = [&](Child c) { return in.Size(c).width(); };
   const auto height = [&](Child c) { return in.Size(c).height(); };
   const auto exists = [&](Child c) { return !in.Size(c).isEmpty(); };

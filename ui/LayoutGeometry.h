@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "selection/PaneLayout.h"
+
 namespace ui {
 
 // The children of the control window, in tab order (the order the layout stacks them).
@@ -28,7 +30,7 @@ enum class Child : std::uint8_t {
 };
 inline constexpr std::size_t kChildCount = 16;
 
-enum class PaneArrangement : std::int32_t { OnePane = 0, TwoPanes = 1, ThreePanes = 2 };
+using selection::PaneLayout;
 
 // Everything the division of the client area depends on. A button's size is empty when the
 // button does not exist.
@@ -36,7 +38,7 @@ struct LayoutInput {
   int width = 0;
   int height = 0;
   int padding = 0;
-  PaneArrangement arrangement = PaneArrangement::ThreePanes;
+  PaneLayout arrangement = PaneLayout::ThreePanes;
   std::int32_t treePaneWidth = 0;     // -1: no tree
   std::int32_t folderPaneHeight = 0;  // -1: the folder pane fills the height
   bool showButtons = false;           // false too when its four captions are all empty

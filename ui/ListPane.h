@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/Enumerations.h"
+
 namespace ui {
 
 // A pane that shows one of the control's item lists. The lists change behind its back too
@@ -8,13 +10,8 @@ namespace ui {
 class ListPane {
  public:
   virtual void ListChanged() = 0;
-  // FolderView or UploadView was written: the pane shows its items in `view` (0 Thumbnails,
-  // 1 Icons, 2 List, 3 Details).
-  virtual void ShowView(int view) = 0;
-  // PreviewThumbnailSize was written: a pane showing thumbnails makes its previews again.
-  virtual void PreviewSizeChanged() = 0;
-  // PaneBackgroundColor was written: every view of the pane takes the new colour.
-  virtual void BackgroundChanged() = 0;
+  // FolderView or UploadView was written: the pane shows its items in `view`.
+  virtual void ShowView(Sendora::ListView view) = 0;
 
  protected:
   ~ListPane() = default;

@@ -12,15 +12,8 @@ class ControlWindow;
 // goes; what a pane is comes from here, so the folder tree and the list views plug in
 // without touching the layout. A made pane is a child of the window and is deleted by it.
 struct PaneFactory {
-  // The folder pane's and the upload pane's flags, given when the pane is made.
-  enum PaneFlags : std::uint32_t {
-    kCheckBoxes = 0x01,
-    kDescriptions = 0x02,
-    kFolderPaneBase = 0x28,
-    kUploadPaneBase = 0x74,
-  };
-
   std::function<QWidget*(ControlWindow& window)> makeTree;
+  // `flags` are the pane's PaneFlag bits.
   std::function<QWidget*(ControlWindow& window, std::uint32_t flags)> makeFolderPane;
   std::function<QWidget*(ControlWindow& window, std::uint32_t flags)> makeUploadPane;
 

@@ -188,7 +188,7 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
   out = PreparedItem{};
   std::int32_t stages = settings.uploadSourceFile ? 1 : 0;
   for (const auto& thumbnail : settings.thumbnails) {
-    if (thumbnail.fitMode != 0) ++stages;
+    if (thumbnail.fitMode != thumbnails::FitModeOff) ++stages;
   }
   if (stages == 0) return;
   thumbnails::ProgressStages range(&host, stages);
@@ -241,7 +241,7 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
   // Two or three thumbnails that need decoding are made from one decode of the file.
   std::vector<thumbnails::ThumbnailRequest> requests;
   for (const auto& thumbnail : settings.thumbnails) {
-    if (thumbnail.fitMode != 0) {
+    if (thumbnail.fitMode != thumbnails::FitModeOff) {
       requests.push_back({thumbnail.fitMode, {thumbnail.width, thumbnail.height}});
     }
   }
@@ -249,7 +249,7 @@ void ItemHolder::Prepare(PreparedItem& out, Pixova::IProgressHost& host,
       requests.size() > 1 ? thumbnails::SharedDecode::Plan(pidl_, requests, angle_) : nullptr;
   for (std::size_t n = 0; n < settings.thumbnails.size(); ++n) {
     const ThumbnailSettings& thumbnail = settings.thumbnails[n];
-    if (thumbnail.fitMode == 0) continue;
+    if (thumbnail.fitMode == thumbnails::FitModeOff) continue;
     range.Next();
     thumbnails::ThumbnailRequest request;
     request.fitMode = thumbnail.fitMode;

@@ -24,7 +24,7 @@ namespace upload {
 
 // One thumbnail of an uploaded file, as the control's UploadThumbnailN... properties set it.
 struct ThumbnailSettings {
-  std::int32_t fitMode = 0;  // 0 off, 1 Fit, 2 Width, 3 Height, 4 Icon, 5 ActualSize
+  thumbnails::FitMode fitMode = thumbnails::FitModeOff;
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t jpegQuality = 0;

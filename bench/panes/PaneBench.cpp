@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
   dispatch::ScopedCurrent current(dispatcher);
   auto control = com::MakeObject<Sendora::Sendora3>(nullptr, &dispatcher);
   using Kind = selection::UploadList::PaneKind;
-  ui::PaneHolder pane(*control, control->UploadList(), Kind::Upload, &dispatcher);
-  pane.SetFlags(ui::PaneHolder::kDropTarget | ui::PaneHolder::kUploadPane);
+  ui::PaneStyle style(control->Properties());
+  ui::PaneHolder pane(*control, style, Kind::Upload);
+  pane.SetFlags(ui::kDropTarget | ui::kUploadPane);
   pane.resize(1280, 800);
   pane.show();
   QApplication::processEvents();

@@ -29,9 +29,9 @@ class PaneFixture : public ::testing::Test {
 
   UploadList& List() { return probe.control->UploadList(); }
 
-  std::unique_ptr<ui::PaneHolder> MakePane(UploadList::PaneKind kind, std::uint32_t flags, int view,
-                                           QSize size = QSize(500, 400)) {
-    auto pane = std::make_unique<ui::PaneHolder>(*probe.control, List(), kind, &probe.dispatcher);
+  std::unique_ptr<ui::PaneHolder> MakePane(UploadList::PaneKind kind, std::uint32_t flags,
+                                           Sendora::ListView view, QSize size = QSize(500, 400)) {
+    auto pane = std::make_unique<ui::PaneHolder>(*probe.control, style, kind);
     pane->SetFlags(flags);
     pane->SetView(view);
     pane->resize(size);
@@ -74,8 +74,21 @@ class PaneFixture : public ::testing::Test {
   }
 
   testsupport::ControlProbe probe;
+  ui::PaneStyle style{probe.control->Properties()};
   dispatch::ScopedCurrent current{probe.dispatcher};
   testsupport::TempFolder folder;
+};
+
+// Counts the paint events of the widgets it filters.
+class PaintCounter final : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
 };
 
 // The colour of one pixel of what the widget shows now.

@@ -17,8 +17,8 @@
 
 #include "control/ControlEvents.h"
 #include "tests/panes/PaneFixture.h"
+#include "ui/ColorConversion.h"
 #include "ui/panes/PaneModel.h"
-#include "ui/panes/PaneSettings.h"
 #include "ui/panes/ThumbnailGrid.h"
 #include "upload/testing/Receiver.h"
 
@@ -30,9 +30,9 @@ using selection::PaneItem;
 using ui::PaneHolder;
 using Kind = UploadList::PaneKind;
 
-constexpr std::uint32_t kUploadFlags = PaneHolder::kDropTarget | PaneHolder::kLimitCheck |
-                                       PaneHolder::kEditingKeys | PaneHolder::kUploadPane;
-constexpr std::uint32_t kTwoPanesFolderFlags = PaneHolder::kCheckMarks | PaneHolder::kDragSource;
+constexpr std::uint32_t kUploadFlags =
+    ui::kDropTarget | ui::kLimitCheck | ui::kEditingKeys | ui::kUploadPane;
+constexpr std::uint32_t kTwoPanesFolderFlags = ui::kCheckMarks | ui::kDragSource;
 
 // Resampling a flat picture may move a channel by a step or two.
 bool Near(const QColor& a, const QColor& b) {
@@ -101,7 +101,7 @@ class PanesTest : public PaneFixture {
 TEST_F(PanesTest, APreviewIsDrawnCentredInItsPictureArea) {
   probe.Set(u"ShowFileNames", true);
   probe.Set(u"ShowDescriptions", true);
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   EXPECT_EQ(pane->AddFiles({Picture("wide.png", 400, 300)}), 1);
   ASSERT_TRUE(PreviewsLoaded(*pane));
   EXPECT_EQ(pane->Grid()->Tile().size, QSize(110, 160));
@@ -116,7 +116,6 @@ TEST_F(PanesTest, APreviewIsDrawnCentredInItsPictureArea) {
   // A smaller size: until its new preview comes, the old one stands in, kept to the new
   // 60 x 60 picture area.
   probe.Set(u"PreviewThumbnailSize", 60);
-  pane->PreviewSizeChanged();
   EXPECT_PRED2(Near, Pixel(*pane, tile + QPoint(5, 5)), QColor(Qt::red));
   EXPECT_PRED2(Near, Pixel(*pane, tile + QPoint(64, 64)), QColor(Qt::red));
   EXPECT_EQ(Pixel(*pane, tile + QPoint(66, 30)), QColor(Qt::white));
@@ -133,7 +132,7 @@ TEST_F(PanesTest, SelectionColoursFollowTheFocusAndTheSystemColoursSetting) {
   probe.Set(u"PreviewThumbnailActiveSelectionColor", u"#102030");
   probe.Set(u"PreviewThumbnailInactiveSelectionColor", u"#405060");
   probe.Set(u"UseSystemColors", false);
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   pane->AddFiles(Pictures(2));
   ASSERT_TRUE(PreviewsLoaded(*pane));
   QWidget other;
@@ -154,8 +153,27 @@ TEST_F(PanesTest, SelectionColoursFollowTheFocusAndTheSystemColoursSetting) {
             pane->Grid()->palette().color(QPalette::Active, QPalette::Highlight));
 }
 
+TEST_F(PanesTest, AColourWrittenAtRunTimeRepaintsTheTilesInIt) {
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
+  pane->AddFiles(Pictures(1));
+  ASSERT_TRUE(PreviewsLoaded(*pane));
+  Settle();
+  PaintCounter counter;
+  pane->Grid()->viewport()->installEventFilter(&counter);
+  // The frame of a tile the mouse is not over; nothing but the write asks for a repaint.
+  probe.Set(u"PreviewThumbnailInactiveColor", u"#123456");
+  Settle();
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_EQ(Pixel(*pane, TileOrigin(*pane, 0) + QPoint(1, 1)), QColor(0x12, 0x34, 0x56));
+  // A property the panes do not read asks for nothing.
+  const int before = counter.paints;
+  probe.Set(u"Action", u"http://127.0.0.1/elsewhere");
+  Settle();
+  EXPECT_EQ(counter.paints, before);
+}
+
 TEST_F(PanesTest, BandSelectionWithCtrlTogglesWhatItCrosses) {
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails, QSize(560, 500));
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails, QSize(560, 500));
   pane->AddFiles(Pictures(6));
   ASSERT_EQ(pane->Grid()->Grid().Columns(), 4);
   QWidget* viewport = pane->Grid()->viewport();
@@ -183,7 +201,7 @@ TEST_F(PanesTest, BandSelectionWithCtrlTogglesWhatItCrosses) {
 }
 
 TEST_F(PanesTest, ArrowKeysMoveTheFocusAndShiftSelectsFromTheAnchor) {
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails, QSize(400, 500));
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails, QSize(400, 500));
   pane->AddFiles(Pictures(7));
   ui::ThumbnailGrid& grid = *pane->Grid();
   ASSERT_EQ(grid.Grid().Columns(), 3);
@@ -208,7 +226,7 @@ TEST_F(PanesTest, ArrowKeysMoveTheFocusAndShiftSelectsFromTheAnchor) {
 TEST_F(PanesTest, ACheckBoxClickChecksEverySelectedFileAndSpaceUnchecksThem) {
   probe.Set(u"PaneLayout", 1);
   auto pane =
-      MakePane(Kind::Folder, kTwoPanesFolderFlags, PaneHolder::kThumbnails, QSize(600, 500));
+      MakePane(Kind::Folder, kTwoPanesFolderFlags, Sendora::ListView::Thumbnails, QSize(600, 500));
   FillFolderPane(*pane, Pictures(4));
   ASSERT_TRUE(PreviewsLoaded(*pane));
   const auto& items = pane->GetPane().Items();
@@ -231,7 +249,7 @@ TEST_F(PanesTest, ACheckBoxClickChecksEverySelectedFileAndSpaceUnchecksThem) {
 
 TEST_F(PanesTest, WithoutMultipleSelectionTheTilesShowRadioButtonsAndCtrlAChecksNothing) {
   probe.Set(u"PaneLayout", 1);
-  auto pane = MakePane(Kind::Folder, kTwoPanesFolderFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Folder, kTwoPanesFolderFlags, Sendora::ListView::Thumbnails);
   // Flat pictures leave the box on the pane's background.
   FillFolderPane(*pane, Pictures(2, 400, 80));
   ASSERT_TRUE(PreviewsLoaded(*pane));
@@ -268,7 +286,7 @@ TEST_F(PanesTest, TheQualityMeterShowsOneBarPerFormatTheLastOnTop) {
   probe.Set(u"QualityMeterHighQualityColor", u"#00ff00");
   probe.Set(u"QualityMeterAcceptableQualityColor", u"#ffff00");
   probe.Set(u"QualityMeterLowQualityColor", u"#ff0000");
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails, QSize(400, 300));
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails, QSize(400, 300));
   // A landscape and the same size standing up are judged alike.
   pane->AddFiles({Picture("landscape.png", 2000, 1500, "#808080"),
                   Picture("portrait.png", 1500, 2000, "#808080")});
@@ -290,7 +308,7 @@ TEST_F(PanesTest, TheQualityMeterShowsOneBarPerFormatTheLastOnTop) {
 }
 
 TEST_F(PanesTest, DetailsShowSizesOnceLoadedAndSortFoldersFirstThenReverseAsAWhole) {
-  auto pane = MakePane(Kind::Folder, 0, PaneHolder::kDetails);
+  auto pane = MakePane(Kind::Folder, 0, Sendora::ListView::Details);
   fs::create_directory(folder / "m-folder");
   FillFolderPane(*pane, {TextFile("b.txt", 1536), TextFile("A.txt", 1), TextFile("c.txt", 0),
                          folder / "m-folder"});
@@ -346,7 +364,7 @@ TEST_F(PanesTest, RotateButtonsTurnTheItemAndTheUploadedThumbnailsFollow) {
   probe.Set(u"UploadThumbnail1FitMode", u"Fit");
   probe.Set(u"UploadThumbnail1Width", 200);
   probe.Set(u"UploadThumbnail1Height", 200);
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   pane->AddFiles({Picture("wide.jpg", 400, 300, "")});
   ui::ThumbnailGrid& grid = *pane->Grid();
   const ui::TileGeometry tile = grid.Tile();
@@ -399,7 +417,7 @@ TEST_F(PanesTest, TheDescriptionLinkIsUnderlinedInItsColourUnderItsTextOnEveryTi
   probe.Set(u"ShowDescriptions", true);
   probe.Set(u"UseSystemColors", false);
   probe.Set(u"EditDescriptionTextColor", u"#0000ff");
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   // Every tile draws the same link text; the later ones draw it from the laid-out cache.
   pane->AddFiles({TextFile("a.txt", 3), TextFile("b.txt", 3), TextFile("c.txt", 3)});
   const QImage shown = pane->Grid()->viewport()->grab().toImage();
@@ -444,7 +462,7 @@ TEST_F(PanesTest, TheDescriptionLinkIsUnderlinedInItsColourUnderItsTextOnEveryTi
 TEST_F(PanesTest, TheDescriptionEditorStoresAtMostTheLimit) {
   probe.Set(u"ShowDescriptions", true);
   probe.Set(u"MaxDescriptionTextLength", 10);
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   pane->AddFiles({Picture("a.jpg", 200, 150)});
   ASSERT_TRUE(PreviewsLoaded(*pane));
   selection::PaneItem& item = *pane->GetPane().Items()[0];
@@ -498,7 +516,7 @@ TEST_F(PanesTest, TheContextMenuHoldsThePaneAndLayoutsItems) {
     SCOPED_TRACE(c.title);
     probe.Set(u"PaneLayout", c.layout);
     auto pane =
-        MakePane(c.kind, c.kind == Kind::Upload ? kUploadFlags : 0, PaneHolder::kThumbnails);
+        MakePane(c.kind, c.kind == Kind::Upload ? kUploadFlags : 0, Sendora::ListView::Thumbnails);
     const std::unique_ptr<QMenu> menu(pane->MakeContextMenu());
     std::vector<std::string> texts;
     for (QAction* action : menu->actions()) texts.push_back(action->text().toStdString());
@@ -510,7 +528,7 @@ TEST_F(PanesTest, TheContextMenuHoldsThePaneAndLayoutsItems) {
   // An empty text leaves its item out; the right button opens the menu at the pointer.
   probe.Set(u"MenuInvertSelectionText", u"");
   probe.Set(u"PaneLayout", 2);
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   pane->AddFiles({Picture("a.jpg", 200, 150)});
   QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(40, 40),
                           pane->Grid()->mapToGlobal(QPoint(40, 40)));
@@ -548,7 +566,7 @@ void DropFiles(QWidget& target, const std::vector<fs::path>& files) {
 }
 
 TEST_F(PanesTest, DroppedFilesJoinTheUploadPaneFoldersAndDuplicatesDoNot) {
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   EXPECT_EQ(pane->PlaceholderText(), "Drop files here");
   const std::vector<fs::path> files{Picture("a.jpg", 300, 200), Picture("b.png", 300, 200),
                                     TextFile("c.txt", 10)};
@@ -567,7 +585,7 @@ TEST_F(PanesTest, DroppedFilesJoinTheUploadPaneFoldersAndDuplicatesDoNot) {
 
 TEST_F(PanesTest, APastedPictureBecomesAJpegInTheTemporaryFolder) {
   testsupport::ScopedTmpDir tmp(folder.Path());
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   QImage picture(64, 48, QImage::Format_RGB32);
   picture.fill(QColor(0, 0, 255));
   QApplication::clipboard()->setImage(picture);
@@ -598,7 +616,7 @@ TEST_F(PanesTest, APastedPictureBecomesAJpegInTheTemporaryFolder) {
 }
 
 TEST_F(PanesTest, CopyAndCutOfferTheFilesAndCutTakesThemOffTheList) {
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kDetails);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Details);
   pane->AddFiles({TextFile("a.txt", 3), TextFile("b.txt", 4)});
   pane->GetPane().Items()[1]->SetSelected(true);
   pane->ItemView()->setFocus();
@@ -616,7 +634,7 @@ TEST_F(PanesTest, CopyAndCutOfferTheFilesAndCutTakesThemOffTheList) {
 }
 
 TEST_F(PanesTest, FillingShowsLoadingAndAnAddedFileTakesTheGridToTheTop) {
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails, QSize(300, 200));
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails, QSize(300, 200));
   pane->BeginUpdate();
   pane->BeginUpdate();
   pane->AddFiles({TextFile("a.txt", 1)});
@@ -643,7 +661,7 @@ namespace panes_test {
 namespace {
 
 TEST_F(PanesTest, ScriptSeesTheLoadedTypeAndTurnsTheLoadedPreview) {
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   pane->AddFiles({Picture("wide.jpg", 400, 300)});
   const auto item = pane->GetPane().Items()[0];
   auto script = com::MakeObject<Sendora::UploadItem>(probe.control, item);
@@ -667,7 +685,7 @@ namespace panes_test {
 namespace {
 
 TEST_F(PanesTest, NavigatingAwayStopsTheOldFoldersLoading) {
-  auto pane = MakePane(Kind::Folder, 0, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Folder, 0, Sendora::ListView::Thumbnails);
   std::vector<fs::path> big;
   for (int i = 0; i < 4; ++i)
     big.push_back(Picture("big" + std::to_string(i) + ".jpg", 2000, 1500, ""));
@@ -698,7 +716,7 @@ namespace {
 
 TEST_F(PanesTest, DoubleClickOpensFilesAndEntersFolders) {
   probe.Set(u"PaneLayout", 1);
-  auto pane = MakePane(Kind::Folder, kTwoPanesFolderFlags, PaneHolder::kThumbnails);
+  auto pane = MakePane(Kind::Folder, kTwoPanesFolderFlags, Sendora::ListView::Thumbnails);
   fs::create_directory(folder / "sub");
   FillFolderPane(*pane, {TextFile("a.txt", 3), folder / "sub"});
   Activations seen;
@@ -719,17 +737,18 @@ TEST_F(PanesTest, WithoutAFileViewerAClickOnAFileTogglesItsCheckInEveryView) {
   fs::create_directory(folder / "sub");
   const std::vector<fs::path> files{folder / "sub", TextFile("a.txt", 3), TextFile("b.txt", 3)};
   struct Case {
-    int view;
+    Sendora::ListView view;
     bool fileViewer;
     bool toggles;
   };
   const Case cases[] = {
-      {PaneHolder::kThumbnails, false, true}, {PaneHolder::kList, false, true},
-      {PaneHolder::kDetails, false, true},    {PaneHolder::kThumbnails, true, false},
-      {PaneHolder::kDetails, true, false},
+      {Sendora::ListView::Thumbnails, false, true}, {Sendora::ListView::List, false, true},
+      {Sendora::ListView::Details, false, true},    {Sendora::ListView::Thumbnails, true, false},
+      {Sendora::ListView::Details, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "view " << c.view << " viewer " << c.fileViewer);
+    SCOPED_TRACE(testing::Message()
+                 << "view " << static_cast<int>(c.view) << " viewer " << c.fileViewer);
     probe.Set(u"EnableFileViewer", c.fileViewer);
     List().ClearPane(Kind::Folder);
     auto pane = MakePane(Kind::Folder, kTwoPanesFolderFlags, c.view, QSize(600, 400));
@@ -758,10 +777,11 @@ TEST_F(PanesTest, WithoutAFileViewerAClickOnAFileTogglesItsCheckInEveryView) {
 
 TEST_F(PanesTest, EnterOpensTheFocusedFileOrEntersTheFocusedFolderInEveryView) {
   fs::create_directory(folder / "sub");
-  for (const int view : {PaneHolder::kThumbnails, PaneHolder::kList, PaneHolder::kDetails}) {
-    SCOPED_TRACE(view);
+  for (const Sendora::ListView view :
+       {Sendora::ListView::Thumbnails, Sendora::ListView::List, Sendora::ListView::Details}) {
+    SCOPED_TRACE(static_cast<int>(view));
     List().ClearPane(Kind::Folder);
-    auto pane = MakePane(Kind::Folder, PaneHolder::kDragSource, view);
+    auto pane = MakePane(Kind::Folder, ui::kDragSource, view);
     FillFolderPane(*pane, {folder / "sub", TextFile("a.txt", 3)});
     Activations seen;
     Watch(*pane, seen);
@@ -771,12 +791,12 @@ TEST_F(PanesTest, EnterOpensTheFocusedFileOrEntersTheFocusedFolderInEveryView) {
     window->setFocus();
     // The first arrow focuses the first item (the folder), the second the file.
     QTest::keyClick(window, Qt::Key_Down);
-    if (view == PaneHolder::kThumbnails) {
+    if (view == Sendora::ListView::Thumbnails) {
       EXPECT_EQ(pane->Grid()->FocusedIndex(), 0);
     }
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(entered, std::vector<fs::path>{folder / "sub"});
-    QTest::keyClick(window, view == PaneHolder::kThumbnails ? Qt::Key_Right : Qt::Key_Down);
+    QTest::keyClick(window, view == Sendora::ListView::Thumbnails ? Qt::Key_Right : Qt::Key_Down);
     QTest::keyClick(window, Qt::Key_Enter);
     ASSERT_TRUE(Pump([&] { return !opened.empty(); }, 5s));
     Settle();
@@ -788,7 +808,7 @@ TEST_F(PanesTest, EnterOpensTheFocusedFileOrEntersTheFocusedFolderInEveryView) {
 TEST_F(PanesTest, ABandHeldBelowTheGridKeepsScrollingWithoutMoves) {
   std::vector<fs::path> files;
   for (int i = 0; i < 24; ++i) files.push_back(TextFile("f" + std::to_string(i) + ".txt", 1));
-  auto pane = MakePane(Kind::Upload, kUploadFlags, PaneHolder::kThumbnails, QSize(500, 200));
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails, QSize(500, 200));
   ASSERT_EQ(pane->AddFiles(files), 24);
   ui::ThumbnailGrid& grid = *pane->Grid();
   QWidget* viewport = grid.viewport();

@@ -28,18 +28,6 @@ QRect Painted(const QImage& image, QColor background) {
   return box;
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter final : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
 class ThumbnailWindowTest : public PaneFixture {
  protected:
   // Loads the item's details as a pane would, on the control's dispatcher.

@@ -75,7 +75,7 @@ TEST_F(WindowPanesTest, ThePanesShowWhatTheListsGetFromScriptAndButtons) {
   EXPECT_EQ(upload->GetPane().Items()[2]->GetPath(), folder_ / "d.txt");
   // A view chosen from the menu replaces the grid in the same place.
   const QRect place = upload->ListWindow()->geometry();
-  upload->SetView(PaneHolder::kDetails);
+  upload->SetView(Sendora::ListView::Details);
   ASSERT_NE(upload->ItemView(), nullptr);
   EXPECT_EQ(upload->Grid(), nullptr);
   EXPECT_EQ(upload->ListWindow()->geometry(), place);

@@ -58,7 +58,7 @@ TEST_F(ItemHolderTest, FieldsComeInTheirFixedOrder) {
   item.SetAngle(90);
   PreparedItem prepared;
   PrepareSettings settings;
-  settings.thumbnails[0] = {1, 96, 96, 80, false};
+  settings.thumbnails[0] = {thumbnails::FitModeFit, 96, 96, 80, false};
   item.Prepare(prepared, host_, settings);
 
   const std::vector<std::string> expected{
@@ -128,7 +128,7 @@ TEST_F(ItemHolderTest, WithoutTheSourceFileOnlyTheFieldsAreSent) {
   PreparedItem prepared;
   PrepareSettings settings;
   settings.uploadSourceFile = false;
-  settings.thumbnails[1].fitMode = 2;
+  settings.thumbnails[1].fitMode = thumbnails::FitModeWidth;
   item.Prepare(prepared, host_, settings);
   EXPECT_EQ(prepared.fields.size(), 15u);
   EXPECT_FALSE(prepared.source);
@@ -158,7 +158,8 @@ TEST_F(ItemHolderTest, TheSourceStageReportsIntoItsShareOfTheRange) {
   host_.SetUserProgressMaxValue(3000);
   host_.SetUserProgressMinValue(1000);
   PrepareSettings settings;
-  settings.thumbnails[0] = {1, 96, 96, 80, false};  // source 1000..2000, thumbnail 2000..3000
+  settings.thumbnails[0] = {thumbnails::FitModeFit, 96, 96, 80,
+                            false};  // source 1000..2000, thumbnail 2000..3000
   PreparedItem prepared;
   item.Prepare(prepared, host_, settings);
   // The thumbnail's own last stage, its encoding, is the second half of its share.

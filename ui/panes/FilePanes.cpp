@@ -24,15 +24,15 @@ void CallMethod(Sendora::Sendora3& control, Sendora::MethodId method,
 
 PaneHolder* MakePane(ControlWindow& window, Kind kind, std::uint32_t flags) {
   Sendora::Sendora3& control = window.Control();
-  auto* pane =
-      new PaneHolder(control, control.UploadList(), kind, &control.GetWindowDispatcher(), &window);
+  auto* pane = new PaneHolder(control, window.Style(), kind, &window);
   pane->SetFlags(flags);
-  pane->SetView(control.Properties().EnumerationValue(
+  pane->SetView(control.Properties().Enumeration<Sendora::ListView>(
       kind == Kind::Folder ? Sendora::PropertyId::FolderView : Sendora::PropertyId::UploadView));
   // The window reports the pane's first view; later changes are reported from here.
   const std::int32_t number = kind == Kind::Folder ? 0 : 1;
-  QObject::connect(pane, &PaneHolder::viewChanged, pane,
-                   [&control, number](int) { control.Events().FireViewChange(number); });
+  QObject::connect(pane, &PaneHolder::viewChanged, pane, [&control, number](Sendora::ListView) {
+    control.Events().FireViewChange(number);
+  });
   QObject::connect(pane, &PaneHolder::selectionChanged, &window,
                    [&window] { window.OnPaneSelectionChanged(); });
   QObject::connect(

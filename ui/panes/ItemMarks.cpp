@@ -2,7 +2,7 @@
 
 #include "selection/LimitChecker.h"
 #include "selection/PaneItem.h"
-#include "ui/panes/PaneSettings.h"
+#include "ui/PaneSettings.h"
 
 namespace ui {
 

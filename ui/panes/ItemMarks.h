@@ -16,12 +16,9 @@ enum class LimitBreak { None, FileTooLarge, FileTooSmall, DimensionsTooLarge, Di
 
 // The first upload limit the item breaks, as far as its loaded details tell: sizes once they
 // are loaded, dimensions once the preview is. Drawing never waits for the disk. A view
-// drawing many items reads the limits once and passes them.
+// view passes the limits of its settings.
 LimitBreak BrokenLimit(selection::LimitChecker& checker,
                        const selection::LimitChecker::Limits& limits, selection::PaneItem& item);
-inline LimitBreak BrokenLimit(selection::LimitChecker& checker, selection::PaneItem& item) {
-  return BrokenLimit(checker, checker.ReadLimits(), item);
-}
 // The text a tile shows for a broken limit; empty for none.
 QString LimitBreakText(const PaneSettings& settings, LimitBreak broken);
 // Rotation needs a file whose preview has loaded from an image the library reads, within

@@ -17,16 +17,18 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "control/ColorParsing.h"
+#include "control/Sendora3.h"
 #include "pixova/ErrorHandling/Raise.h"
+#include "platform/shell/ShellIcon.h"
 #include "selection/PastedFileName.h"
 #include "selection/SelectionHost.h"
 #include "thumbnails/Thumbnailer.h"
+#include "ui/ColorConversion.h"
+#include "ui/PaneSettings.h"
 #include "ui/panes/DescriptionEditor.h"
 #include "ui/panes/ItemMarks.h"
 #include "ui/panes/PaneModel.h"
 #include "ui/panes/PanePlaceholder.h"
-#include "ui/panes/PaneSettings.h"
 #include "ui/panes/PaneTransfer.h"
 #include "ui/panes/ThumbnailGrid.h"
 #include "ui/panes/TilePainter.h"
@@ -38,11 +40,9 @@ namespace {
 using selection::PaneItem;
 using ItemRef = std::shared_ptr<PaneItem>;
 
-constexpr int kLargeIconSize = 32;
-constexpr int kSmallIconSize = 16;
+using shell::kLargeIconSize;
+using shell::kSmallIconSize;
 constexpr int kPastedPictureQuality = 100;
-constexpr std::int32_t kTwoPanes = 1;
-constexpr std::int32_t kThreePanes = 2;
 // The keyboard opens the context menu this far into the pane.
 constexpr int kKeyboardMenuOffset = 5;
 
@@ -56,22 +56,23 @@ void DefaultOpen(const std::filesystem::path& file) {
 
 }  // namespace
 
-PaneHolder::PaneHolder(selection::SelectionHost& host, selection::UploadList& list,
-                       selection::UploadList::PaneKind kind, dispatch::Dispatcher* dispatcher,
-                       QWidget* parent)
+PaneHolder::PaneHolder(Sendora::Sendora3& control, PaneStyle& style,
+                       selection::UploadList::PaneKind kind, QWidget* parent)
     : QWidget(parent),
-      host_(host),
-      list_(list),
+      host_(control),
+      list_(control.UploadList()),
+      style_(style),
+      settings_(style.Current()),
       kind_(kind),
-      loader_(dispatcher,
-              [&host] {
+      loader_(&control.GetWindowDispatcher(),
+              [this] {
                 return selection::PaneLoader::PreviewSettings{
-                    host.GetIntegerProperty(u"PreviewThumbnailSize"),
-                    Sendora::ParseColor(host.GetTextProperty(u"PaneBackgroundColor"), u"White")};
+                    settings_->previewSize, FromQColor(settings_->paneBackground)};
               }),
-      model_(std::make_unique<PaneModel>(host, list.Limits(), list.GetPane(kind), &loader_)),
+      model_(std::make_unique<PaneModel>(list_.Limits(), list_.GetPane(kind), &loader_, settings_)),
       placeholder_(new PanePlaceholder(this)),
       opener_(DefaultOpen) {
+  style_.AddListener(*this);
   placeholder_->hide();
   loader_.SetObserver([this](PaneItem& item, selection::DetailStage) { OnDetailLoaded(item); });
   connect(model_.get(), &PaneModel::checkToggled, this, &PaneHolder::ToggleCheck);
@@ -79,6 +80,7 @@ PaneHolder::PaneHolder(selection::SelectionHost& host, selection::UploadList& li
 }
 
 PaneHolder::~PaneHolder() {
+  style_.RemoveListener(*this);
   // The views ask the loader while they go; stop loading first, then let them go.
   loader_.StopAll();
   DestroyListWindow();
@@ -108,20 +110,21 @@ void PaneHolder::SetFlags(std::uint32_t flags) {
   Redraw();
 }
 
-void PaneHolder::SetView(int view) {
-  if (view < kThumbnails || view > kDetails) return;
+void PaneHolder::SetView(View view) {
+  if (view < View::Thumbnails || view > View::Details) return;
   if (view == view_ && ListWindow()) return;
   const bool hadFocus = ListWindow() && ListWindow()->hasFocus();
-  const bool sameKind = (view == kIcons || view == kList) && (view_ == kIcons || view_ == kList) &&
+  const bool sameKind = (view == View::Icons || view == View::List) &&
+                        (view_ == View::Icons || view_ == View::List) &&
                         qobject_cast<QListView*>(item_view_);
   view_ = view;
   if (sameKind) {
     auto* listView = static_cast<QListView*>(item_view_);
-    listView->setViewMode(view == kIcons ? QListView::IconMode : QListView::ListMode);
-    const int size = view == kIcons ? kLargeIconSize : kSmallIconSize;
+    listView->setViewMode(view == View::Icons ? QListView::IconMode : QListView::ListMode);
+    const int size = view == View::Icons ? kLargeIconSize : kSmallIconSize;
     model_->SetIconSize(size);
     listView->setIconSize(QSize(size, size));
-    listView->setFlow(view == kIcons ? QListView::LeftToRight : QListView::TopToBottom);
+    listView->setFlow(view == View::Icons ? QListView::LeftToRight : QListView::TopToBottom);
     listView->setWrapping(true);
     emit viewChanged(view_);
     return;
@@ -133,8 +136,8 @@ void PaneHolder::SetView(int view) {
 
 void PaneHolder::CreateListWindow() {
   QWidget* window = nullptr;
-  if (view_ == kThumbnails) {
-    grid_ = new ThumbnailGrid(host_, list_.Limits(), GetPane(), &loader_, this);
+  if (view_ == View::Thumbnails) {
+    grid_ = new ThumbnailGrid(host_, list_.Limits(), GetPane(), &loader_, settings_, this);
     grid_->SetCheckMarks(Has(kCheckMarks));
     grid_->SetDragSource(Has(kDragSource));
     connect(grid_, &ThumbnailGrid::checkToggled, this, &PaneHolder::ToggleCheck);
@@ -145,7 +148,7 @@ void PaneHolder::CreateListWindow() {
     connect(grid_, &ThumbnailGrid::dragRequested, this, &PaneHolder::StartDrag);
     window = grid_;
   } else {
-    if (view_ == kDetails) {
+    if (view_ == View::Details) {
       auto* tree = new QTreeView(this);
       tree->setRootIsDecorated(false);
       tree->setItemsExpandable(false);
@@ -160,13 +163,13 @@ void PaneHolder::CreateListWindow() {
       model_->SetIconSize(kSmallIconSize);
     } else {
       auto* listView = new QListView(this);
-      listView->setViewMode(view_ == kIcons ? QListView::IconMode : QListView::ListMode);
-      listView->setFlow(view_ == kIcons ? QListView::LeftToRight : QListView::TopToBottom);
+      listView->setViewMode(view_ == View::Icons ? QListView::IconMode : QListView::ListMode);
+      listView->setFlow(view_ == View::Icons ? QListView::LeftToRight : QListView::TopToBottom);
       listView->setWrapping(true);
       listView->setResizeMode(QListView::Adjust);
       listView->setMovement(QListView::Static);
       listView->setUniformItemSizes(true);
-      const int size = view_ == kIcons ? kLargeIconSize : kSmallIconSize;
+      const int size = view_ == View::Icons ? kLargeIconSize : kSmallIconSize;
       listView->setIconSize(QSize(size, size));
       model_->SetIconSize(size);
       item_view_ = listView;
@@ -222,7 +225,7 @@ void PaneHolder::ShowItems() {
 }
 
 void PaneHolder::UpdatePlaceholder() {
-  const PaneSettings settings = PaneSettings::Read(host_);
+  const PaneSettings& settings = *settings_;
   QWidget* window = ListWindow();
   if (update_nesting_ > 0) {
     placeholder_->SetText(settings.loadingFiles, settings.paneBackground);
@@ -271,24 +274,24 @@ void PaneHolder::ListChanged() {
   }
 }
 
-void PaneHolder::BackgroundChanged() {
+void PaneHolder::SettingsChanged(const std::shared_ptr<const PaneSettings>& settings) {
+  const bool previewSize = settings->previewSize != settings_->previewSize;
+  settings_ = settings;
+  model_->SetSettings(settings_);
+  if (grid_) grid_->SetSettings(settings_);
   ApplyBackground();
   UpdatePlaceholder();
   Redraw();
+  // In the Thumbnails view every preview is made again at the new size, what shows first;
+  // the old previews stand in until then.
+  if (previewSize && grid_) loader_.Reload(GetPane().Items(), selection::kPreview);
 }
 
 void PaneHolder::ApplyBackground() {
   if (!item_view_) return;
   QPalette palette = item_view_->palette();
-  palette.setColor(QPalette::Base, PaneSettings::Read(host_).paneBackground);
+  palette.setColor(QPalette::Base, settings_->paneBackground);
   item_view_->setPalette(palette);
-}
-
-void PaneHolder::PreviewSizeChanged() {
-  if (!grid_) return;
-  loader_.Reload(GetPane().Items(), selection::kPreview);
-  // The tiles take their new size; the scroll range follows.
-  grid_->Rebuild();
 }
 
 void PaneHolder::CopyLoadedDetails(PaneItem& to) {
@@ -364,7 +367,7 @@ void PaneHolder::InvertSelection() {
 
 void PaneHolder::CheckAll(bool check) {
   if (!Has(kCheckMarks)) return;
-  if (check && host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) return;
+  if (check && !settings_->allowMultipleSelection) return;
   // A copy: each check tells the window, which may show the items again.
   for (const auto& item : std::vector<ItemRef>(GetPane().Items())) {
     if (!item->IsFolder()) list_.SetChecked(*item, check, false);
@@ -406,7 +409,7 @@ void PaneHolder::ToggleCheck(int index) {
 void PaneHolder::Rotate(int index, int degrees) {
   if (Busy() || index < 0 || index >= static_cast<int>(GetPane().Size())) return;
   PaneItem& item = *GetPane().Items()[index];
-  if (!CanRotate(PaneSettings::Read(host_), BrokenLimit(list_.Limits(), item), item)) return;
+  if (!CanRotate(*settings_, BrokenLimit(list_.Limits(), settings_->limits, item), item)) return;
   item.Rotate(degrees);
   RedrawItem(item);
 }
@@ -419,8 +422,7 @@ void PaneHolder::Activate(int index) {
     return;
   }
   if (kind_ == selection::UploadList::PaneKind::Folder &&
-      host_.GetIntegerProperty(u"PaneLayout") == kThreePanes &&
-      host_.GetIntegerProperty(u"EnableFileViewer") == 0) {
+      settings_->paneLayout == selection::PaneLayout::ThreePanes && !settings_->enableFileViewer) {
     item->SetSelected(true);
     Redraw();
     emit addToUploadListRequested(SelectedFiles());
@@ -431,16 +433,14 @@ void PaneHolder::Activate(int index) {
 }
 
 void PaneHolder::EditDescription(int index) {
-  const PaneSettings settings = PaneSettings::Read(host_);
+  const PaneSettings& settings = *settings_;
   if (Busy() || settings.descriptionsReadOnly || index < 0 ||
       index >= static_cast<int>(GetPane().Size())) {
     return;
   }
   const ItemRef item = GetPane().Items()[index];
   DescriptionEditor editor(FromUtf16(item->GetDescription()), settings.maxDescriptionLength,
-                           FromUtf16(host_.GetTextProperty(u"DescriptionEditorButtonOkText")),
-                           FromUtf16(host_.GetTextProperty(u"DescriptionEditorButtonCancelText")),
-                           window());
+                           settings.descriptionOk, settings.descriptionCancel, window());
   const QPoint corner =
       grid_ ? grid_->viewport()->mapToGlobal(grid_->TileViewportRect(index).topLeft())
             : mapToGlobal(QPoint(0, 0));
@@ -476,7 +476,7 @@ void PaneHolder::Paste() {
   if (!data) return;
   if (data->hasUrls()) {
     AddFiles(FilesOf(*data));
-  } else if (data->hasImage() && host_.GetIntegerProperty(u"ShowPasteButton") != 0) {
+  } else if (data->hasImage() && settings_->showPasteButton) {
     PastePicture(qvariant_cast<QImage>(data->imageData()));
   }
 }
@@ -581,7 +581,7 @@ void PaneHolder::ClickOnRow(const QMouseEvent& event) {
                      !(event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
   pressed_row_ = -1;
   // Without a file viewer a click on a file is the click on its check box.
-  if (!click || !Has(kCheckMarks) || host_.GetIntegerProperty(u"EnableFileViewer") != 0) return;
+  if (!click || !Has(kCheckMarks) || settings_->enableFileViewer) return;
   if (row < static_cast<int>(GetPane().Size()) && !GetPane().Items()[row]->IsFolder()) {
     ToggleCheck(row);
   }
@@ -611,7 +611,7 @@ bool PaneHolder::HandleKey(QKeyEvent* event) {
     const bool anyChecked = std::any_of(items.begin(), items.end(), [](const auto& item) {
       return item->IsSelected() && !item->IsFolder() && item->IsChecked();
     });
-    if (!anyChecked && host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) return true;
+    if (!anyChecked && !settings_->allowMultipleSelection) return true;
     for (const auto& item : std::vector<ItemRef>(items)) {
       if (item->IsSelected() && !item->IsFolder()) list_.SetChecked(*item, !anyChecked, false);
     }
@@ -642,11 +642,8 @@ bool PaneHolder::HandleKey(QKeyEvent* event) {
 
 QMenu* PaneHolder::MakeContextMenu() {
   auto* menu = new QMenu(this);
-  const auto text = [this](std::u16string_view name) {
-    return FromUtf16(host_.GetTextProperty(name));
-  };
-  const auto add = [&](std::u16string_view name, bool enabled, auto&& command) {
-    const QString caption = text(name);
+  const PaneSettings& settings = *settings_;
+  const auto add = [&](const QString& caption, bool enabled, auto&& command) {
     // An item without a text is left out.
     if (caption.isEmpty()) return static_cast<QAction*>(nullptr);
     QAction* action = menu->addAction(caption);
@@ -654,10 +651,10 @@ QMenu* PaneHolder::MakeContextMenu() {
     connect(action, &QAction::triggered, this, command);
     return action;
   };
-  const std::pair<std::u16string_view, int> views[] = {{u"MenuThumbnailsText", kThumbnails},
-                                                       {u"MenuDetailsText", kDetails},
-                                                       {u"MenuListText", kList},
-                                                       {u"MenuIconsText", kIcons}};
+  const std::pair<const QString&, View> views[] = {{settings.menuThumbnails, View::Thumbnails},
+                                                   {settings.menuDetails, View::Details},
+                                                   {settings.menuList, View::List},
+                                                   {settings.menuIcons, View::Icons}};
   for (const auto& [name, view] : views) {
     if (QAction* action = add(name, true, [this, view = view] { SetView(view); })) {
       action->setCheckable(true);
@@ -669,15 +666,15 @@ QMenu* PaneHolder::MakeContextMenu() {
   const bool noneSelected =
       SelectedFiles().empty() && std::none_of(GetPane().Items().begin(), GetPane().Items().end(),
                                               [](const auto& item) { return item->IsSelected(); });
-  add(u"MenuSelectAllText", !empty, [this] { SelectAll(true); });
-  add(u"MenuDeselectAllText", !empty, [this] { SelectAll(false); });
-  add(u"MenuInvertSelectionText", !empty, [this] { InvertSelection(); });
-  const std::int32_t layout = host_.GetIntegerProperty(u"PaneLayout");
+  add(settings.menuSelectAll, !empty, [this] { SelectAll(true); });
+  add(settings.menuDeselectAll, !empty, [this] { SelectAll(false); });
+  add(settings.menuInvertSelection, !empty, [this] { InvertSelection(); });
+  const selection::PaneLayout layout = settings.paneLayout;
   if (kind_ == selection::UploadList::PaneKind::Folder) {
-    if (layout != kTwoPanes) {
-      add(u"MenuAddToUploadListText", !noneSelected,
+    if (layout != selection::PaneLayout::TwoPanes) {
+      add(settings.menuAddToUploadList, !noneSelected,
           [this] { emit addToUploadListRequested(SelectedFiles()); });
-      add(u"MenuAddAllToUploadListText", !empty, [this] {
+      add(settings.menuAddAllToUploadList, !empty, [this] {
         std::vector<std::filesystem::path> files;
         for (const auto& item : GetPane().Items()) {
           if (!item->IsFolder()) files.push_back(item->GetPath());
@@ -686,16 +683,16 @@ QMenu* PaneHolder::MakeContextMenu() {
       });
     }
     menu->addSeparator();
-    add(u"MenuRefreshText", true, [this] { emit refreshRequested(); });
-  } else if (layout != kTwoPanes) {
-    add(u"MenuRemoveFromUploadListText", !noneSelected, [this] { RemoveSelected(); });
-    add(u"MenuRemoveAllFromUploadListText", !empty, [this] { Clear(); });
+    add(settings.menuRefresh, true, [this] { emit refreshRequested(); });
+  } else if (layout != selection::PaneLayout::TwoPanes) {
+    add(settings.menuRemoveFromUploadList, !noneSelected, [this] { RemoveSelected(); });
+    add(settings.menuRemoveAllFromUploadList, !empty, [this] { Clear(); });
   }
   return menu;
 }
 
 void PaneHolder::ShowContextMenu(QPoint global) {
-  if (Busy() || host_.GetIntegerProperty(u"ShowContextMenu") == 0) return;
+  if (Busy() || !settings_->showContextMenu) return;
   QMenu* menu = MakeContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(global);

@@ -12,13 +12,15 @@
 #include "selection/PaneLoader.h"
 #include "selection/UploadList.h"
 #include "ui/ListPane.h"
+#include "ui/PaneFlags.h"
+#include "ui/PaneSettings.h"
 
 class QAbstractItemView;
 class QMenu;
 class QMouseEvent;
 
-namespace dispatch {
-class Dispatcher;
+namespace Sendora {
+class Sendora3;
 }
 
 namespace ui {
@@ -32,31 +34,23 @@ class ThumbnailGrid;
 // model), loads the items' details in the background, and carries out what the visitor
 // asks: selecting, checking, rotating, describing, opening, the context menu, the keyboard,
 // dragging, dropping, copying and pasting.
-class PaneHolder final : public QWidget, public ListPane {
+class PaneHolder final : public QWidget, public ListPane, private PaneStyle::Listener {
   Q_OBJECT
 
  public:
-  enum Flag : std::uint32_t {
-    kCheckMarks = 0x01,
-    kDescriptions = 0x02,
-    kDropTarget = 0x04,
-    kDragSource = 0x08,
-    kLimitCheck = 0x10,
-    kEditingKeys = 0x20,
-    kUploadPane = 0x40,
-  };
-  enum View : int { kThumbnails = 0, kIcons = 1, kList = 2, kDetails = 3 };
+  using View = Sendora::ListView;
   using FileOpener = std::function<void(const std::filesystem::path&)>;
 
-  PaneHolder(selection::SelectionHost& host, selection::UploadList& list,
-             selection::UploadList::PaneKind kind, dispatch::Dispatcher* dispatcher,
+  // `style` is the settings the pane draws and behaves by; it must outlive the pane.
+  PaneHolder(Sendora::Sendora3& control, PaneStyle& style, selection::UploadList::PaneKind kind,
              QWidget* parent = nullptr);
   ~PaneHolder() override;
 
+  // PaneFlag bits.
   void SetFlags(std::uint32_t flags);
   std::uint32_t Flags() const { return flags_; }
-  void SetView(int view);
-  int GetView() const { return view_; }
+  void SetView(View view);
+  View GetView() const { return view_; }
 
   selection::Pane& GetPane() { return list_.GetPane(kind_); }
   selection::PaneLoader& Loader() { return loader_; }
@@ -74,13 +68,7 @@ class PaneHolder final : public QWidget, public ListPane {
   // ListPane: shows the items again when the pane holds others than it shows, else redraws
   // their marks.
   void ListChanged() override;
-  void ShowView(int view) override { SetView(view); }
-  // In the Thumbnails view every preview is made again at the new size, what shows first;
-  // the old previews stand in until then.
-  void PreviewSizeChanged() override;
-  // The list and details views keep the background in their palette; the grid and the
-  // placeholder read it when they paint.
-  void BackgroundChanged() override;
+  void ShowView(View view) override { SetView(view); }
   // The visitor's way into the upload pane (drop, paste, Add): files already there are
   // refused silently, the others go through the limit checks. Returns how many were added.
   int AddFiles(const std::vector<std::filesystem::path>& paths);
@@ -109,7 +97,7 @@ class PaneHolder final : public QWidget, public ListPane {
   void SetFileOpener(FileOpener opener) { opener_ = std::move(opener); }
 
  signals:
-  void viewChanged(int view);
+  void viewChanged(Sendora::ListView view);
   void folderActivated(std::shared_ptr<selection::PaneItem> item);
   void refreshRequested();
   // The folder pane asks the upload pane to take these files.
@@ -125,8 +113,11 @@ class PaneHolder final : public QWidget, public ListPane {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The views take the new settings; the list and details views keep the background in their
+  // palette, the grid and the placeholder read it when they paint.
+  void SettingsChanged(const std::shared_ptr<const PaneSettings>& settings) override;
   bool Busy() const;
-  bool Has(Flag flag) const { return (flags_ & flag) != 0; }
+  bool Has(PaneFlag flag) const { return (flags_ & flag) != 0; }
   void CreateListWindow();
   void DestroyListWindow();
   void ShowItems();
@@ -150,11 +141,13 @@ class PaneHolder final : public QWidget, public ListPane {
 
   selection::SelectionHost& host_;
   selection::UploadList& list_;
+  PaneStyle& style_;
+  std::shared_ptr<const PaneSettings> settings_;
   selection::UploadList::PaneKind kind_;
   selection::PaneLoader loader_;
   std::unique_ptr<PaneModel> model_;
   std::uint32_t flags_ = 0;
-  int view_ = kThumbnails;
+  View view_ = View::Thumbnails;
   ThumbnailGrid* grid_ = nullptr;
   QAbstractItemView* item_view_ = nullptr;
   PanePlaceholder* placeholder_ = nullptr;

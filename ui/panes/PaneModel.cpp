@@ -6,7 +6,6 @@
 #include "selection/Pane.h"
 #include "selection/PaneItem.h"
 #include "selection/PaneLoader.h"
-#include "selection/SelectionHost.h"
 #include "ui/TileIcons.h"
 #include "ui/panes/ItemMarks.h"
 
@@ -19,10 +18,6 @@ QString FromUtf16(const std::u16string& text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString Property(selection::SelectionHost& host, std::u16string_view name) {
-  return FromUtf16(host.GetTextProperty(name));
-}
-
 }  // namespace
 
 QString SizeText(std::uint64_t bytes, const QString& kilobytes) {
@@ -31,9 +26,20 @@ QString SizeText(std::uint64_t bytes, const QString& kilobytes) {
   return QStringLiteral("%1 %2").arg(units).arg(kilobytes);
 }
 
-PaneModel::PaneModel(selection::SelectionHost& host, selection::LimitChecker& limits,
-                     selection::Pane& pane, selection::PaneLoader* loader, QObject* parent)
-    : QAbstractTableModel(parent), host_(host), limits_(limits), pane_(pane), loader_(loader) {}
+PaneModel::PaneModel(selection::LimitChecker& limits, selection::Pane& pane,
+                     selection::PaneLoader* loader, std::shared_ptr<const PaneSettings> settings,
+                     QObject* parent)
+    : QAbstractTableModel(parent),
+      limits_(limits),
+      pane_(pane),
+      loader_(loader),
+      settings_(std::move(settings)) {}
+
+void PaneModel::SetSettings(std::shared_ptr<const PaneSettings> settings) {
+  settings_ = std::move(settings);
+  emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
 
 void PaneModel::Reset() {
   beginResetModel();
@@ -64,7 +70,8 @@ int PaneModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool PaneModel::HasCheckBox(selection::PaneItem& item) const {
-  return check_marks_ && !item.IsFolder() && BrokenLimit(limits_, item) == LimitBreak::None;
+  return check_marks_ && !item.IsFolder() &&
+         BrokenLimit(limits_, settings_->limits, item) == LimitBreak::None;
 }
 
 bool PaneModel::Loaded(const std::shared_ptr<selection::PaneItem>& item,
@@ -85,7 +92,7 @@ QVariant PaneModel::data(const QModelIndex& index, int role) const {
         return FromUtf16(item.GetUploadFileName());
       case kSize:
         if (item.IsFolder() || !Loaded(shared, selection::kFileFacts)) return QString();
-        return SizeText(item.GetFileSize(), Property(host_, u"ListKilobytesText"));
+        return SizeText(item.GetFileSize(), settings_->kilobytes);
       case kType:
         return Loaded(shared, selection::kTypeAndIcon) ? FromUtf16(item.GetTypeText()) : QString();
       case kModified: {
@@ -127,8 +134,7 @@ Qt::ItemFlags PaneModel::flags(const QModelIndex& index) const {
   // Without a file viewer a click anywhere on the row toggles its check (the pane does it);
   // the box alone must not toggle it a second time.
   if (index.column() == kName && index.row() < static_cast<int>(pane_.Size()) &&
-      HasCheckBox(*pane_.Items()[index.row()]) &&
-      host_.GetIntegerProperty(u"EnableFileViewer") != 0) {
+      HasCheckBox(*pane_.Items()[index.row()]) && settings_->enableFileViewer) {
     flags |= Qt::ItemIsUserCheckable;
   }
   return flags;
@@ -138,13 +144,13 @@ QVariant PaneModel::headerData(int section, Qt::Orientation orientation, int rol
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
     case kName:
-      return Property(host_, u"ListColumnFileNameText");
+      return settings_->columnName;
     case kSize:
-      return Property(host_, u"ListColumnFileSizeText");
+      return settings_->columnSize;
     case kType:
-      return Property(host_, u"ListColumnFileTypeText");
+      return settings_->columnType;
     case kModified:
-      return Property(host_, u"ListColumnLastModifiedText");
+      return settings_->columnModified;
     default:
       return {};
   }

@@ -7,12 +7,12 @@
 #include <unordered_map>
 
 #include "selection/PaneItem.h"
+#include "ui/PaneSettings.h"
 
 namespace selection {
 class LimitChecker;
 class Pane;
 class PaneLoader;
-class SelectionHost;
 }  // namespace selection
 
 namespace ui {
@@ -29,9 +29,11 @@ class PaneModel final : public QAbstractTableModel {
  public:
   enum Column { kName = 0, kSize = 1, kType = 2, kModified = 3, kColumnCount = 4 };
 
-  PaneModel(selection::SelectionHost& host, selection::LimitChecker& limits, selection::Pane& pane,
-            selection::PaneLoader* loader, QObject* parent = nullptr);
+  PaneModel(selection::LimitChecker& limits, selection::Pane& pane, selection::PaneLoader* loader,
+            std::shared_ptr<const PaneSettings> settings, QObject* parent = nullptr);
 
+  // The texts and marks follow the new settings.
+  void SetSettings(std::shared_ptr<const PaneSettings> settings);
   void SetCheckMarks(bool on) { check_marks_ = on; }
   void SetIconSize(int size) { icon_size_ = size; }
   // The items were added, removed or reordered; call after every such change.
@@ -55,10 +57,10 @@ class PaneModel final : public QAbstractTableModel {
   bool HasCheckBox(selection::PaneItem& item) const;
   bool Loaded(const std::shared_ptr<selection::PaneItem>& item, selection::DetailStage stage) const;
 
-  selection::SelectionHost& host_;
   selection::LimitChecker& limits_;
   selection::Pane& pane_;
   selection::PaneLoader* loader_;
+  std::shared_ptr<const PaneSettings> settings_;
   bool check_marks_ = false;
   int icon_size_ = 16;
   // Rows by item, for the details that arrive one item at a time.

@@ -31,8 +31,10 @@ QRect Normalised(QPoint a, QPoint b) {
 }  // namespace
 
 ThumbnailGrid::ThumbnailGrid(selection::SelectionHost& host, selection::LimitChecker& limits,
-                             selection::Pane& pane, selection::PaneLoader* loader, QWidget* parent)
+                             selection::Pane& pane, selection::PaneLoader* loader,
+                             std::shared_ptr<const PaneSettings> settings, QWidget* parent)
     : QAbstractScrollArea(parent), host_(host), limits_(limits), pane_(pane), loader_(loader) {
+  SetSettings(std::move(settings));
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
@@ -48,20 +50,18 @@ bool ThumbnailGrid::Busy() const {
   return host_.GetBusyState() != upload::BusyIdle;
 }
 
-PaneSettings ThumbnailGrid::Settings() const {
-  return PaneSettings::Read(host_);
-}
-
-TileGeometry ThumbnailGrid::Tile() const {
-  const PaneSettings settings = Settings();
-  return TileGeometry::Make(settings.previewSize, settings.showFileNames, settings.showDescriptions,
-                            static_cast<int>(settings.meterFormats.size()));
+void ThumbnailGrid::SetSettings(std::shared_ptr<const PaneSettings> settings) {
+  settings_ = std::move(settings);
+  tile_ = TileGeometry::Make(settings_->previewSize, settings_->showFileNames,
+                             settings_->showDescriptions,
+                             static_cast<int>(settings_->meterFormats.size()));
+  UpdateScrollRange();
+  viewport()->update();
 }
 
 GridGeometry ThumbnailGrid::Grid() const {
-  const PaneSettings settings = Settings();
-  return GridGeometry(viewport()->width(), Tile().size, settings.horizontalSpacing,
-                      settings.verticalSpacing, static_cast<int>(pane_.Size()));
+  return GridGeometry(viewport()->width(), tile_.size, settings_->horizontalSpacing,
+                      settings_->verticalSpacing, static_cast<int>(pane_.Size()));
 }
 
 void ThumbnailGrid::Rebuild() {
@@ -124,11 +124,10 @@ void ThumbnailGrid::EnsureVisible(int index) {
 
 void ThumbnailGrid::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
-  const PaneSettings settings = Settings();
+  const PaneSettings& settings = *settings_;
   painter.fillRect(viewport()->rect(), settings.paneBackground);
-  const TilePainter tiles(settings, limits_, *this, texts_);
-  const GridGeometry grid(viewport()->width(), tiles.Geometry().size, settings.horizontalSpacing,
-                          settings.verticalSpacing, static_cast<int>(pane_.Size()));
+  const TilePainter tiles(settings, tile_, limits_, *this, texts_);
+  const GridGeometry grid = Grid();
   const int top = verticalScrollBar()->value();
   const auto [first, last] = grid.TilesBetween(top, top + viewport()->height());
   const auto& items = pane_.Items();
@@ -171,9 +170,8 @@ std::pair<int, ThumbnailGrid::Part> ThumbnailGrid::HitTest(QPoint viewportPoint)
   const int index = grid.TileAt(content);
   if (index < 0) return {-1, Part::None};
   const QPoint inTile = content - grid.TileRect(index).topLeft();
-  const PaneSettings settings = Settings();
-  const TilePainter tiles(settings, limits_, *this, texts_);
-  const TileGeometry& tile = tiles.Geometry();
+  const TilePainter tiles(*settings_, tile_, limits_, *this, texts_);
+  const TileGeometry& tile = tile_;
   selection::PaneItem& item = *pane_.Items()[index];
   TileState state;
   state.hot = index == hot_;
@@ -258,7 +256,7 @@ void ThumbnailGrid::mousePressEvent(QMouseEvent* event) {
       emit checkToggled(index);
       return;
     }
-    if (check_marks_ && !pane_.Items()[index]->IsFolder() && !Settings().enableFileViewer) {
+    if (check_marks_ && !pane_.Items()[index]->IsFolder() && !settings_->enableFileViewer) {
       // Without a file viewer a press anywhere on a file's tile is a press on its box.
       SetFocusedItem(index);
       anchor_ = index;

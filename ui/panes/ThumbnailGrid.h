@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "ui/PaneSettings.h"
 #include "ui/panes/GridGeometry.h"
-#include "ui/panes/PaneSettings.h"
 #include "ui/panes/TileGeometry.h"
 #include "ui/panes/TileTexts.h"
 
@@ -32,8 +32,12 @@ class ThumbnailGrid final : public QAbstractScrollArea {
 
  public:
   ThumbnailGrid(selection::SelectionHost& host, selection::LimitChecker& limits,
-                selection::Pane& pane, selection::PaneLoader* loader, QWidget* parent = nullptr);
+                selection::Pane& pane, selection::PaneLoader* loader,
+                std::shared_ptr<const PaneSettings> settings, QWidget* parent = nullptr);
 
+  // The tiles take the new settings' sizes and colours.
+  void SetSettings(std::shared_ptr<const PaneSettings> settings);
+  const PaneSettings& Settings() const { return *settings_; }
   // The pane's items changed: lays the tiles out again from the top.
   void Rebuild();
   // The item's tile is drawn again when it is on screen.
@@ -45,7 +49,7 @@ class ThumbnailGrid final : public QAbstractScrollArea {
   int FocusedIndex() const;
   int HotIndex() const { return hot_; }
   GridGeometry Grid() const;
-  TileGeometry Tile() const;
+  const TileGeometry& Tile() const { return tile_; }
   // Where a tile lies in the viewport now.
   QRect TileViewportRect(int index) const;
 
@@ -75,7 +79,6 @@ class ThumbnailGrid final : public QAbstractScrollArea {
   enum class Part { None, Picture, CheckBox, RotateLeft, RotateRight, Description, Other };
 
   bool Busy() const;
-  PaneSettings Settings() const;
   void UpdateScrollRange();
   QPoint ContentPoint(QPoint viewportPoint) const;
   std::pair<int, Part> HitTest(QPoint viewportPoint) const;
@@ -93,6 +96,8 @@ class ThumbnailGrid final : public QAbstractScrollArea {
   selection::LimitChecker& limits_;
   selection::Pane& pane_;
   selection::PaneLoader* loader_;
+  std::shared_ptr<const PaneSettings> settings_;
+  TileGeometry tile_;
   bool check_marks_ = false;
   bool drag_source_ = false;
   int anchor_ = -1;

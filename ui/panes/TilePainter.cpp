@@ -34,16 +34,13 @@ QString FirstLine(const std::u16string& text) {
 
 }  // namespace
 
-TilePainter::TilePainter(const PaneSettings& settings, selection::LimitChecker& limits,
-                         const QWidget& widget, TileTexts& texts)
+TilePainter::TilePainter(const PaneSettings& settings, const TileGeometry& geometry,
+                         selection::LimitChecker& limits, const QWidget& widget, TileTexts& texts)
     : settings_(settings),
       checker_(limits),
-      limits_(limits.ReadLimits()),
       widget_(widget),
       texts_(texts),
-      geometry_(TileGeometry::Make(settings.previewSize, settings.showFileNames,
-                                   settings.showDescriptions,
-                                   static_cast<int>(settings.meterFormats.size()))),
+      geometry_(geometry),
       link_font_(widget.font()) {
   link_font_.setUnderline(true);
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "selection/LimitChecker.h"
+#include "ui/PaneSettings.h"
 #include "ui/panes/ItemMarks.h"
-#include "ui/panes/PaneSettings.h"
 #include "ui/panes/TileGeometry.h"
 
 class QPainter;
@@ -36,11 +36,11 @@ class TileTexts;
 // Paints one thumbnail tile: frame and selection, the preview or icon, name, the text of a
 // broken limit or the description (or its link), check box or radio button, quality meter,
 // rotate buttons. The same rectangles serve the grid's hit tests. Made for one paint (or one
-// hit test): it reads the limits once, as `settings` were read once.
+// hit test) with the pane's settings and the tile geometry made from them.
 class TilePainter final {
  public:
-  TilePainter(const PaneSettings& settings, selection::LimitChecker& limits, const QWidget& widget,
-              TileTexts& texts);
+  TilePainter(const PaneSettings& settings, const TileGeometry& geometry,
+              selection::LimitChecker& limits, const QWidget& widget, TileTexts& texts);
 
   const TileGeometry& Geometry() const { return geometry_; }
   const PaneSettings& Settings() const { return settings_; }
@@ -60,7 +60,7 @@ class TilePainter final {
 
  private:
   LimitBreak Broken(selection::PaneItem& item) const {
-    return BrokenLimit(checker_, limits_, item);
+    return BrokenLimit(checker_, settings_.limits, item);
   }
   QColor SelectionColor(bool selected, bool focused) const;
   QColor NameColor(bool selected, bool focused) const;
@@ -72,10 +72,9 @@ class TilePainter final {
 
   const PaneSettings& settings_;
   selection::LimitChecker& checker_;
-  const selection::LimitChecker::Limits limits_;
   const QWidget& widget_;
   TileTexts& texts_;
-  TileGeometry geometry_;
+  const TileGeometry& geometry_;
   QFont link_font_;
 };
 
