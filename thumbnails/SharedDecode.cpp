@@ -49,8 +49,8 @@ std::unique_ptr<SharedDecode> SharedDecode::Plan(const shell::Pidl& item,
     if (original.width < 1 || original.height < 1) return;
     const std::unique_ptr<Pixova::ExifDataStorage> exif = ReadExif(*decoder);
     const ImageSize embedded = EmbeddedThumbnailSize(exif.get());
-    const std::int32_t upright = exif ? Pixova::UprightFlipRotateCode(exif->Data()) : 0;
-    const std::int32_t turn = ViewCode(exif.get(), angle);
+    const std::int32_t upright = UprightCode(*decoder, exif.get());
+    const std::int32_t turn = ViewCode(upright, angle);
 
     std::vector<ImageSize> targets;
     for (const ThumbnailRequest& request : requests) {

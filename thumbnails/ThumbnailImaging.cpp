@@ -179,8 +179,17 @@ std::int32_t RotationCode(std::int32_t angle) {
   }
 }
 
-std::int32_t ViewCode(const Pixova::ExifDataStorage* exif, std::int32_t angle) {
-  const std::int32_t upright = exif ? Pixova::UprightFlipRotateCode(exif->Data()) : 0;
+bool FramesAreUpright(Pixova::MetaData& decoder) {
+  const Pixova::IFrameDecoderImpl* frames = decoder.GetDecoder();
+  return frames && frames->TurnsFramesUpright();
+}
+
+std::int32_t UprightCode(Pixova::MetaData& decoder, const Pixova::ExifDataStorage* exif) {
+  if (!exif || FramesAreUpright(decoder)) return 0;
+  return Pixova::UprightFlipRotateCode(exif->Data());
+}
+
+std::int32_t ViewCode(std::int32_t upright, std::int32_t angle) {
   return Pixova::FlipAndRotateTransform::Compose(upright, RotationCode(angle));
 }
 

@@ -76,9 +76,14 @@ void EncodeJpeg(com::IStream* stream, const char* fileName, const Pixova::Bitmap
 // 0 -> 0, 90 -> 1, 180 -> 2, 270 -> 3; any other angle turns nothing.
 std::int32_t RotationCode(std::int32_t angle);
 
-// The flip-and-rotate code that turns the stored picture into what people are shown: made
-// upright by its EXIF orientation (`exif` may be null), then turned by the visitor's angle.
-std::int32_t ViewCode(const Pixova::ExifDataStorage* exif, std::int32_t angle);
+// The flip-and-rotate code that turns the decoder's frames upright: the EXIF orientation
+// (`exif` may be null), unless the format turns its frames itself (HEIF, AVIF).
+std::int32_t UprightCode(Pixova::MetaData& decoder, const Pixova::ExifDataStorage* exif);
+// Whether the decoder's frames come out upright whatever the EXIF orientation says.
+bool FramesAreUpright(Pixova::MetaData& decoder);
+// The flip-and-rotate code that turns the decoded picture into what people are shown: made
+// upright by `upright` (UprightCode), then turned by the visitor's angle.
+std::int32_t ViewCode(std::int32_t upright, std::int32_t angle);
 // `size` after `code` has turned a picture of that size.
 ImageSize Turned(ImageSize size, std::int32_t code);
 // A box and fit mode meant for the picture after `code` has turned it, made to apply to the

@@ -129,6 +129,23 @@ std::unique_ptr<BitmapData> LoadIconPicture(const std::filesystem::path& file, i
   return ConvertBitmap(*drawn, Pixova::Format32bppRgb);
 }
 
+// The small picture stored in the file beside the picture, decoded: the format's own preview
+// picture (HEIF's thumbnail item), else the EXIF thumbnail. Both are stored as the picture is,
+// so the turn that makes the picture upright makes them upright too.
+std::shared_ptr<BitmapData> DecodeEmbeddedThumbnail(MetaData& decoder,
+                                                    const ExifDataStorage* exif) {
+  Pixova::IFrameDecoderImpl* frames = decoder.GetDecoder();
+  if (std::shared_ptr<BitmapData> own = frames ? frames->DecodePreviewPicture() : nullptr) {
+    return own;
+  }
+  // Where the format turns its frames, an EXIF thumbnail may still lie as the sensor saw it.
+  if (FramesAreUpright(decoder)) Raise(UnexpectedException(u"Empty bitmap data."));
+  if (!exif) Raise(UnexpectedException(u"No exif data found."));
+  const Pixova::ExifThumbnail* embedded = exif->Data().GetThumbnail();
+  if (!embedded || embedded->data.empty()) Raise(UnexpectedException(u"Empty bitmap data."));
+  return DecodeImageBytes(embedded->data);
+}
+
 }  // namespace
 
 ImageSize Thumbnailer::ComputeTargetSize(ImageSize box, ImageSize source, std::int32_t fitMode,
@@ -251,11 +268,13 @@ ThumbnailJpeg Thumbnailer::GetThumbnailForEverythingAsStream(const shell::Pidl& 
     com::ComPtr<com::IStream> source = OpenStreamOrRaise(item);
     ImageSize original;
     std::int32_t format = 0;
+    bool upright = false;
     // A file the library does not read has no size and format; its thumbnail is its icon.
     CatchLibraryFailure([&] {
       const std::unique_ptr<MetaData> decoder = CreateDecoder(source.Get());
       original = ReadOriginalSize(*decoder);
       format = ReadFileFormat(*decoder);
+      upright = FramesAreUpright(*decoder);
     });
 
     if (request.fitMode == FitModeActualSize && format == Pixova::FileFormatJpeg) {
@@ -276,7 +295,7 @@ ThumbnailJpeg Thumbnailer::GetThumbnailForEverythingAsStream(const shell::Pidl& 
           // Turned by the visitor, the photo is turned upright as well, in the same pass, and
           // says so in its EXIF block.
           Pixova::ExifDataStorage exif = transform.GetExif();
-          turn = ViewCode(&exif, request.angle);
+          turn = ViewCode(Pixova::UprightFlipRotateCode(exif.Data()), request.angle);
           Pixova::DescribeTurnedPicture(exif.Data(), turn);
           transform.SetExif(std::move(exif));
           transform.SetMode(Pixova::LosslessJpegTransform::kModeFlipRotate);
@@ -316,7 +335,8 @@ ThumbnailJpeg Thumbnailer::GetThumbnailForEverythingAsStream(const shell::Pidl& 
     ExifDataStorage* exif = picture.exif.get();
     if (request.keepExif && exif && !exif->IsEmpty() && exif->Data().FitsInJpegSegment()) {
       // The picture was turned as people see it; viewers must not turn it again.
-      Pixova::DescribeTurnedPicture(exif->Data(), ViewCode(exif, request.angle));
+      const std::int32_t stored = upright ? 0 : Pixova::UprightFlipRotateCode(exif->Data());
+      Pixova::DescribeTurnedPicture(exif->Data(), ViewCode(stored, request.angle));
       DescribeThumbnail(*exif, *rgb);
       copied = exif;
     }
@@ -357,7 +377,8 @@ ThumbnailPicture Thumbnailer::RetrieveThumbnailAsBitmapData(com::IStream* stream
     if (request.keepExif) result.exif = std::move(storage);
     // Everything up to the turn works on the picture as stored; the box is meant for the
     // picture as shown.
-    const std::int32_t turn = ViewCode(read, request.angle);
+    const std::int32_t upright = UprightCode(*decoder, read);
+    const std::int32_t turn = ViewCode(upright, request.angle);
     ImageSize box = request.box;
     std::int32_t fitMode = request.fitMode;
     ToStoredOrientation(turn, box, fitMode);
@@ -370,14 +391,10 @@ ThumbnailPicture Thumbnailer::RetrieveThumbnailAsBitmapData(com::IStream* stream
             UnexpectedException(u"Actual size thumbnails must be retrieved "
                                 u"through LoadThumbnail."));
       }
-      if (!read) Raise(UnexpectedException(u"No exif data found."));
-      const Pixova::ExifThumbnail* embedded = read->Data().GetThumbnail();
-      if (!embedded || embedded->data.empty()) Raise(UnexpectedException(u"Empty bitmap data."));
-      const std::shared_ptr<BitmapData> small = DecodeImageBytes(embedded->data);
+      const std::shared_ptr<BitmapData> small = DecodeEmbeddedThumbnail(*decoder, read);
       const ImageSize smallSize{static_cast<std::int32_t>(small->GetWidth()),
                                 static_cast<std::int32_t>(small->GetHeight())};
-      if (!ExifThumbnailHasShapeOf(smallSize, originalSize,
-                                   Pixova::UprightFlipRotateCode(read->Data()))) {
+      if (!ExifThumbnailHasShapeOf(smallSize, originalSize, upright)) {
         Raise(UnexpectedException(u"Wrong exif thumbnail size."));
       }
       const ImageSize target =
@@ -447,7 +464,7 @@ std::unique_ptr<BitmapData> Thumbnailer::RetrieveRotatedCopyAsBitmapData(
     const std::unique_ptr<MetaData> decoder = CreateDecoder(stream.Get());
     originalSize = ReadOriginalSize(*decoder);
     std::unique_ptr<ExifDataStorage> storage = ReadExif(*decoder);
-    const std::int32_t turn = ViewCode(storage.get(), angle);
+    const std::int32_t turn = ViewCode(UprightCode(*decoder, storage.get()), angle);
     if (exif) *exif = std::move(storage);
     stages.Set(0, turn != 0 ? 5 : 6);
     decoder->SetEvents(host);

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "pixova/metadata/MetaData.h"
+#include "pixova/metadata/avif/AvifMetaData.h"
 #include "pixova/metadata/bmp/BitmapMetaData.h"
 #include "pixova/metadata/gif/GifMetaData.h"
+#include "pixova/metadata/heif/HeifMetaData.h"
 #include "pixova/metadata/jpeg/JpegMetaData.h"
 #include "pixova/metadata/pcx/PcxMetaData.h"
 #include "pixova/metadata/png/PngMetaData.h"
@@ -12,6 +14,7 @@
 #include "pixova/metadata/stream/Signature.h"
 #include "pixova/metadata/tiff/TiffMetaData.h"
 #include "pixova/metadata/wbmp/WbmpMetaData.h"
+#include "pixova/metadata/webp/WebpMetaData.h"
 
 namespace Pixova {
 namespace {
@@ -19,6 +22,12 @@ namespace {
 template <class T>
 std::unique_ptr<MetaData> Make() {
   return std::make_unique<T>();
+}
+
+// For classes that serve several formats.
+template <class T, FileFormat format>
+std::unique_ptr<MetaData> MakeFor() {
+  return std::make_unique<T>(format);
 }
 
 // Formats the library names but does not read: recognised by their signatures alone.
@@ -41,7 +50,14 @@ constexpr CodecEntry kCodecs[] = {
     {FileFormatWbmp, "WBMP", u"wbmp", &WbmpMetaData::Recognize, &Make<WbmpMetaData>},
     {FileFormatGif, "GIF", u"gif", &GifMetaData::Recognize, &Make<GifMetaData>},
     {FileFormatPsd, "PSD", u"psd", &PsdMetaData::Recognize, &Make<PsdMetaData>},
+    {FileFormatHeic, "HEIC", u"heic heics", &HeifMetaData::RecognizeHeic,
+     &MakeFor<HeifMetaData, FileFormatHeic>},
+    {FileFormatHeif, "HEIF", u"heif heifs hif", &HeifMetaData::RecognizeHeif,
+     &MakeFor<HeifMetaData, FileFormatHeif>},
+    {FileFormatAvif, "AVIF", u"avif avifs", &AvifMetaData::Recognize, &Make<AvifMetaData>},
     {FileFormatJpeg2000, "JPEG2000", u"jp2", &IsJpeg2000, nullptr},
+    // Before AVI: every RIFF file is taken for AVI.
+    {FileFormatWebp, "WebP", u"webp", &WebpMetaData::Recognize, &Make<WebpMetaData>},
     {FileFormatAvi, "AVI", u"avi", &IsAvi, nullptr},
 };
 

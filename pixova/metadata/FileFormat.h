@@ -19,6 +19,10 @@ enum FileFormat : std::int32_t {
   FileFormatPsd = 8,
   FileFormatJpeg2000 = 11,
   FileFormatAvi = 12,
+  FileFormatWebp = 13,
+  FileFormatHeic = 14,
+  FileFormatHeif = 15,
+  FileFormatAvif = 16,
 };
 
 // The short name of a format: "JPEG", "BMP", ... ("Unknown" for anything else).

@@ -96,6 +96,16 @@ class IFrameDecoderImpl {
   virtual bool GetExifData(ExifDataStorage* pData) const;
   virtual bool GetIptcData(IptcDataStorage* pData) const;
 
+  // Whether the frames come out turned as the file says they are to be seen, so that an EXIF
+  // orientation must not turn them again. HEIF applies its container's turns; phones also
+  // write an EXIF Orientation that says the same turn, and applying both turns twice.
+  virtual bool TurnsFramesUpright() const { return false; }
+
+  // The small picture the file keeps beside its frames for previews (a HEIF thumbnail item),
+  // decoded and turned as the frames are; null when there is none. EXIF thumbnails are read
+  // from the EXIF data instead.
+  virtual std::shared_ptr<BitmapData> DecodePreviewPicture() { return nullptr; }
+
   // Refuses a frame of no pixels (MediaCorruptedException) or of more pixels than the
   // library's limit (OverflowException). Call it before allocating anything per frame.
   static void CheckFrameSize(std::uint32_t width, std::uint32_t height);

@@ -1,0 +1,243 @@
+#include "pixova/metadata/heif/HeifFrameDecoder.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+#include "pixova/Common/Library.h"
+#include "pixova/ErrorHandling/Raise.h"
+#include "pixova/ErrorHandling/SystemExceptions.h"
+
+namespace Pixova {
+namespace {
+
+// An `Exif` item starts with the offset of the TIFF header from the end of that field.
+constexpr std::size_t kExifOffsetField = 4;
+
+struct ImageDeleter {
+  void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsDeleter {
+  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+// libheif's plugins (the decoders) are registered once per process.
+void InitializeLibheif() {
+  static const bool initialized = [] {
+    heif_init(nullptr);
+    return true;
+  }();
+  (void)initialized;
+}
+
+// Raises the library exception that stands for a libheif failure.
+void Check(const heif_error& error) {
+  switch (error.code) {
+    case heif_error_Ok:
+      return;
+    case heif_error_Memory_allocation_error:
+      Raise(MemoryException());
+    case heif_error_Unsupported_filetype:
+    case heif_error_Unsupported_feature:
+      Raise(MediaUnsupportedException());
+    default:
+      Raise(MediaCorruptedException());
+  }
+}
+
+// A sample of `bits` bits brought to 8 bits, rounded to the nearest.
+std::uint8_t ToEightBits(std::uint32_t value, std::uint32_t max) {
+  return static_cast<std::uint8_t>((std::min(value, max) * 255 + max / 2) / max);
+}
+
+}  // namespace
+
+void HeifFrameDecoder::ContextDeleter::operator()(heif_context* context) const {
+  heif_context_free(context);
+}
+
+void HeifFrameDecoder::HandleDeleter::operator()(heif_image_handle* handle) const {
+  heif_image_handle_release(handle);
+}
+
+HeifFrameDecoder::HeifFrameDecoder(IInternalEventsHostImpl& events, FileFormat format)
+    : IFrameDecoderImpl(events), format_(format) {}
+
+HeifFrameDecoder::~HeifFrameDecoder() = default;
+
+const std::vector<std::uint8_t>* HeifFrameDecoder::GetRawExifData() const {
+  return exif_.empty() ? nullptr : &exif_;
+}
+
+const std::vector<std::uint8_t>* HeifFrameDecoder::GetColorProfileData() const {
+  return profile_.empty() ? nullptr : &profile_;
+}
+
+void HeifFrameDecoder::ReadHeader() {
+  InitializeLibheif();
+  primary_.reset();
+  context_.reset();
+  Reader& reader = GetReader();
+  reader.Seek(0);
+  data_.resize(static_cast<std::size_t>(reader.GetSize()));
+  reader.ReadBytes(data_.data(), data_.size());
+
+  context_.reset(heif_context_alloc());
+  if (!context_) Raise(MemoryException());
+  // No side of a picture or of one of its tiles can be longer than the library's pixel limit.
+  const unsigned long long limit =
+      std::min<unsigned long long>(GetMaxFramePixels(), std::numeric_limits<int>::max());
+  heif_context_set_maximum_image_size_limit(context_.get(), static_cast<int>(limit));
+  // The tiles of a grid are decoded in parallel.
+  heif_context_set_max_decoding_threads(
+      context_.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  Check(heif_context_read_from_memory_without_copy(context_.get(), data_.data(), data_.size(),
+                                                   nullptr));
+  heif_image_handle* primary = nullptr;
+  Check(heif_context_get_primary_image_handle(context_.get(), &primary));
+  primary_.reset(primary);
+
+  const int width = heif_image_handle_get_width(primary_.get());
+  const int height = heif_image_handle_get_height(primary_.get());
+  if (width <= 0 || height <= 0) Raise(MediaCorruptedException());
+  width_ = static_cast<std::uint32_t>(width);
+  height_ = static_cast<std::uint32_t>(height);
+  CheckFrameSize(width_, height_);
+  alpha_ = heif_image_handle_has_alpha_channel(primary_.get()) != 0;
+  pixel_format_ = !alpha_                                                   ? Format24bppRgb
+                  : heif_image_handle_is_premultiplied_alpha(primary_.get()) ? Format32bppPArgb
+                                                                            : Format32bppArgb;
+  const int bits = heif_image_handle_get_luma_bits_per_pixel(primary_.get());
+  bits_ = bits > 8 && bits <= 16 ? bits : 8;
+  frame_count_ = 1;
+  ReadExif();
+  ReadColorProfile();
+}
+
+void HeifFrameDecoder::ReadExif() {
+  exif_.clear();
+  heif_item_id id = 0;
+  if (heif_image_handle_get_list_of_metadata_block_IDs(primary_.get(), "Exif", &id, 1) < 1) return;
+  const std::size_t size = heif_image_handle_get_metadata_size(primary_.get(), id);
+  if (size <= kExifOffsetField) return;
+  std::vector<std::uint8_t> item(size);
+  if (heif_image_handle_get_metadata(primary_.get(), id, item.data()).code != heif_error_Ok) return;
+  const std::uint64_t offset = std::uint64_t{item[0]} << 24 | std::uint64_t{item[1]} << 16 |
+                               std::uint64_t{item[2]} << 8 | item[3];
+  const std::uint64_t start = kExifOffsetField + offset;
+  if (start >= item.size()) return;
+  exif_.assign(item.begin() + static_cast<std::ptrdiff_t>(start), item.end());
+}
+
+void HeifFrameDecoder::ReadColorProfile() {
+  profile_.clear();
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(primary_.get());
+  if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return;
+  const std::size_t size = heif_image_handle_get_raw_color_profile_size(primary_.get());
+  if (size == 0) return;
+  profile_.resize(size);
+  if (heif_image_handle_get_raw_color_profile(primary_.get(), profile_.data()).code !=
+      heif_error_Ok) {
+    profile_.clear();
+  }
+}
+
+template <class RowSink>
+void HeifFrameDecoder::DecodeRows(heif_image_handle* handle, std::uint32_t width,
+                                  std::uint32_t height, RowSink&& row) {
+  const bool deep = bits_ > 8;
+  const heif_chroma chroma = alpha_ ? (deep ? heif_chroma_interleaved_RRGGBBAA_LE
+                                            : heif_chroma_interleaved_RGBA)
+                                    : (deep ? heif_chroma_interleaved_RRGGBB_LE
+                                            : heif_chroma_interleaved_RGB);
+  const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
+      heif_decoding_options_alloc());
+  if (!options) Raise(MemoryException());
+  heif_image* decoded = nullptr;
+  Check(heif_decode_image(handle, &decoded, heif_colorspace_RGB, chroma, options.get()));
+  const std::unique_ptr<heif_image, ImageDeleter> image(decoded);
+  int stride = 0;
+  const std::uint8_t* plane =
+      heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  if (!plane || stride <= 0 ||
+      heif_image_get_width(image.get(), heif_channel_interleaved) != static_cast<int>(width) ||
+      heif_image_get_height(image.get(), heif_channel_interleaved) != static_cast<int>(height)) {
+    Raise(MediaCorruptedException());
+  }
+  const int range = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+  const std::uint32_t max = deep && range > 8 && range <= 16 ? (1u << range) - 1 : 255u;
+  const std::uint32_t channels = alpha_ ? 4 : 3;
+  std::vector<std::uint8_t> converted(std::size_t{width} * channels);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* source = plane + std::size_t(stride) * y;
+    std::uint8_t* out = converted.data();
+    for (std::uint32_t x = 0; x < width; ++x, out += channels) {
+      std::uint8_t sample[4];
+      for (std::uint32_t c = 0; c < channels; ++c) {
+        const std::size_t at = std::size_t{x} * channels + c;
+        sample[c] = deep ? ToEightBits(std::uint32_t{source[2 * at]} |
+                                           std::uint32_t{source[2 * at + 1]} << 8,
+                                       max)
+                         : source[at];
+      }
+      // The library keeps blue first.
+      out[0] = sample[2];
+      out[1] = sample[1];
+      out[2] = sample[0];
+      if (alpha_) out[3] = sample[3];
+    }
+    row(y, converted.data());
+  }
+}
+
+void HeifFrameDecoder::DecodeFrameInternal() {
+  if (!primary_) Raise(NotInitializedException(u"heif_image_handle"));
+  BitmapData& bitmap = CreateBitmapData();
+  if (!IsThumbnailMode() && !profile_.empty()) {
+    bitmap.SetProfile(profile_.data(), profile_.size());
+  }
+  DecodeRows(primary_.get(), width_, height_, [this](std::uint32_t y, const std::uint8_t* row) {
+    SetScanline(y, row);
+    Events().UpdateEvents(1);
+  });
+}
+
+std::shared_ptr<BitmapData> HeifFrameDecoder::DecodePreviewPicture() {
+  if (!primary_) return nullptr;
+  const int count = heif_image_handle_get_number_of_thumbnails(primary_.get());
+  if (count < 1) return nullptr;
+  std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+  ids.resize(static_cast<std::size_t>(
+      heif_image_handle_get_list_of_thumbnail_IDs(primary_.get(), ids.data(), count)));
+  std::unique_ptr<heif_image_handle, HandleDeleter> largest;
+  std::uint64_t largestArea = 0;
+  for (const heif_item_id id : ids) {
+    heif_image_handle* thumbnail = nullptr;
+    if (heif_image_handle_get_thumbnail(primary_.get(), id, &thumbnail).code != heif_error_Ok) {
+      continue;
+    }
+    std::unique_ptr<heif_image_handle, HandleDeleter> handle(thumbnail);
+    const int width = heif_image_handle_get_width(handle.get());
+    const int height = heif_image_handle_get_height(handle.get());
+    const std::uint64_t area = width > 0 && height > 0 ? std::uint64_t(width) * height : 0;
+    if (area > largestArea) {
+      largestArea = area;
+      largest = std::move(handle);
+    }
+  }
+  if (!largest) return nullptr;
+  const auto width = static_cast<std::uint32_t>(heif_image_handle_get_width(largest.get()));
+  const auto height = static_cast<std::uint32_t>(heif_image_handle_get_height(largest.get()));
+  CheckFrameSize(width, height);
+  // The thumbnail's alpha and depth are taken to be the picture's, as HEIF requires; a
+  // thumbnail that differs fails to convert and is not used.
+  auto picture = std::make_shared<BitmapData>(width, height, pixel_format_);
+  DecodeRows(largest.get(), width, height, [&](std::uint32_t y, const std::uint8_t* row) {
+    std::copy_n(row, std::size_t{width} * (alpha_ ? 4 : 3), picture->GetScanlineRef(y));
+  });
+  return picture;
+}
+
+}  // namespace Pixova
