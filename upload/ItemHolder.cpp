@@ -303,6 +303,14 @@ std::u16string MimeTypeOfFileFormat(std::int32_t fileFormat) {
       return u"image/gif";
     case Pixova::FileFormatPsd:
       return u"application/psd";
+    case Pixova::FileFormatWebp:
+      return u"image/webp";
+    case Pixova::FileFormatHeic:
+      return u"image/heic";
+    case Pixova::FileFormatHeif:
+      return u"image/heif";
+    case Pixova::FileFormatAvif:
+      return u"image/avif";
     default:
       return u"application/octet-stream";
   }

@@ -15,15 +15,17 @@ namespace pixova_cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pixova convert IN OUT [--compression none|rle|packbits|deflate|lzw|jpeg]\n"
+    "usage: pixova convert IN OUT [--compression none|rle|packbits|deflate|lzw|jpeg|lossless]\n"
     "                      [--quality 0-100] [--copy-exif] [--no-lzw]\n"
-    "       the output's extension chooses the format: bmp, png, gif, tif, wbmp, jpg\n";
+    "       the output's extension chooses the format: bmp, png, gif, tif, wbmp, jpg, webp\n"
+    "       (WebP: lossy at --quality, 75 unless given, or --compression lossless)\n";
 
 bool ParseCompression(std::string_view text, std::int32_t& compression) {
   constexpr std::pair<std::string_view, Pixova::FrameCompressionType> kNames[] = {
       {"none", Pixova::FrameCompressionNone},         {"rle", Pixova::FrameCompressionRle},
       {"packbits", Pixova::FrameCompressionPackBits}, {"deflate", Pixova::FrameCompressionDeflate},
-      {"lzw", Pixova::FrameCompressionLzw},           {"jpeg", Pixova::FrameCompressionJpeg}};
+      {"lzw", Pixova::FrameCompressionLzw},           {"jpeg", Pixova::FrameCompressionJpeg},
+      {"lossless", Pixova::FrameCompressionLossless}};
   for (const auto& [name, code] : kNames) {
     if (text == name) {
       compression = code;

@@ -36,8 +36,9 @@ bool IsJpeg2000(com::IStream* stream) {
                              {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A});
 }
 
+// Any RIFF file but a WebP picture, whatever its name says.
 bool IsAvi(com::IStream* stream) {
-  return StartsWithSignature(stream, {'R', 'I', 'F', 'F'});
+  return StartsWithSignature(stream, {'R', 'I', 'F', 'F'}) && !WebpMetaData::Recognize(stream);
 }
 
 // One line per format; adding a codec adds its line here and its folder.
@@ -56,7 +57,6 @@ constexpr CodecEntry kCodecs[] = {
      &MakeFor<HeifMetaData, FileFormatHeif>},
     {FileFormatAvif, "AVIF", u"avif avifs", &AvifMetaData::Recognize, &Make<AvifMetaData>},
     {FileFormatJpeg2000, "JPEG2000", u"jp2", &IsJpeg2000, nullptr},
-    // Before AVI: every RIFF file is taken for AVI.
     {FileFormatWebp, "WebP", u"webp", &WebpMetaData::Recognize, &Make<WebpMetaData>},
     {FileFormatAvi, "AVI", u"avi", &IsAvi, nullptr},
 };

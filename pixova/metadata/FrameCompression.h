@@ -5,7 +5,8 @@
 namespace Pixova {
 
 // The compression of a frame (item 10): read from TIFF files, and chosen for writing TIFF
-// (none, PackBits, JPEG, Deflate, LZW) and BMP (none, or run-length for 4- and 8-bit frames).
+// (none, PackBits, JPEG, Deflate, LZW), BMP (none, or run-length for 4- and 8-bit frames) and
+// WebP (lossless; anything else is lossy).
 enum FrameCompressionType : std::int32_t {
   FrameCompressionOther = 0,
   FrameCompressionNone = 1,
@@ -16,6 +17,7 @@ enum FrameCompressionType : std::int32_t {
   FrameCompressionCcittGroup3 = 6,
   FrameCompressionCcittGroup4 = 7,
   FrameCompressionLzw = 8,
+  FrameCompressionLossless = 9,
 };
 
 }  // namespace Pixova

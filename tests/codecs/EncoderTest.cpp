@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -384,6 +385,91 @@ TEST_F(EncoderBehaviourTest, TiffJpegQualityChangesTheSize) {
   Encode(bitmap, FileFormatTiff, low, FrameCompressionJpeg, nullptr, 20);
   Encode(bitmap, FileFormatTiff, high, FrameCompressionJpeg, nullptr, 95);
   EXPECT_LT(ReadFileBytes(low).size() * 3 / 2, ReadFileBytes(high).size());
+}
+
+TEST_F(EncoderBehaviourTest, WebpIsLosslessOrLossyAtItsQualityAndReadByLibwebp) {
+  for (const char* tool : {"dwebp", "convert", "exiftool"}) {
+    if (!pixova_test::HaveTool(tool)) GTEST_SKIP() << tool << " checks the files";
+  }
+  // The rose with an alpha gradient.
+  const std::string png = dir_.File("rose.png");
+  ASSERT_EQ(pixova_test::Run("convert rose: \\( -size 70x46 gradient:white-black \\) -compose "
+                             "CopyOpacity -composite " +
+                             Quote(png)),
+            0);
+  const auto source = Decode(png);
+  const std::vector<std::uint8_t> expected = ToRgba(*source);
+  // libwebp's own decode of a file, as RGBA.
+  const auto dwebp = [&](const std::string& file) {
+    const std::string pam = dir_.File("dwebp.pam");
+    EXPECT_EQ(pixova_test::Run("dwebp -quiet -pam " + Quote(file) + " -o " + Quote(pam)), 0);
+    return pixova_test::ReadNetpbm(pam).pixels;
+  };
+  const auto hasChunk = [](const std::string& file, const std::string& name) {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(file);
+    return std::search(bytes.begin(), bytes.end(), name.begin(), name.end()) != bytes.end();
+  };
+
+  const std::string lossless = dir_.File("lossless.webp");
+  Encode(*source, FileFormatWebp, lossless, FrameCompressionLossless);
+  EXPECT_TRUE(hasChunk(lossless, "VP8L"));
+  ExpectClose(dwebp(lossless), expected, 70, 0, "lossless");
+
+  std::size_t sizes[2] = {};
+  double errors[2] = {};
+  const std::int32_t qualities[2] = {20, 95};
+  for (int i = 0; i < 2; ++i) {
+    const std::string lossy = dir_.File("lossy" + std::to_string(qualities[i]) + ".webp");
+    Encode(*source, FileFormatWebp, lossy, kDefault, nullptr, qualities[i]);
+    EXPECT_TRUE(hasChunk(lossy, "VP8 ")) << qualities[i];
+    sizes[i] = ReadFileBytes(lossy).size();
+    const std::vector<std::uint8_t> decoded = dwebp(lossy);
+    ASSERT_EQ(decoded.size(), expected.size());
+    double total = 0;
+    for (std::size_t at = 0; at < decoded.size(); ++at) {
+      total += std::abs(int{decoded[at]} - int{expected[at]});
+    }
+    // Mean channel differences: a small picture of fine detail loses some at any quality.
+    errors[i] = total / decoded.size();
+    EXPECT_LT(errors[i], 15.0) << qualities[i];
+  }
+  EXPECT_LT(sizes[0] * 3 / 2, sizes[1]);
+  EXPECT_LT(errors[1] * 1.5, errors[0]);
+
+  // The EXIF block goes into its chunk, where exiftool and the decoder find it.
+  const std::string jpeg = dir_.File("tagged.jpg");
+  ASSERT_EQ(pixova_test::Run("convert rose: " + Quote(jpeg) +
+                             " && exiftool -q -overwrite_original -Make=Acme -Model=Cam9 "
+                             "-Orientation#=6 " +
+                             Quote(jpeg)),
+            0);
+  const auto in = MetaData::CreateRead(jpeg.c_str());
+  MetaDataItem exif(ItemExif);
+  ASSERT_TRUE(in->GetItem(exif));
+  const auto storage = exif.Get<ExifDataStorage>();
+  const std::string tagged = dir_.File("tagged.webp");
+  Encode(*Decode(jpeg), FileFormatWebp, tagged, kDefault, &storage, 90);
+  EXPECT_EQ(RunCommand("exiftool -s -s -s -n -Make -Model -Orientation " + Quote(tagged)),
+            "Acme\nCam9\n6\n");
+  const auto readBack = MetaData::CreateRead(tagged.c_str());
+  MetaDataItem again(ItemExif);
+  ASSERT_TRUE(readBack->GetItem(again));
+  ASSERT_FALSE(again.IsEmpty());
+  std::u16string make;
+  std::uint32_t key = 0;
+  ASSERT_TRUE(ExifDataStorage::StringToKey(u"ExifMake", key));
+  EXPECT_TRUE(again.Get<ExifDataStorage>().GetEntryAsString(key, make));
+  EXPECT_TRUE(make == u"Acme");
+
+  // The command line writes WebP by the extension; HEIC has no encoder.
+  const std::string program = Quote(pixova_test::PixovaProgram()) + " convert " + Quote(png) + " ";
+  EXPECT_EQ(pixova_test::Run(program + Quote(dir_.File("cli.webp")) + " --compression lossless"),
+            0);
+  ExpectClose(dwebp(dir_.File("cli.webp")), expected, 70, 0, "pixova convert");
+  int status = 0;
+  const std::string refusal = RunCommand(program + Quote(dir_.File("cli.heic")) + " 2>&1", &status);
+  EXPECT_NE(status, 0) << refusal;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("cli.heic")));
 }
 
 TEST_F(EncoderBehaviourTest, UnknownCompressionsAreRefused) {

@@ -22,7 +22,12 @@ struct MadeCase {
   Opacity opacity;
   bool referenceToRgb;
   bool netpbmReference = false;
+  const char* referenceCommand = nullptr;
 };
+
+// The decodes of the formats' own libraries, as Netpbm files.
+constexpr const char* kDwebp = "dwebp -quiet -pam IN -o OUT";
+constexpr const char* kHeifConvert = "heif-convert IN OUT.png && convert OUT.png -depth 8 pam:OUT";
 
 // Stands for the rose with an alpha gradient in the commands, for formats that keep alpha.
 constexpr std::string_view kRoseAlphaName = "ROSE_ALPHA";
@@ -93,6 +98,33 @@ const MadeCase kMadeCases[] = {
      false},
     {"PngPalette", "png", "convert rose: png8:OUT", 0, Opacity::kOpaque, false},
     {"PngRgba16", "png", "convert ROSE_ALPHA -depth 16 png64:OUT", 1, Opacity::kFromFile, false},
+    // libwebp decodes as it does for dwebp: the same pixels.
+    {"WebpLossy", "webp", "convert rose: OUT.png && cwebp -quiet -q 80 OUT.png -o OUT", 0,
+     Opacity::kOpaque, false, false, kDwebp},
+    {"WebpLossless", "webp", "convert rose: OUT.png && cwebp -quiet -lossless OUT.png -o OUT", 0,
+     Opacity::kOpaque, false, false, kDwebp},
+    {"WebpLossyAlpha", "webp", "convert ROSE_ALPHA OUT.png && cwebp -quiet -q 80 OUT.png -o OUT", 0,
+     Opacity::kFromFile, false, false, kDwebp},
+    {"WebpLosslessAlpha", "webp",
+     "convert ROSE_ALPHA OUT.png && cwebp -quiet -lossless -exact OUT.png -o OUT", 0,
+     Opacity::kFromFile, false, false, kDwebp},
+    {"WebpByImageMagick", "webp", "convert rose: -quality 90 OUT", 0, Opacity::kOpaque, false,
+     false, kDwebp},
+    // libheif's own decode, for HEVC (x265 through heif-enc) and AV1 (libaom through avifenc).
+    {"Heic", "heic", "convert rose: OUT.png && heif-enc -q 80 OUT.png -o OUT", 0, Opacity::kOpaque,
+     false, false, kHeifConvert},
+    {"HeicAlpha", "heic", "convert ROSE_ALPHA OUT.png && heif-enc -q 80 OUT.png -o OUT", 0,
+     Opacity::kFromFile, false, false, kHeifConvert},
+    {"Avif", "avif", "convert rose: OUT.png && avifenc -s 8 OUT.png OUT", 0, Opacity::kOpaque,
+     false, false, kHeifConvert},
+    {"AvifAlpha", "avif", "convert ROSE_ALPHA OUT.png && avifenc -s 8 OUT.png OUT", 0,
+     Opacity::kFromFile, false, false, kHeifConvert},
+    // Ten bits reduced to eight: ours rounds v x 255 / 1023, the reference rounds heif-convert's
+    // sixteen-bit PNG to eight bits; the two differ by at most one.
+    {"Avif10Bit", "avif", "convert rose: OUT.png && avifenc -s 8 -d 10 OUT.png OUT", 1,
+     Opacity::kOpaque, false, false, kHeifConvert},
+    {"Avif444", "avif", "convert rose: OUT.png && avifenc -s 8 -y 444 OUT.png OUT", 0,
+     Opacity::kOpaque, false, false, kHeifConvert},
 };
 
 class MadeByToolsTest : public ::testing::TestWithParam<MadeCase> {};
@@ -109,8 +141,9 @@ TEST_P(MadeByToolsTest, EqualsTheReferenceDecode) {
     command.replace(at, kRoseAlphaName.size(), kRoseAlpha);
   }
   ASSERT_EQ(pixova_test::Run("bash -c " + Quote("set -o pipefail; " + command)), 0) << command;
-  const ReferenceCase reference{"made",    c.name,           c.tolerance,
-                                c.opacity, c.referenceToRgb, c.netpbmReference};
+  const ReferenceCase reference{"made",          c.name,           c.tolerance,
+                                c.opacity,       c.referenceToRgb, c.netpbmReference,
+                                0,               c.referenceCommand};
   pixova_test::ExpectSameAsReference(file, reference);
 }
 

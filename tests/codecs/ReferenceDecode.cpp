@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "tests/pixova/support/ImageFiles.h"
 
@@ -43,8 +44,17 @@ void ExpectSameAsReference(const std::string& path, const ReferenceCase& c) {
   const std::string source = c.netpbmReference
                                  ? "pcxtoppm " + Quote(path) + " | convert ppm:-"
                                  : "convert " + Quote(path + "[" + std::to_string(c.frame) + "]");
-  const std::string reference = source + (c.referenceToRgb ? " -colorspace sRGB" : "") +
-                                " -depth 8 -alpha on " + Quote("pam:" + theirs);
+  std::string reference = source + (c.referenceToRgb ? " -colorspace sRGB" : "") +
+                          " -depth 8 -alpha on " + Quote("pam:" + theirs);
+  if (c.referenceCommand) {
+    reference = c.referenceCommand;
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"IN", path},
+                                      std::pair<std::string, std::string>{"OUT", theirs}}) {
+      for (std::size_t at; (at = reference.find(name)) != std::string::npos;) {
+        reference.replace(at, name.size(), Quote(value));
+      }
+    }
+  }
   ASSERT_EQ(Run("bash -c " + Quote("set -o pipefail; " + reference)), 0) << reference;
   const Netpbm a = ReadNetpbm(ours);
   const Netpbm b = ToRgba(ReadNetpbm(theirs));

@@ -35,6 +35,10 @@ struct ReferenceCase {
   bool netpbmReference = false;
   // The frame compared (a PSD's layers are frames 1 and up).
   int frame = 0;
+  // A shell command that writes the reference decode as a Netpbm file in place of
+  // ImageMagick: IN stands for the image, OUT for the file to write. Formats whose own
+  // library decodes them (libwebp's dwebp, libheif's heif-convert) are compared with it.
+  const char* referenceCommand = nullptr;
 };
 
 // Decodes `path` with pixova and with ImageMagick's convert (the case's frame, RGBA, 8 bits)

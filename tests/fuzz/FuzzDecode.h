@@ -20,17 +20,18 @@ inline constexpr unsigned long long kFuzzMaxFramePixels = 1ull << 22;
 inline constexpr std::uint32_t kFuzzFrames = 3;
 
 // Runs one input through a decoder the way the library uses it: attach, read its EXIF and
-// IPTC data, decode each of the first frames in full, and once into a thumbnail. Library exceptions
-// are the expected outcome of bad input; anything else escapes and is a finding.
-template <class Decoder>
-int FuzzDecode(const std::uint8_t* data, std::size_t size) {
+// IPTC data, decode each of the first frames in full, once into a thumbnail, and the preview
+// picture the file keeps. Library exceptions are the expected outcome of bad input; anything
+// else escapes and is a finding. `arguments` follow the events host to the decoder.
+template <class Decoder, class... Arguments>
+int FuzzDecode(const std::uint8_t* data, std::size_t size, Arguments... arguments) {
   static Pixova::LibraryScope library;
   Pixova::SetMaxFramePixels(kFuzzMaxFramePixels);
   // LZW data (GIF, TIFF) is decoded only while the switch is on.
   Pixova::SetLzwEnabled(true);
   Pixova::IInternalEventsHostImpl events;
   Pixova::MemoryReader reader(data, size);
-  Decoder decoder(events);
+  Decoder decoder(events, arguments...);
   try {
     decoder.Attach(reader);
   } catch (const Pixova::Exception&) {
@@ -54,6 +55,10 @@ int FuzzDecode(const std::uint8_t* data, std::size_t size) {
   try {
     std::shared_ptr<Pixova::BitmapData> thumbnail;
     decoder.DecodeFrameToThumbnail(16, 16, thumbnail, 0);
+  } catch (const Pixova::Exception&) {
+  }
+  try {
+    decoder.DecodePreviewPicture();
   } catch (const Pixova::Exception&) {
   }
   return 0;

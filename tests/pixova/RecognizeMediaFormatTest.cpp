@@ -126,6 +126,63 @@ TEST_F(RecognizeMediaFormatTest, TruncatedWbmpIsNotWbmp) {
   }
 }
 
+// An ISO base media `ftyp` box: major brand, minor version, compatible brands.
+std::vector<std::uint8_t> FileType(const std::string& major,
+                                   const std::vector<std::string>& others) {
+  const auto size = static_cast<std::uint8_t>(16 + 4 * others.size());
+  std::vector<std::uint8_t> box = {0, 0, 0, size, 'f', 't', 'y', 'p'};
+  box.insert(box.end(), major.begin(), major.end());
+  box.insert(box.end(), {0, 0, 0, 0});
+  for (const std::string& brand : others) box.insert(box.end(), brand.begin(), brand.end());
+  box.insert(box.end(), {0, 0, 0, 8, 'm', 'e', 't', 'a'});
+  return box;
+}
+
+std::vector<std::uint8_t> Riff(const std::string& form, const std::string& chunk) {
+  std::vector<std::uint8_t> bytes = {'R', 'I', 'F', 'F', 100, 0, 0, 0};
+  bytes.insert(bytes.end(), form.begin(), form.end());
+  bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  return bytes;
+}
+
+TEST_F(RecognizeMediaFormatTest, PhotoFormatsOfPhonesAndTheWebByTheirBrandsAndChunks) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> head;
+    FileFormat format;
+  };
+  const Case cases[] = {
+      {"WebP lossy", Riff("WEBP", "VP8 "), FileFormatWebp},
+      {"WebP lossless", Riff("WEBP", "VP8L"), FileFormatWebp},
+      {"WebP extended", Riff("WEBP", "VP8X"), FileFormatWebp},
+      {"WebP of an unknown chunk", Riff("WEBP", "ABCD"), FileFormatAvi},
+      {"WAV", Riff("WAVE", "fmt "), FileFormatAvi},
+      {"iPhone HEIC", FileType("heic", {"mif1", "heic"}), FileFormatHeic},
+      {"HEIC sequence", FileType("msf1", {"hevc"}), FileFormatHeic},
+      {"HEIC by a compatible brand", FileType("mif1", {"miaf", "heix"}), FileFormatHeic},
+      {"burst", FileType("mif1", {"heim"}), FileFormatHeic},
+      {"HEIF of another coding", FileType("mif1", {"miaf"}), FileFormatHeif},
+      {"HEIF sequence", FileType("msf1", {"iso8"}), FileFormatHeif},
+      {"AVIF", FileType("avif", {"avif", "mif1", "miaf"}), FileFormatAvif},
+      {"AVIF sequence", FileType("avis", {"msf1", "iso8"}), FileFormatAvif},
+      {"AVIF with a HEVC brand too", FileType("mif1", {"heic", "avif"}), FileFormatAvif},
+      {"MP4 video", FileType("isom", {"iso2", "mp41"}), FileFormatUnknown},
+      {"QuickTime", FileType("qt  ", {}), FileFormatUnknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Recognize(Padded(c.head)), c.format) << c.name;
+  }
+  // A box too short to hold its brands names none.
+  std::vector<std::uint8_t> cut = FileType("heic", {});
+  cut[3] = 12;
+  EXPECT_EQ(Recognize(Padded(cut)), FileFormatUnknown);
+  // The extension never decides, whichever format it names.
+  EXPECT_EQ(RecognizeFile("photo.heic", Padded(FileType("avif", {"mif1"}))), FileFormatAvif);
+  EXPECT_EQ(RecognizeFile("photo.avif", Padded(FileType("heic", {"mif1"}))), FileFormatHeic);
+  EXPECT_EQ(RecognizeFile("clip.webp", Padded(Riff("WAVE", "fmt "))), FileFormatAvi);
+  EXPECT_EQ(RecognizeFile("photo.avi", Padded(Riff("WEBP", "VP8L"))), FileFormatWebp);
+}
+
 TEST_F(RecognizeMediaFormatTest, TheNameIsAHintNotTheAnswer) {
   const std::vector<std::uint8_t> jpeg = Padded({0xFF, 0xD8, 0xFF, 0xE0});
   EXPECT_EQ(RecognizeFile("photo.png", jpeg), FileFormatJpeg);
@@ -157,6 +214,9 @@ TEST(CodecTable, NamesAndExtensionsComeFromEachEntry) {
       {u"a.tif", FileFormatTiff, "TIFF"},         {u"a.tiff", FileFormatTiff, "TIFF"},
       {u"a.wbmp", FileFormatWbmp, "WBMP"},        {u"a.psd", FileFormatPsd, "PSD"},
       {u"a.jp2", FileFormatJpeg2000, "JPEG2000"}, {u"a.avi", FileFormatAvi, "AVI"},
+      {u"a.webp", FileFormatWebp, "WebP"},        {u"a.heic", FileFormatHeic, "HEIC"},
+      {u"a.heif", FileFormatHeif, "HEIF"},        {u"a.hif", FileFormatHeif, "HEIF"},
+      {u"a.avif", FileFormatAvif, "AVIF"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileFormatFromExtension(c.fileName), c.format) << c.name;

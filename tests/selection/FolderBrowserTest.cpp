@@ -215,14 +215,21 @@ TEST_F(FolderBrowserTest, SignatureFilterPassesOnlyWhatTheLibraryRecognises) {
   fs::copy_file(fs::path(SENDORA_TESTDATA_DIR) / "jpeg" / "hopper.jpg", folder / "photo.dat",
                 fs::copy_options::none);
   WriteFile(folder / "fake.jpg", "this is text");
+  // Photos of phones and the web, by other names.
+  for (const char* photo : {"webp:phone.dat1", "heic:phone.dat2", "avif:phone.dat3"}) {
+    ASSERT_EQ(testsupport::Run("cd '" + folder.string() + "' && convert rose: " + photo), 0)
+        << photo;
+  }
   probe_->Set(u"SignatureFilter", com::Variant(u"Images"));
   ASSERT_EQ(CallBool(u"GoToFolder", {com::Variant(com::Utf8ToUtf16(folder.string()))}), "true");
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"photo.dat"}));
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{"phone.dat1", "phone.dat2", "phone.dat3", "photo.dat"}));
 
   probe_->Set(u"SignatureFilter", com::Variant(u"All"));
   ASSERT_EQ(probe_->Call(u"Refresh"), com::S_OK);
   // A refresh appends what it finds new; ordering is the view's.
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"photo.dat", "fake.jpg"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"phone.dat1", "phone.dat2", "phone.dat3",
+                                               "photo.dat", "fake.jpg"}));
 }
 
 std::vector<std::uint8_t> Entry(std::u16string_view name) {

@@ -11,6 +11,7 @@
 #include "pixova/Common/Library.h"
 #include "pixova/Common/ProgressHost.h"
 #include "pixova/ErrorHandling/ApplicationExceptions.h"
+#include "pixova/metadata/FileFormat.h"
 #include "platform/com/Unicode.h"
 #include "upload/ItemHolder.h"
 
@@ -171,6 +172,10 @@ TEST(MimeTypeOfFileFormat, NamesEachFormatAndFallsBackToOctetStream) {
   EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(1)), "image/jpeg");
   EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(2)), "image/bitmap");
   EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(8)), "application/psd");
+  EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(Pixova::FileFormatWebp)), "image/webp");
+  EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(Pixova::FileFormatHeic)), "image/heic");
+  EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(Pixova::FileFormatHeif)), "image/heif");
+  EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(Pixova::FileFormatAvif)), "image/avif");
   EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(0)), "application/octet-stream");
   EXPECT_EQ(com::Utf16ToUtf8(MimeTypeOfFileFormat(42)), "application/octet-stream");
 }

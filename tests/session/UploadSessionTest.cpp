@@ -247,6 +247,65 @@ TEST_F(UploadSessionTest, SettingsChangedDuringTheUploadWaitForTheNextSession) {
   EXPECT_EQ(messages_, std::vector<std::string>{"Changed."});
 }
 
+TEST_F(UploadSessionTest, PhonePhotosGoAsTheyAreWithTheirTypeAndJpegThumbnails) {
+  for (const char* tool : {"convert", "cwebp", "heif-enc", "avifenc"}) {
+    if (!pixova_test::HaveTool(tool)) GTEST_SKIP() << tool << " makes the photos";
+  }
+  StartReceiver();
+  Set(u"UploadThumbnail1FitMode", u"Fit");
+  Set(u"UploadThumbnail1Width", 40);
+  Set(u"UploadThumbnail1Height", 40);
+  Set(u"UploadThumbnail2FitMode", u"ActualSize");
+  fs::create_directories(temp_ / "files");
+  const std::string rose = (temp_ / "rose.png").string();
+  ASSERT_EQ(pixova_test::Run("convert rose: " + pixova_test::Quote(rose)), 0);
+  struct Photo {
+    const char* name;
+    std::string command;
+    const char* contentType;
+  };
+  const Photo photos[] = {
+      {"rose.heic", "heif-enc -q 80 IN -o OUT", "image/heic"},
+      {"rose.avif", "avifenc -s 8 IN OUT", "image/avif"},
+      {"rose.webp", "cwebp -quiet -q 80 IN -o OUT", "image/webp"},
+  };
+  for (const Photo& photo : photos) {
+    const fs::path path = temp_ / "files" / photo.name;
+    std::string command = photo.command;
+    command.replace(command.find("IN"), 2, pixova_test::Quote(rose));
+    command.replace(command.find("OUT"), 3, pixova_test::Quote(path.string()));
+    ASSERT_EQ(pixova_test::Run(command), 0) << command;
+    items_.push_back(std::make_shared<ItemHolder>(path));
+  }
+  testing::ReceivedRequest request;
+  ASSERT_NO_FATAL_FAILURE(SendOnePackage(request));
+  for (std::size_t n = 0; n < std::size(photos); ++n) {
+    const std::string suffix = "_" + std::to_string(n + 1);
+    const ReceivedPart* source = request.Part("SourceFile" + suffix);
+    ASSERT_NE(source, nullptr) << photos[n].name;
+    EXPECT_EQ(source->contentType.rfind(photos[n].contentType, 0), 0u) << source->contentType;
+    // The original goes as it is.
+    EXPECT_EQ(testsupport::ReadFile(request.folder / source->storedFile),
+              testsupport::ReadFile(temp_ / "files" / photos[n].name));
+    EXPECT_EQ(request.Part("Width" + suffix)->value, "70") << photos[n].name;
+    EXPECT_EQ(request.Part("Height" + suffix)->value, "46") << photos[n].name;
+    EXPECT_EQ(request.Part("Thumbnail1Width" + suffix)->value, "40") << photos[n].name;
+    EXPECT_EQ(request.Part("Thumbnail1Height" + suffix)->value, "26") << photos[n].name;
+    // Both thumbnails are JPEG files, the ActualSize one of the picture's whole size.
+    for (const char* thumbnail : {"Thumbnail1", "Thumbnail2"}) {
+      const ReceivedPart* part = request.Part(thumbnail + suffix);
+      ASSERT_NE(part, nullptr) << photos[n].name << " " << thumbnail;
+      EXPECT_EQ(part->contentType.rfind("image/jpeg", 0), 0u) << part->contentType;
+      const std::string size =
+          testsupport::RunCommand("identify -format '%m %wx%h' " +
+                                  pixova_test::Quote((request.folder / part->storedFile).string()));
+      EXPECT_EQ(size,
+                std::string("JPEG ") + (thumbnail == std::string("Thumbnail1") ? "40x26" : "70x46"))
+          << photos[n].name << " " << thumbnail;
+    }
+  }
+}
+
 TEST_F(UploadSessionTest, FieldsComeInTheirOrderWithTheAddFieldPairsFirst) {
   StartReceiver();
   Set(u"AdditionalFormName", u"form1");

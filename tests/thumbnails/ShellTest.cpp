@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include "platform/shell/Pidl.h"
 #include "platform/shell/ShellFolder.h"
@@ -126,6 +128,17 @@ TEST_F(ShellFolderTest, TypeNamesAndIconsComeFromTheDesktopDatabases) {
   EXPECT_TRUE(ShellIcon::FindIconFile(Pidl::FromPath(dir_.Path() / "missing"), 32).empty());
   const std::filesystem::path folder = ShellIcon::FindIconFile(Pidl::FromPath(dir_.Path()), 16);
   EXPECT_NE(folder.filename().string().find("folder"), std::string::npos) << folder;
+
+  // Photos of phones and the web have an image's type name and icon.
+  for (const auto& [name, type] : {std::pair<std::string, std::string>{"photo.heic", "image/heif"},
+                                   {"photo.avif", "image/avif"},
+                                   {"photo.webp", "image/webp"}}) {
+    const Pidl photo = Pidl::FromPath(Write(name, "not decoded here"));
+    EXPECT_EQ(ShellFolder::GetMimeTypeName(photo), type);
+    EXPECT_FALSE(ShellFolder::GetTypeName(photo).empty()) << name;
+    const std::filesystem::path image = ShellIcon::FindIconFile(photo, kLargeIconSize);
+    EXPECT_NE(image.filename().string().find("image"), std::string::npos) << image;
+  }
 }
 
 }  // namespace

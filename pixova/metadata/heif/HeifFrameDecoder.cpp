@@ -106,9 +106,9 @@ void HeifFrameDecoder::ReadHeader() {
   height_ = static_cast<std::uint32_t>(height);
   CheckFrameSize(width_, height_);
   alpha_ = heif_image_handle_has_alpha_channel(primary_.get()) != 0;
-  pixel_format_ = !alpha_                                                   ? Format24bppRgb
+  pixel_format_ = !alpha_                                                    ? Format24bppRgb
                   : heif_image_handle_is_premultiplied_alpha(primary_.get()) ? Format32bppPArgb
-                                                                            : Format32bppArgb;
+                                                                             : Format32bppArgb;
   const int bits = heif_image_handle_get_luma_bits_per_pixel(primary_.get());
   bits_ = bits > 8 && bits <= 16 ? bits : 8;
   frame_count_ = 1;
@@ -148,10 +148,9 @@ template <class RowSink>
 void HeifFrameDecoder::DecodeRows(heif_image_handle* handle, std::uint32_t width,
                                   std::uint32_t height, RowSink&& row) {
   const bool deep = bits_ > 8;
-  const heif_chroma chroma = alpha_ ? (deep ? heif_chroma_interleaved_RRGGBBAA_LE
-                                            : heif_chroma_interleaved_RGBA)
-                                    : (deep ? heif_chroma_interleaved_RRGGBB_LE
-                                            : heif_chroma_interleaved_RGB);
+  const heif_chroma chroma =
+      alpha_ ? (deep ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RGBA)
+             : (deep ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB);
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
       heif_decoding_options_alloc());
   if (!options) Raise(MemoryException());
@@ -177,10 +176,10 @@ void HeifFrameDecoder::DecodeRows(heif_image_handle* handle, std::uint32_t width
       std::uint8_t sample[4];
       for (std::uint32_t c = 0; c < channels; ++c) {
         const std::size_t at = std::size_t{x} * channels + c;
-        sample[c] = deep ? ToEightBits(std::uint32_t{source[2 * at]} |
-                                           std::uint32_t{source[2 * at + 1]} << 8,
-                                       max)
-                         : source[at];
+        sample[c] =
+            deep ? ToEightBits(
+                       std::uint32_t{source[2 * at]} | std::uint32_t{source[2 * at + 1]} << 8, max)
+                 : source[at];
       }
       // The library keeps blue first.
       out[0] = sample[2];

@@ -17,6 +17,11 @@ class HeifMetaData : public MetaData {
   static bool RecognizeHeic(com::IStream* stream);
   static bool RecognizeHeif(com::IStream* stream);
 
+  // The common items, and the EXIF data (38).
+  bool GetItem(MetaDataItem& item) override {
+    return GetMetadataBlockItem(item) || MetaData::GetItem(item);
+  }
+
  protected:
   std::unique_ptr<IFrameDecoderImpl> CreateDecoder() override {
     return std::make_unique<HeifFrameDecoder>(*this, format_);

@@ -167,8 +167,7 @@ void WebpFrameDecoder::DecodeStill() {
     config.output.u.RGBA.stride = static_cast<int>(bitmap.GetStride());
     config.output.u.RGBA.size = std::size_t{bitmap.GetStride()} * height_;
   }
-  const std::unique_ptr<WebPIDecoder, IncrementalDeleter> decoder(
-      WebPIDecode(nullptr, 0, &config));
+  const std::unique_ptr<WebPIDecoder, IncrementalDeleter> decoder(WebPIDecode(nullptr, 0, &config));
   if (!decoder) Raise(MemoryException());
 
   VP8StatusCode status = VP8_STATUS_SUSPENDED;
@@ -184,7 +183,9 @@ void WebpFrameDecoder::DecodeStill() {
       continue;
     }
     for (; delivered < rows; ++delivered) {
-      if (!direct) SetScanline(static_cast<std::uint32_t>(delivered), pixels + std::size_t(stride) * delivered);
+      if (!direct)
+        SetScanline(static_cast<std::uint32_t>(delivered),
+                    pixels + std::size_t(stride) * delivered);
       Events().UpdateEvents(1);
     }
   }

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pixova/Common/BitmapData.h"
+#include "pixova/Common/Library.h"
+#include "pixova/ErrorHandling/ApplicationExceptions.h"
+#include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/metadata/MetaData.h"
+#include "pixova/metadata/exif/ExifDataStorage.h"
+#include "pixova/metadata/exif/ExifOrientation.h"
+#include "platform/com/MemoryStream.h"
+#include "platform/com/Unicode.h"
+#include "tests/pixova/support/ImageFiles.h"
+#include "tests/pixova/support/PictureCompare.h"
+
+// WebP, HEIC and AVIF files made by the formats' own tools (cwebp, img2webp, webpmux, heif-enc,
+// avifenc) from ImageMagick's rose and the orientation samples of the shared test data.
+
+namespace Pixova {
+namespace {
+
+using pixova_test::DecodeRgb;
+using pixova_test::Quote;
+using pixova_test::ReadFileBytes;
+using pixova_test::SamePixels;
+using testsupport::TempFolder;
+
+class PhotoFormatsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* tool : {"convert", "cwebp", "img2webp", "webpmux", "heif-enc", "avifenc"}) {
+      if (!pixova_test::HaveTool(tool)) GTEST_SKIP() << tool << " makes the fixtures";
+    }
+  }
+
+  // A file made in the test's folder by a shell command in which OUT stands for it.
+  std::string Made(const std::string& name, std::string command) {
+    const std::string file = dir_.File(name);
+    for (std::size_t at; (at = command.find("OUT")) != std::string::npos;) {
+      command.replace(at, 3, Quote(file));
+    }
+    EXPECT_EQ(pixova_test::Run("bash -c " + Quote("set -o pipefail; " + command)), 0) << command;
+    return file;
+  }
+
+  // The rose as each format stores it: 70 x 46 pixels.
+  struct Sample {
+    const char* name;
+    FileFormat format;
+    std::string file;
+  };
+  std::vector<Sample> RoseSamples() {
+    return {
+        {"lossy WebP", FileFormatWebp,
+         Made("lossy.webp", "convert rose: OUT.png && cwebp -quiet -q 80 OUT.png -o OUT")},
+        {"lossless WebP", FileFormatWebp,
+         Made("lossless.webp", "convert rose: OUT.png && cwebp -quiet -lossless OUT.png -o OUT")},
+        {"HEIC", FileFormatHeic,
+         Made("rose.heic", "convert rose: OUT.png && heif-enc -q 80 OUT.png -o OUT")},
+        {"AVIF", FileFormatAvif,
+         Made("rose.avif", "convert rose: OUT.png && avifenc -s 8 OUT.png OUT")},
+    };
+  }
+
+  LibraryScope library_;
+  TempFolder dir_;
+};
+
+// Restores the library's pixel limit on the way out.
+class PixelLimit {
+ public:
+  explicit PixelLimit(unsigned long long pixels) : old_(GetMaxFramePixels()) {
+    SetMaxFramePixels(pixels);
+  }
+  ~PixelLimit() { SetMaxFramePixels(old_); }
+
+ private:
+  unsigned long long old_;
+};
+
+std::shared_ptr<BitmapData> DecodeFrame(MetaData& file, std::int32_t frame) {
+  MetaDataItem item(ItemFrame, frame);
+  EXPECT_TRUE(file.GetItem(item));
+  return item.Get<std::shared_ptr<BitmapData>>();
+}
+
+TEST_F(PhotoFormatsTest, EachFileIsItsFormatWhateverItsNameAndTellsItsSize) {
+  for (const Sample& sample : RoseSamples()) {
+    // Named as a JPEG: the signature decides.
+    const std::string misnamed = dir_.File(std::string(sample.name) + ".jpg");
+    pixova_test::WriteFileBytes(misnamed, ReadFileBytes(sample.file));
+    const std::unique_ptr<MetaData> file = MetaData::CreateRead(misnamed.c_str());
+    EXPECT_EQ(file->GetFileFormat(), sample.format) << sample.name;
+    MetaDataItem width(ItemWidth, -1), height(ItemHeight, -1), frames(ItemFrameCount, -1);
+    ASSERT_TRUE(file->GetItem(width) && file->GetItem(height) && file->GetItem(frames));
+    EXPECT_EQ(width.Get<std::int32_t>(), 70) << sample.name;
+    EXPECT_EQ(height.Get<std::int32_t>(), 46) << sample.name;
+    EXPECT_EQ(frames.Get<std::int32_t>(), 1) << sample.name;
+  }
+}
+
+TEST_F(PhotoFormatsTest, AnAnimatedWebpIsAFramePerPictureAsAViewerComposesIt) {
+  // Each picture changes only a part of the one before, so img2webp stores later frames as
+  // the changed rectangle alone; every decoded frame must still be the whole picture.
+  const std::string first = Made("f0.png", "convert rose: -crop 40x30+10+8 +repage OUT");
+  const std::string second =
+      Made("f1.png", "convert " + Quote(first) + " -fill blue -draw 'rectangle 2,2 11,9' OUT");
+  const std::string third =
+      Made("f2.png", "convert " + Quote(second) + " -fill lime -draw 'rectangle 25,18 36,27' OUT");
+  const std::string animation =
+      Made("animation.webp", "img2webp -lossless " + Quote(first) + " " + Quote(second) +
+                                 " " + Quote(third) + " -o OUT");
+  const std::unique_ptr<MetaData> file = MetaData::CreateRead(animation.c_str());
+  MetaDataItem frames(ItemFrameCount, -1);
+  ASSERT_TRUE(file->GetItem(frames));
+  ASSERT_EQ(frames.Get<std::int32_t>(), 3);
+  const std::string pictures[] = {first, second, third};
+  for (std::int32_t frame = 0; frame < 3; ++frame) {
+    const std::shared_ptr<BitmapData> decoded = DecodeFrame(*file, frame);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(SamePixels(*pixova_test::ToRgb(*decoded), *DecodeRgb(pictures[frame])))
+        << "frame " << frame;
+  }
+  // Thumbnails are made of the first frame.
+  MetaDataItem thumbnail(ItemThumbnail, 0);
+  thumbnail.thumbnailWidth = thumbnail.thumbnailHeight = 40;
+  ASSERT_TRUE(file->GetItem(thumbnail));
+  EXPECT_TRUE(SamePixels(*pixova_test::ToRgb(*thumbnail.Get<std::shared_ptr<BitmapData>>()),
+                         *DecodeRgb(first)));
+}
+
+TEST_F(PhotoFormatsTest, CutFilesEndWithAClearError) {
+  for (const Sample& sample : RoseSamples()) {
+    std::vector<std::uint8_t> bytes = ReadFileBytes(sample.file);
+    bytes.resize(bytes.size() * 2 / 3);
+    const auto stream = com::MakeObject<com::MemoryStream>(bytes);
+    // Attaching reads the header; a cut in the picture's data shows when it is decoded.
+    EXPECT_THROW(
+        {
+          const std::unique_ptr<MetaData> file = MetaData::CreateRead(stream.Get());
+          DecodeFrame(*file, 0);
+        },
+        MediaCorruptedException)
+        << sample.name;
+  }
+}
+
+TEST_F(PhotoFormatsTest, FramesAboveThePixelLimitAreRefusedFromTheHeader) {
+  for (const Sample& sample : RoseSamples()) {
+    {
+      const PixelLimit limit(70 * 46 - 1);
+      EXPECT_THROW(MetaData::CreateRead(sample.file.c_str()), OverflowException) << sample.name;
+    }
+    const PixelLimit limit(70 * 46);
+    const std::unique_ptr<MetaData> file = MetaData::CreateRead(sample.file.c_str());
+    EXPECT_EQ(DecodeFrame(*file, 0)->GetWidth(), 70u) << sample.name;
+  }
+}
+
+TEST_F(PhotoFormatsTest, ExifComesFromTheHeifExifItemAndTheWebpExifChunk) {
+  const std::string samples = pixova_test::TestDataDir("exif-orientation");
+  if (samples.empty()) SKIP_WITHOUT_TESTDATA("exif-orientation");
+  // A small copy of a photo stored sideways with Orientation 6 and its camera's fields.
+  const std::string photo =
+      Made("photo.jpg", "convert " + Quote(samples + "/Landscape_6.jpg") +
+                            " -resize 100x150 OUT && exiftool -q -overwrite_original -Make=Pixtest "
+                            "-Model='Phone 12' -DateTimeOriginal='2023:05:06 07:08:09' OUT");
+  const std::string exifBlock = Made("photo.exif", "exiftool -b -Exif " + Quote(photo) + " > OUT");
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"HEIC", Made("photo.heic", "heif-enc -q 60 " + Quote(photo) + " -o OUT")},
+      {"AVIF", Made("photo.avif", "avifenc -s 8 " + Quote(photo) + " OUT")},
+      {"WebP", Made("photo.webp", "convert " + Quote(photo) + " OUT.png && cwebp -quiet OUT.png -o "
+                                  "OUT.bare && webpmux -set exif " +
+                                      Quote(exifBlock) + " OUT.bare -o OUT")},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<MetaData> file = MetaData::CreateRead(c.file.c_str());
+    MetaDataItem item(ItemExif, -1);
+    ASSERT_TRUE(file->GetItem(item)) << c.name;
+    ASSERT_FALSE(item.IsEmpty()) << c.name;
+    const auto exif = item.Get<ExifDataStorage>();
+    EXPECT_EQ(UprightFlipRotateCode(exif.Data()), 1) << c.name;  // Orientation 6
+    for (const auto& [key, expected] : {std::pair<std::u16string_view, std::u16string>{u"ExifMake", u"Pixtest"},
+                                        {u"ExifModel", u"Phone 12"},
+                                        {u"ExifDateTimeOriginal", u"2023:05:06 07:08:09"}}) {
+      std::u16string text;
+      std::uint32_t id = 0;
+      ASSERT_TRUE(ExifDataStorage::StringToKey(key, id));
+      EXPECT_TRUE(exif.GetEntryAsString(id, text)) << c.name;
+      EXPECT_EQ(com::Utf16ToUtf8(text), com::Utf16ToUtf8(expected)) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Pixova

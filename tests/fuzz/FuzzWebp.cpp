@@ -1,0 +1,6 @@
+#include "pixova/metadata/webp/WebpFrameDecoder.h"
+#include "tests/fuzz/FuzzDecode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return pixova_fuzz::FuzzDecode<Pixova::WebpFrameDecoder>(data, size);
+}
