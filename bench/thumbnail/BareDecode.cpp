@@ -1,10 +1,14 @@
-// The least work any PNG or TIFF thumbnailer must do: every row of the file decoded by
-// libpng or libtiff alone, in the file's own sample layout, and thrown away. The
-// thumbnail benchmark uses it as the floor.
+// The least work any PNG, TIFF, HEIF or WebP thumbnailer must do: the file decoded by its
+// library alone and thrown away. PNG and TIFF rows in the file's own sample layout; HEIF
+// (HEIC, AVIF) by libheif to interleaved RGB with its own threads, as a program that shows the
+// picture asks for it; WebP by libwebp to RGB at full size. The thumbnail benchmarks use it as
+// the floor.
 //
-//   bare_decode png|tiff FILE
+//   bare_decode png|tiff|heif|webp FILE
+#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
+#include <webp/decode.h>
 
 #include <cstdio>
 #include <cstring>
@@ -63,15 +67,48 @@ int DecodeTiff(const char* path) {
   return 0;
 }
 
+int DecodeHeif(const char* path) {
+  heif_init(nullptr);
+  std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
+                                                                 heif_context_free);
+  if (heif_context_read_from_file(context.get(), path, nullptr).code != heif_error_Ok) return 1;
+  heif_image_handle* handle = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) return 1;
+  heif_image* image = nullptr;
+  const heif_error error =
+      heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
+  heif_image_handle_release(handle);
+  if (error.code != heif_error_Ok) return 1;
+  heif_image_release(image);
+  return 0;
+}
+
+int DecodeWebp(const char* path) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  if (!file) return 1;
+  std::vector<std::uint8_t> data;
+  std::uint8_t block[1 << 16];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, file.get())) > 0;) {
+    data.insert(data.end(), block, block + n);
+  }
+  int width = 0, height = 0;
+  std::uint8_t* pixels = WebPDecodeRGB(data.data(), data.size(), &width, &height);
+  if (!pixels) return 1;
+  WebPFree(pixels);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: bare_decode png|tiff FILE\n");
+    std::fprintf(stderr, "usage: bare_decode png|tiff|heif|webp FILE\n");
     return 2;
   }
   if (std::strcmp(argv[1], "png") == 0) return DecodePng(argv[2]);
   if (std::strcmp(argv[1], "tiff") == 0) return DecodeTiff(argv[2]);
+  if (std::strcmp(argv[1], "heif") == 0) return DecodeHeif(argv[2]);
+  if (std::strcmp(argv[1], "webp") == 0) return DecodeWebp(argv[2]);
   std::fprintf(stderr, "bare_decode: unknown format %s\n", argv[1]);
   return 2;
 }

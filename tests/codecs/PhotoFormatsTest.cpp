@@ -111,8 +111,8 @@ TEST_F(PhotoFormatsTest, AnAnimatedWebpIsAFramePerPictureAsAViewerComposesIt) {
   const std::string third =
       Made("f2.png", "convert " + Quote(second) + " -fill lime -draw 'rectangle 25,18 36,27' OUT");
   const std::string animation =
-      Made("animation.webp", "img2webp -lossless " + Quote(first) + " " + Quote(second) +
-                                 " " + Quote(third) + " -o OUT");
+      Made("animation.webp", "img2webp -lossless " + Quote(first) + " " + Quote(second) + " " +
+                                 Quote(third) + " -o OUT");
   const std::unique_ptr<MetaData> file = MetaData::CreateRead(animation.c_str());
   MetaDataItem frames(ItemFrameCount, -1);
   ASSERT_TRUE(file->GetItem(frames));
@@ -176,8 +176,9 @@ TEST_F(PhotoFormatsTest, ExifComesFromTheHeifExifItemAndTheWebpExifChunk) {
   const Case cases[] = {
       {"HEIC", Made("photo.heic", "heif-enc -q 60 " + Quote(photo) + " -o OUT")},
       {"AVIF", Made("photo.avif", "avifenc -s 8 " + Quote(photo) + " OUT")},
-      {"WebP", Made("photo.webp", "convert " + Quote(photo) + " OUT.png && cwebp -quiet OUT.png -o "
-                                  "OUT.bare && webpmux -set exif " +
+      {"WebP", Made("photo.webp", "convert " + Quote(photo) +
+                                      " OUT.png && cwebp -quiet OUT.png -o "
+                                      "OUT.bare && webpmux -set exif " +
                                       Quote(exifBlock) + " OUT.bare -o OUT")},
   };
   for (const Case& c : cases) {
@@ -187,9 +188,10 @@ TEST_F(PhotoFormatsTest, ExifComesFromTheHeifExifItemAndTheWebpExifChunk) {
     ASSERT_FALSE(item.IsEmpty()) << c.name;
     const auto exif = item.Get<ExifDataStorage>();
     EXPECT_EQ(UprightFlipRotateCode(exif.Data()), 1) << c.name;  // Orientation 6
-    for (const auto& [key, expected] : {std::pair<std::u16string_view, std::u16string>{u"ExifMake", u"Pixtest"},
-                                        {u"ExifModel", u"Phone 12"},
-                                        {u"ExifDateTimeOriginal", u"2023:05:06 07:08:09"}}) {
+    for (const auto& [key, expected] :
+         {std::pair<std::u16string_view, std::u16string>{u"ExifMake", u"Pixtest"},
+          {u"ExifModel", u"Phone 12"},
+          {u"ExifDateTimeOriginal", u"2023:05:06 07:08:09"}}) {
       std::u16string text;
       std::uint32_t id = 0;
       ASSERT_TRUE(ExifDataStorage::StringToKey(key, id));

@@ -73,10 +73,8 @@ class PhotoFormatsThumbnailTest : public ::testing::Test {
 // skip what a box holds beyond its fields).
 bool TurnInContainer(const std::string& file) {
   std::vector<std::uint8_t> bytes = ReadFileBytes(file);
-  const std::vector<std::uint8_t> pixi = {0, 0, 0, 16,  'p', 'i', 'x', 'i',
-                                          0, 0, 0, 0,   3,   8,   8,   8};
-  const std::vector<std::uint8_t> irot = {0, 0, 0, 16, 'i', 'r', 'o', 't',
-                                          3, 0, 0, 0,  0,   0,   0,   0};
+  const std::vector<std::uint8_t> pixi = {0, 0, 0, 16, 'p', 'i', 'x', 'i', 0, 0, 0, 0, 3, 8, 8, 8};
+  const std::vector<std::uint8_t> irot = {0, 0, 0, 16, 'i', 'r', 'o', 't', 3, 0, 0, 0, 0, 0, 0, 0};
   const auto at = std::search(bytes.begin(), bytes.end(), pixi.begin(), pixi.end());
   if (at == bytes.end()) return false;
   std::copy(irot.begin(), irot.end(), at);
@@ -89,12 +87,12 @@ TEST_F(PhotoFormatsThumbnailTest, EachPhotoIsTurnedExactlyOnce) {
   if (samples.empty()) SKIP_WITHOUT_TESTDATA("exif-orientation");
   // Small copies: the photo stored sideways with its EXIF block, its stored pixels alone, and
   // the same photo stored upright.
-  const std::string sideways =
-      Made("sideways.jpg", "convert " + Quote(samples + "/Landscape_6.jpg") + " -resize 200x300 OUT");
+  const std::string sideways = Made(
+      "sideways.jpg", "convert " + Quote(samples + "/Landscape_6.jpg") + " -resize 200x300 OUT");
   const std::string stored = Made("stored.png", "convert " + Quote(sideways) + " -strip OUT");
   const std::string exif = Made("photo.exif", "exiftool -b -Exif " + Quote(sideways) + " > OUT");
-  const std::string upright =
-      Made("upright.png", "convert " + Quote(samples + "/Landscape_1.jpg") + " -resize 300x200 OUT");
+  const std::string upright = Made(
+      "upright.png", "convert " + Quote(samples + "/Landscape_1.jpg") + " -resize 300x200 OUT");
   const std::string phone = Made("phone.heic", "heif-enc -q 85 " + Quote(sideways) + " -o OUT");
   ASSERT_TRUE(TurnInContainer(phone)) << "heif-enc wrote no pixi property to make room for irot";
 
@@ -105,16 +103,17 @@ TEST_F(PhotoFormatsThumbnailTest, EachPhotoIsTurnedExactlyOnce) {
   };
   const Case cases[] = {
       {"HEIC turned by irot, EXIF 6", phone, true},
-      {"AVIF turned by irot, EXIF 6", Made("phone.avif", "avifenc -s 8 --irot 3 --exif " +
-                                                             Quote(exif) + " " + Quote(stored) +
-                                                             " OUT"),
+      {"AVIF turned by irot, EXIF 6",
+       Made("phone.avif",
+            "avifenc -s 8 --irot 3 --exif " + Quote(exif) + " " + Quote(stored) + " OUT"),
        true},
       // The container says nothing: the picture is shown as stored, as HEIF readers must.
-      {"HEIC with EXIF 6 alone", Made("exif-only.heic", "heif-enc -q 85 " + Quote(sideways) + " -o OUT"),
-       false},
+      {"HEIC with EXIF 6 alone",
+       Made("exif-only.heic", "heif-enc -q 85 " + Quote(sideways) + " -o OUT"), false},
       {"WebP stored sideways, EXIF 6",
-       Made("sideways.webp", "cwebp -quiet -q 85 " + Quote(stored) + " -o OUT.bare && webpmux -set exif " +
-                                 Quote(exif) + " OUT.bare -o OUT"),
+       Made("sideways.webp", "cwebp -quiet -q 85 " + Quote(stored) +
+                                 " -o OUT.bare && webpmux -set exif " + Quote(exif) +
+                                 " OUT.bare -o OUT"),
        true},
   };
   ImageSize size;
@@ -142,7 +141,8 @@ TEST_F(PhotoFormatsThumbnailTest, EachPhotoIsTurnedExactlyOnce) {
 }
 
 TEST_F(PhotoFormatsThumbnailTest, PreviewsComeFromTheHeifThumbnailItemWhenItIsLargeEnough) {
-  const std::string photo = Made("photo.heic", "convert rose: OUT.png && heif-enc -q 85 -t 40 OUT.png -o OUT");
+  const std::string photo =
+      Made("photo.heic", "convert rose: OUT.png && heif-enc -q 85 -t 40 OUT.png -o OUT");
   const auto preview = [&](ImageSize box) {
     ThumbnailRequest request;
     request.fitMode = FitModeFit;

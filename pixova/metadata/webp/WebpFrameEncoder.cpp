@@ -125,7 +125,8 @@ void WebpFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
     WebPDataInit(&assembled);
     if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK) Raise(MemoryException());
     const std::unique_ptr<const std::uint8_t, void (*)(const std::uint8_t*)> owned(
-        assembled.bytes, [](const std::uint8_t* bytes) { WebPFree(const_cast<std::uint8_t*>(bytes)); });
+        assembled.bytes,
+        [](const std::uint8_t* bytes) { WebPFree(const_cast<std::uint8_t*>(bytes)); });
     GetWriter().WriteBytes(assembled.bytes, assembled.size);
   }
   Events().UpdateEvents(height);

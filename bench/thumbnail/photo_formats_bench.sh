@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Makes a 160x160 thumbnail at quality 75 of a 12-megapixel photo-like picture stored as HEIC
+# (heif-enc, x265), AVIF (avifenc, libaom) and lossy WebP (cwebp) with `pixova thumbnail` and
+# the tools a user would pick instead, in one run per file, and prints each mean wall and CPU
+# time as a ratio to the bare decode of the file by libheif or libwebp (bare_decode: the
+# picture decoded to RGB and thrown away), and each peak resident size.
+#
+#   bench/thumbnail/photo_formats_bench.sh [BUILD_DIR] [FORMAT...]   (heic avif webp)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+. "$root/bench/compare.sh"
+build="$(cd "${1:-$root/build}" && pwd)"
+shift || true
+formats=("$@")
+if [ ${#formats[@]} -eq 0 ]; then formats=(heic avif webp); fi
+pixova="$build/apps/pixova/pixova"
+bare="$build/bench/bare_decode"
+work="$build/bench-photo-formats"
+mkdir -p "$work"
+
+require_tools hyperfine gm vipsthumbnail heif-enc avifenc cwebp /usr/bin/time "$magick" \
+  "$pixova" "$bare"
+
+png="$work/photo-4000x3000.png"
+make_photo "$png" 4000 3000 -depth 8 -type TrueColor -define png:color-type=2
+[ -s "$work/photo.heic" ] || heif-enc -q 80 "$png" -o "$work/photo.heic" >/dev/null
+[ -s "$work/photo.avif" ] || avifenc -s 8 -j 2 -q 70 "$png" "$work/photo.avif" >/dev/null
+[ -s "$work/photo.webp" ] || cwebp -quiet -q 80 "$png" -o "$work/photo.webp"
+
+for format in "${formats[@]}"; do
+  file="$work/photo.$format"
+  library=heif
+  if [ "$format" = webp ]; then library=webp; fi
+  declare -A commands=(
+    [floor]="$bare $library $file"
+    [pixova]="$pixova thumbnail $file $work/pixova.jpg --box 160x160 --quality 75"
+    [gm]="gm convert $file -thumbnail 160x160 -quality 75 $work/gm.jpg"
+    [imagemagick]="$magick $file -thumbnail 160x160 -quality 75 $work/im.jpg"
+    [vips]="vipsthumbnail $file -s 160x160 -o $work/vips.jpg[Q=75]"
+  )
+  echo "== $(basename "$file") ($(stat -c %s "$file") bytes)"
+  compare_commands "$work" floor floor pixova gm imagemagick vips
+done
