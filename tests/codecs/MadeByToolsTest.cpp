@@ -141,9 +141,14 @@ TEST_P(MadeByToolsTest, EqualsTheReferenceDecode) {
     command.replace(at, kRoseAlphaName.size(), kRoseAlpha);
   }
   ASSERT_EQ(pixova_test::Run("bash -c " + Quote("set -o pipefail; " + command)), 0) << command;
-  const ReferenceCase reference{"made",          c.name,           c.tolerance,
-                                c.opacity,       c.referenceToRgb, c.netpbmReference,
-                                0,               c.referenceCommand};
+  const ReferenceCase reference{"made",
+                                c.name,
+                                c.tolerance,
+                                c.opacity,
+                                c.referenceToRgb,
+                                c.netpbmReference,
+                                0,
+                                c.referenceCommand};
   pixova_test::ExpectSameAsReference(file, reference);
 }
 
