@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +202,50 @@ TEST_F(PhotoFormatsTest, ExifComesFromTheHeifExifItemAndTheWebpExifChunk) {
       EXPECT_EQ(com::Utf16ToUtf8(text), com::Utf16ToUtf8(expected)) << c.name;
     }
   }
+}
+
+// Display P3 to sRGB by the colour spaces' own definitions: the sRGB curve undone, the
+// linear P3 primaries expressed in sRGB's (both with the D65 white), the curve again.
+std::array<int, 3> DisplayP3ToSrgb(std::array<int, 3> p3) {
+  constexpr double kToSrgb[3][3] = {
+      {1.2249, -0.2247, 0.0}, {-0.0420, 1.0419, 0.0}, {-0.0197, -0.0786, 1.0979}};
+  const auto linear = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  const auto encoded = [](double x) {
+    x = std::clamp(x, 0.0, 1.0);
+    const double y = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
+    return static_cast<int>(std::lround(y * 255));
+  };
+  std::array<int, 3> srgb{};
+  for (int row = 0; row < 3; ++row) {
+    double sum = 0;
+    for (int column = 0; column < 3; ++column) sum += kToSrgb[row][column] * linear(p3[column]);
+    srgb[row] = encoded(sum);
+  }
+  return srgb;
+}
+
+TEST_F(PhotoFormatsTest, ColoursDescribedAsDisplayP3ComeOutInSrgb) {
+  // Flat patches survive AV1 at its finest quantiser all but unchanged; the file says its
+  // samples are Display P3 (primaries 12, sRGB curve 13, BT.601 matrix 6).
+  const std::string picture = Made("patches.png",
+                                   "convert -size 32x32 xc:'rgb(200,80,60)' "
+                                   "-size 32x32 xc:'rgb(128,128,128)' +append OUT");
+  const std::string p3 = Made(
+      "p3.avif", "avifenc -s 8 --min 0 --max 0 -y 444 --cicp 12/13/6 " + Quote(picture) + " OUT");
+  const std::unique_ptr<MetaData> file = MetaData::CreateRead(p3.c_str());
+  const auto decoded = pixova_test::ToRgb(*DecodeFrame(*file, 0));
+  const auto at = [&](std::uint32_t x) {
+    const std::uint8_t* pixel = decoded->GetScanlineRef(16) + 3 * x;
+    return std::array<int, 3>{pixel[2], pixel[1], pixel[0]};
+  };
+  const std::array<int, 3> expected = DisplayP3ToSrgb({200, 80, 60});
+  const std::array<int, 3> colour = at(16);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(colour[c], expected[c], 3) << "channel " << c;
+  // The neutral axis stays where it was.
+  for (int value : at(48)) EXPECT_NEAR(value, 128, 2);
 }
 
 }  // namespace

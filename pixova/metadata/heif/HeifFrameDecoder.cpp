@@ -9,6 +9,7 @@
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/colorconversion/SrgbConversion.h"
 
 namespace Pixova {
 namespace {
@@ -167,6 +168,7 @@ void HeifFrameDecoder::DecodeRows(heif_image_handle* handle, std::uint32_t width
   }
   const int range = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
   const std::uint32_t max = deep && range > 8 && range <= 16 ? (1u << range) - 1 : 255u;
+  const std::unique_ptr<SrgbConversion> toSrgb = ColourConversion();
   const std::uint32_t channels = alpha_ ? 4 : 3;
   std::vector<std::uint8_t> converted(std::size_t{width} * channels);
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -187,20 +189,32 @@ void HeifFrameDecoder::DecodeRows(heif_image_handle* handle, std::uint32_t width
       out[2] = sample[0];
       if (alpha_) out[3] = sample[3];
     }
+    if (toSrgb) toSrgb->ConvertRow(converted.data(), width);
     row(y, converted.data());
   }
 }
 
 void HeifFrameDecoder::DecodeFrameInternal() {
   if (!primary_) Raise(NotInitializedException(u"heif_image_handle"));
-  BitmapData& bitmap = CreateBitmapData();
-  if (!IsThumbnailMode() && !profile_.empty()) {
-    bitmap.SetProfile(profile_.data(), profile_.size());
-  }
+  CreateBitmapData();
   DecodeRows(primary_.get(), width_, height_, [this](std::uint32_t y, const std::uint8_t* row) {
     SetScanline(y, row);
     Events().UpdateEvents(1);
   });
+}
+
+std::unique_ptr<SrgbConversion> HeifFrameDecoder::ColourConversion() const {
+  const bool alpha = alpha_;
+  if (!profile_.empty()) return SrgbConversion::FromIccProfile(profile_, alpha);
+  heif_color_profile_nclx* nclx = nullptr;
+  if (heif_image_handle_get_nclx_color_profile(primary_.get(), &nclx).code != heif_error_Ok ||
+      !nclx) {
+    return nullptr;
+  }
+  std::unique_ptr<SrgbConversion> conversion =
+      SrgbConversion::FromCodePoints(nclx->color_primaries, nclx->transfer_characteristics, alpha);
+  heif_nclx_color_profile_free(nclx);
+  return conversion;
 }
 
 std::shared_ptr<BitmapData> HeifFrameDecoder::DecodePreviewPicture() {

@@ -11,12 +11,15 @@ struct heif_image_handle;
 
 namespace Pixova {
 
+class SrgbConversion;
+
 // Decodes HEIF and AVIF through libheif (HEVC through libde265, AV1 through dav1d). The file's
 // primary picture is its one frame, whatever else it holds (sequences, bursts, other pictures):
 // tiles of a grid put together, alpha kept, and turned, mirrored and cropped as the container
 // says, so that it comes out upright. Pictures of more than 8 bits per sample are reduced to
-// 8 bits with rounding. Frames are Format24bppRgb, or Format32bppArgb with alpha
-// (Format32bppPArgb when the file stores it premultiplied).
+// 8 bits with rounding. Colours described by an ICC profile or by the `nclx` code points come
+// out in sRGB. Frames are Format24bppRgb, or Format32bppArgb with alpha (Format32bppPArgb
+// when the file stores it premultiplied).
 class HeifFrameDecoder final : public IFrameDecoderImpl {
  public:
   HeifFrameDecoder(IInternalEventsHostImpl& events, FileFormat format);
@@ -44,6 +47,8 @@ class HeifFrameDecoder final : public IFrameDecoderImpl {
 
   void ReadExif();
   void ReadColorProfile();
+  // The conversion of the primary picture's colours to sRGB; null when they are sRGB.
+  std::unique_ptr<SrgbConversion> ColourConversion() const;
   // Decodes the picture of `handle` (width x height, upright) and hands each row, in the
   // frame's pixel format, to `row`.
   template <class RowSink>

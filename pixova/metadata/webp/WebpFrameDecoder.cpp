@@ -9,6 +9,7 @@
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/colorconversion/SrgbConversion.h"
 
 namespace Pixova {
 namespace {
@@ -156,10 +157,10 @@ void WebpFrameDecoder::DecodeStill() {
   const bool direct = !IsThumbnailMode() && bitmap.GetWidth() == width_ &&
                       bitmap.GetHeight() == height_ && bitmap.GetPixelFormat() == pixel_format_;
   if (!IsThumbnailMode()) {
-    if (!profile_.empty()) bitmap.SetProfile(profile_.data(), profile_.size());
     bitmap.SetHorizontalResolution(horizontal_resolution_);
     bitmap.SetVerticalResolution(vertical_resolution_);
   }
+  const std::unique_ptr<SrgbConversion> toSrgb = SrgbConversion::FromIccProfile(profile_, alpha_);
   if (direct) {
     // A full decode writes straight into the bitmap: no second copy of the picture.
     config.output.is_external_memory = 1;
@@ -177,15 +178,16 @@ void WebpFrameDecoder::DecodeStill() {
     fed = std::min(data_.size(), fed + kIncrementalStep);
     status = WebPIUpdate(decoder.get(), data_.data(), fed);
     int rows = 0, width = 0, height = 0, stride = 0;
-    const std::uint8_t* pixels = WebPIDecGetRGB(decoder.get(), &rows, &width, &height, &stride);
+    std::uint8_t* pixels = WebPIDecGetRGB(decoder.get(), &rows, &width, &height, &stride);
     if (!pixels) {
       Events().UpdateEvents(0);
       continue;
     }
+    // Rows above `rows` are final: brought to sRGB where they stand, then handed on.
     for (; delivered < rows; ++delivered) {
-      if (!direct)
-        SetScanline(static_cast<std::uint32_t>(delivered),
-                    pixels + std::size_t(stride) * delivered);
+      std::uint8_t* row = pixels + std::size_t(stride) * delivered;
+      if (toSrgb) toSrgb->ConvertRow(row, static_cast<std::uint32_t>(width));
+      if (!direct) SetScanline(static_cast<std::uint32_t>(delivered), row);
       Events().UpdateEvents(1);
     }
   }
@@ -212,13 +214,13 @@ void WebpFrameDecoder::DecodeAnimationFrame() {
     }
     Events().UpdateEvents(0);
   }
-  BitmapData& bitmap = CreateBitmapData();
-  if (!IsThumbnailMode()) {
-    if (!profile_.empty()) bitmap.SetProfile(profile_.data(), profile_.size());
-  }
+  CreateBitmapData();
+  const std::unique_ptr<SrgbConversion> toSrgb = SrgbConversion::FromIccProfile(profile_, true);
   const std::size_t stride = std::size_t{width_} * 4;
   for (std::uint32_t y = 0; y < height_; ++y) {
-    SetScanline(y, canvas + stride * y);
+    std::uint8_t* row = canvas + stride * y;
+    if (toSrgb) toSrgb->ConvertRow(row, width_);
+    SetScanline(y, row);
     Events().UpdateEvents(1);
   }
 }

@@ -12,7 +12,7 @@ namespace Pixova {
 // yields them and a cut file delivers what it holds before it fails. An animation is a frame
 // per picture of the animation, each the whole canvas as a viewer composes it at that point
 // (Format32bppArgb). A thumbnail decode lets libwebp scale while it decodes. EXIF and the ICC
-// profile come from their chunks.
+// profile come from their chunks; colours the profile describes come out in sRGB.
 class WebpFrameDecoder final : public IFrameDecoderImpl {
  public:
   using IFrameDecoderImpl::IFrameDecoderImpl;
