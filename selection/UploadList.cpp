@@ -131,8 +131,6 @@ bool UploadList::InsertWithFiltersRead(PaneKind kind, std::shared_ptr<PaneItem> 
   if (!item) return false;
   if (!PassesReadFilters(*item)) return false;
   Pane& pane = GetPane(kind);
-  // A check-box pane starts with its boxes clear; an upload pane's files are all chosen.
-  item->SetChecked(!pane.Has(Pane::kCheckBoxes));
   const bool checks = pane.Has(Pane::kLimitCheck) || pane.Has(Pane::kSingleCorrect);
   const LimitChecker::Limits limits = checks ? checker_.ReadLimits() : LimitChecker::Limits{};
   if (pane.Has(Pane::kLimitCheck)) {

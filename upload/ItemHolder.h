@@ -133,7 +133,9 @@ class ItemHolder : public std::enable_shared_from_this<ItemHolder> {
   shell::Pidl pidl_;
   std::u16string file_name_;
   bool is_folder_;
-  bool checked_ = true;
+  // The check box of a check-box pane, which starts clear and changes only by the visitor's
+  // acts; an item of any other pane is chosen by being there, whatever this says.
+  bool checked_ = false;
   std::int32_t angle_ = 0;
   std::u16string description_;
   std::u16string guid_;

@@ -109,7 +109,7 @@ bool UploadController::Send(std::span<ItemHolder* const> activeList) {
   estimate_.Reset();
   std::vector<ItemHolder*> items;
   for (ItemHolder* entry : activeList) {
-    if (entry && !entry->IsFolder() && entry->IsChecked()) items.push_back(entry);
+    if (entry && !entry->IsFolder()) items.push_back(entry);
   }
   if (items.empty()) {
     control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, 1, u"No files to send");
@@ -125,7 +125,7 @@ bool UploadController::SendItem(std::int32_t index, std::span<ItemHolder* const>
   if (index >= 1 && static_cast<std::size_t>(index) <= activeList.size()) {
     std::int32_t seen = 0;
     for (ItemHolder* entry : activeList) {
-      if (entry && !entry->IsFolder() && entry->IsChecked() && ++seen == index) {
+      if (entry && !entry->IsFolder() && ++seen == index) {
         chosen = entry;
         break;
       }

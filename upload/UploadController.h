@@ -30,11 +30,12 @@ class UploadController final {
   UploadController(const UploadController&) = delete;
   UploadController& operator=(const UploadController&) = delete;
 
-  // Sends the uploadable entries of `activeList` (files that are checked). Reports
-  // refusals through Progress "ERROR"; does nothing while the control is busy. Returns
-  // whether a session was started.
+  // Sends the files of `activeList`, the upload list as its panes make it (a check box is
+  // the pane's business, not the session's); folder entries are skipped. Reports refusals
+  // through Progress "ERROR"; does nothing while the control is busy. Returns whether a
+  // session was started.
   bool Send(std::span<ItemHolder* const> activeList);
-  // Sends the `index`-th (from 1) uploadable entry alone.
+  // Sends the `index`-th (from 1) file of `activeList` alone.
   bool SendItem(std::int32_t index, std::span<ItemHolder* const> activeList);
   // Ends a running session; it finishes with "CANCEL".
   void Stop();

@@ -61,8 +61,6 @@ com::HRESULT HeadlessHost::PutProperty(std::u16string_view name, com::Variant va
 }
 
 void HeadlessHost::OnItemUploaded(upload::ItemHolder& item) {
-  // Files given to SendAndWait directly are not in the control's list.
-  item.SetChecked(false);
   if (onItemUploaded) onItemUploaded(item);
 }
 

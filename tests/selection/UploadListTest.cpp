@@ -316,6 +316,27 @@ TEST_F(UploadListBehaviourTest, CountsFollowTheLayout) {
   EXPECT_EQ(List().UploadFileCount(), 2);
 }
 
+// A file of the folder pane is chosen only by its check box: whatever layout it entered in,
+// switching layouts neither chooses it nor forgets the visitor's choice.
+TEST_F(UploadListBehaviourTest, LayoutSwitchesChooseNoFolderPaneFile) {
+  probe_.Set(u"PaneLayout", u"ThreePanes");
+  auto a = InFolderPane("a.txt");
+  InFolderPane("b.txt");
+  EXPECT_EQ(List().UploadFileCount(), 0);
+  probe_.Set(u"PaneLayout", u"TwoPanes");
+  EXPECT_EQ(List().UploadFileCount(), 0);
+  EXPECT_EQ(List().ItemAt(1), nullptr);
+  EXPECT_TRUE(List().SetChecked(*a, true, false));
+  InFolderPane("c.txt");
+  int late = 0;
+  for (const char16_t* layout : {u"ThreePanes", u"OnePane", u"TwoPanes"}) {
+    probe_.Set(u"PaneLayout", layout);
+    InFolderPane("late" + std::to_string(++late) + ".txt");
+  }
+  EXPECT_EQ(List().ItemAt(1), a);
+  EXPECT_EQ(List().UploadFileCount(), 1);
+}
+
 TEST_F(UploadListBehaviourTest, SingleFileModeReplacesTheCheckedFileAndStillReportsTheChange) {
   probe_.Set(u"PaneLayout", u"TwoPanes");
   probe_.Set(u"AllowMultipleSelection", false);

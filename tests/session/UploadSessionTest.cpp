@@ -238,7 +238,6 @@ TEST_F(UploadSessionTest, SettingsChangedDuringTheUploadWaitForTheNextSession) {
   onEvent_ = nullptr;
   host_.onBeforeUpload = [] { return -1; };
   messages_.clear();
-  for (auto& item : items_) item->SetChecked(true);  // UncheckUploadedFiles cleared them
   SendAndWait();
   ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
   requests = receiver_->Requests();
@@ -558,7 +557,8 @@ TEST_F(UploadSessionTest, RefusalsComeAsErrorsWithoutASession) {
   EXPECT_EQ(before_upload_calls_, 1);
 
   before_upload_result_ = -1;
-  items_.front()->SetChecked(false);
+  // A folder entry is never sent.
+  items_.front() = std::make_shared<ItemHolder>(temp_ / "files", true);
   controller_.Send(Items());
   ASSERT_EQ(events_.size(), 2u);
   EXPECT_EQ(events_[1].value, 1);
@@ -574,7 +574,7 @@ TEST_F(UploadSessionTest, RefusalsComeAsErrorsWithoutASession) {
 TEST_F(UploadSessionTest, SendItemSendsTheChosenUploadableEntryAlone) {
   StartReceiver();
   AddFile("a.txt", "a");
-  AddFile("b.txt", "bb").SetChecked(false);
+  items_.push_back(std::make_shared<ItemHolder>(temp_ / "files", true));
   AddFile("c.txt", "ccc");
   const auto list = Items();
   controller_.SendItem(2, list);

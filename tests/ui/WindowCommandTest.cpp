@@ -3,10 +3,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+#include "upload/testing/Receiver.h"
 
 namespace {
 
@@ -80,6 +83,45 @@ TEST(WindowCommandTest, AnswersScriptCommandsInOrderAndEndsOnSigterm) {
   EXPECT_EQ(window.ReadLine(std::chrono::milliseconds(300)), "");
   window.Signal(SIGTERM);
   EXPECT_EQ(window.Wait(), 0);
+}
+
+// A script that moves the browser to a folder and switches layouts and views chooses no file:
+// only the visitor's check boxes put a folder pane's files into the upload list.
+TEST(WindowCommandTest, ScriptAloneChoosesNoFile) {
+  testsupport::TempFolder temp;
+  std::filesystem::create_directory(temp / "files");
+  for (const char* name : {"id_rsa", "notes.txt", "photo.jpg"}) {
+    testsupport::WriteFile(temp / "files" / name, "private");
+  }
+  upload::testing::ReceiverOptions options;
+  options.dir = temp / "received";
+  upload::testing::Receiver receiver(options);
+  receiver.Start();
+  WindowProcess window({"--json", "--size", "2x2", "--set", "SilentMode=true", "--set",
+                        "Action=" + receiver.BaseUrl() + "/upload"});
+  ASSERT_TRUE(window.Started());
+  ASSERT_NE(window.ReadUntil("InitComplete").find("InitComplete"), std::string::npos);
+
+  const std::string folder = (temp / "files").string();
+  ASSERT_TRUE(window.Send(R"({"call":"GoToFolder","args":[")" + folder + R"("]})"));
+  ASSERT_EQ(window.ReadAnswer(), R"({"result":true})");
+  for (const char* step :
+       {R"({"set":"PaneLayout","value":"TwoPanes"})", R"({"call":"Refresh"})",
+        R"({"set":"FolderView","value":"Details"})", R"({"set":"PaneLayout","value":"OnePane"})",
+        R"({"set":"PaneLayout","value":"TwoPanes"})"}) {
+    ASSERT_TRUE(window.Send(step));
+    EXPECT_TRUE(window.ReadAnswer().starts_with(R"({"result":)")) << step;
+    ASSERT_TRUE(window.Send(R"({"get":"UploadFileCount"})"));
+    EXPECT_EQ(window.ReadAnswer(), R"({"result":0})") << "after " << step;
+  }
+  ASSERT_TRUE(window.Send(R"({"call":"Send"})"));
+  std::string refusal = window.ReadUntil("No files to send");
+  refusal = refusal.substr(refusal.rfind("\n", refusal.size() - 2) + 1);
+  EXPECT_TRUE(refusal.starts_with(R"({"event":"Progress","status":"ERROR")")) << refusal;
+  EXPECT_NE(refusal.find(R"("statusText":"No files to send")"), std::string::npos) << refusal;
+  window.Signal(SIGTERM);
+  EXPECT_EQ(window.Wait(), 0);
+  EXPECT_TRUE(receiver.Requests().empty());
 }
 
 TEST(WindowCommandTest, RefusesBadArguments) {
