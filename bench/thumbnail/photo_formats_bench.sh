@@ -25,7 +25,7 @@ require_tools hyperfine gm vipsthumbnail heif-enc avifenc cwebp /usr/bin/time "$
 png="$work/photo-4000x3000.png"
 make_photo "$png" 4000 3000 -depth 8 -type TrueColor -define png:color-type=2
 [ -s "$work/photo.heic" ] || heif-enc -q 80 "$png" -o "$work/photo.heic" >/dev/null
-[ -s "$work/photo.avif" ] || avifenc -s 8 -j 2 -q 70 "$png" "$work/photo.avif" >/dev/null
+[ -s "$work/photo.avif" ] || avifenc -s 8 -j 2 --min 20 --max 30 "$png" "$work/photo.avif" >/dev/null
 [ -s "$work/photo.webp" ] || cwebp -quiet -q 80 "$png" -o "$work/photo.webp"
 
 for format in "${formats[@]}"; do

@@ -90,7 +90,7 @@ std::unique_ptr<SrgbConversion> SrgbConversion::FromIccProfile(
 }
 
 std::unique_ptr<SrgbConversion> SrgbConversion::FromCodePoints(int primaries, int transfer,
-                                                                bool alpha) {
+                                                               bool alpha) {
   const bool srgbPrimaries = primaries == 1 || primaries == 2;
   const bool srgbCurve = transfer == 13 || transfer == 2;
   if (srgbPrimaries && srgbCurve) return nullptr;

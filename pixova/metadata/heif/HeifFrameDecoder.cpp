@@ -3,8 +3,10 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/Raise.h"
@@ -174,21 +176,17 @@ void HeifFrameDecoder::DecodeRows(heif_image_handle* handle, std::uint32_t width
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* source = plane + std::size_t(stride) * y;
     std::uint8_t* out = converted.data();
-    for (std::uint32_t x = 0; x < width; ++x, out += channels) {
-      std::uint8_t sample[4];
-      for (std::uint32_t c = 0; c < channels; ++c) {
-        const std::size_t at = std::size_t{x} * channels + c;
-        sample[c] =
-            deep ? ToEightBits(
-                       std::uint32_t{source[2 * at]} | std::uint32_t{source[2 * at + 1]} << 8, max)
-                 : source[at];
+    const std::size_t samples = std::size_t{width} * channels;
+    if (deep) {
+      for (std::size_t at = 0; at < samples; ++at) {
+        out[at] = ToEightBits(
+            std::uint32_t{source[2 * at]} | std::uint32_t{source[2 * at + 1]} << 8, max);
       }
-      // The library keeps blue first.
-      out[0] = sample[2];
-      out[1] = sample[1];
-      out[2] = sample[0];
-      if (alpha_) out[3] = sample[3];
+    } else {
+      std::memcpy(out, source, samples);
     }
+    // The library keeps blue first.
+    for (std::size_t at = 0; at < samples; at += channels) std::swap(out[at], out[at + 2]);
     if (toSrgb) toSrgb->ConvertRow(converted.data(), width);
     row(y, converted.data());
   }
