@@ -12,7 +12,9 @@ namespace upload {
 // page host, the command line's options in a headless one.
 class HostPage {
  public:
-  virtual std::u16string GetCookie() = 0;
+  // The Cookie header a form POST from the page to `target` would carry: the browser's
+  // cookies of that address, never the page's own ones for another site.
+  virtual std::u16string GetCookie(std::u16string_view target) = 0;
   virtual std::u16string GetAddress() = 0;
   // The (name, value) pairs a form of the page would submit; empty when there is no such
   // form.

@@ -155,7 +155,7 @@ bool UploadController::StartSession(std::vector<ItemHolder*> items, UploadSettin
   // The AddField pairs move into the session: they are sent with this session only.
   input.fields.insert(input.fields.end(), fields_.begin(), fields_.end());
   if (page) {
-    input.cookie = page->GetCookie();
+    input.cookie = page->GetCookie(targets_.front());
     input.pageAddress = page->GetAddress();
   }
   input.targets = targets_;

@@ -1,8 +1,12 @@
 #include "apps/page/PageCookies.h"
 
+#include <libpsl.h>
+
 #include <QDateTime>
+#include <QHostAddress>
 #include <QWebEngineCookieStore>
 #include <algorithm>
+#include <memory>
 
 namespace page {
 namespace {
@@ -24,7 +28,30 @@ bool PathMatches(const QNetworkCookie& cookie, const QString& path) {
          (cookiePath.endsWith(u'/') || path.at(cookiePath.size()) == u'/');
 }
 
+bool IsHttp(const QUrl& address) {
+  return address.scheme() == u"http" || address.scheme() == u"https";
+}
+
+// The registrable domain of the address's host ("example.co.uk" for "www.example.co.uk"), by
+// the public suffix list; the host itself for an IP address or a host that has none.
+QString SiteOf(const QUrl& address) {
+  const QString host = address.host(QUrl::FullyEncoded).toLower();
+  if (host.isEmpty() || !QHostAddress(host).isNull()) return host;
+  static const std::unique_ptr<psl_ctx_t, decltype(&psl_free)> suffixes(psl_latest(nullptr),
+                                                                        &psl_free);
+  const QByteArray name = host.toUtf8();
+  const char* domain =
+      suffixes ? psl_registrable_domain(suffixes.get(), name.constData()) : nullptr;
+  return domain ? QString::fromUtf8(domain) : host;
+}
+
 }  // namespace
+
+bool PageCookies::IsSameSite(const QUrl& address, const QUrl& page) {
+  if (!IsHttp(address) || address.scheme() != page.scheme()) return false;
+  const QString site = SiteOf(address);
+  return !site.isEmpty() && site == SiteOf(page);
+}
 
 PageCookies::PageCookies(QWebEngineCookieStore& store, QObject* parent) : QObject(parent) {
   connect(&store, &QWebEngineCookieStore::cookieAdded, this, &PageCookies::Add);
@@ -41,7 +68,11 @@ void PageCookies::Remove(const QNetworkCookie& cookie) {
   cookies_.removeIf([&](const QNetworkCookie& kept) { return kept.hasSameIdentifier(cookie); });
 }
 
-QString PageCookies::CookieTextFor(const QUrl& address) const {
+QString PageCookies::CookieTextFor(const QUrl& address, const QUrl& page) const {
+  // A browser sends only SameSite=None cookies with a POST to another site. The engine's store
+  // does not tell which cookies those are, so none go to another site: otherwise a script of
+  // the page could hand the visitor's HttpOnly cookies to any server by setting Action.
+  if (!IsSameSite(address, page)) return {};
   const QString host = address.host();
   const QString path = address.path().isEmpty() ? QStringLiteral("/") : address.path();
   const bool secure = address.scheme() == u"https";

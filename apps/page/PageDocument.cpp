@@ -264,8 +264,9 @@ void PageDocument::ShowMessageBox(std::u16string_view text, std::u16string_view 
   box.exec();
 }
 
-std::u16string PageDocument::GetCookie() {
-  return host_.Cookies().CookieTextFor(host_.Page().url()).toStdU16String();
+std::u16string PageDocument::GetCookie(std::u16string_view target) {
+  const QUrl address(QString::fromStdU16String(std::u16string(target)));
+  return host_.Cookies().CookieTextFor(address, host_.Page().url()).toStdU16String();
 }
 
 std::u16string PageDocument::GetAddress() {

@@ -41,7 +41,7 @@ class PageDocument final : public upload::HostPage {
   QWidget* ContainerWindow() const;
 
   // upload::HostPage
-  std::u16string GetCookie() override;
+  std::u16string GetCookie(std::u16string_view target) override;
   std::u16string GetAddress() override;
   std::vector<upload::TextField> GetFormFields(std::u16string_view formName) override;
   void Navigate(std::u16string_view address) override;

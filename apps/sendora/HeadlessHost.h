@@ -79,7 +79,8 @@ class HeadlessHost final : public Sendora::IControlHost, public upload::HostPage
   void OnItemUploaded(upload::ItemHolder& item) override;
 
   // HostPage
-  std::u16string GetCookie() override { return cookie_; }
+  // The command line's cookie goes wherever its upload goes.
+  std::u16string GetCookie(std::u16string_view) override { return cookie_; }
   std::u16string GetAddress() override { return page_address_; }
   std::vector<upload::TextField> GetFormFields(std::u16string_view formName) override;
   void Navigate(std::u16string_view address) override;
