@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <csignal>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "apps/sendora/EventJson.h"
 #include "control/ControlEvents.h"
@@ -94,29 +96,43 @@ void WindowSession::ReadCommands() {
   char buffer[4096];
   const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (count <= 0) {
-    // End of input (or a broken one): the window stays open without commands.
+    // End of input (or a broken one): a last line without its line break is still a line;
+    // the window stays open without commands.
     input_->setEnabled(false);
+    if (!discarding_ && !pending_.empty()) RunLine(std::exchange(pending_, {}));
     return;
   }
-  pending_.append(buffer, static_cast<std::size_t>(count));
-  std::size_t end;
-  while ((end = pending_.find('\n')) != std::string::npos) {
-    std::string line = pending_.substr(0, end);
-    pending_.erase(0, end + 1);
-    if (discarding_) {
-      // The end of a line already refused.
-      discarding_ = false;
-      continue;
+  std::string_view input(buffer, static_cast<std::size_t>(count));
+  while (!input.empty()) {
+    const std::size_t end = input.find('\n');
+    const std::string_view piece = input.substr(0, end);
+    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+    // A line refused for its length has had its answer; the rest of it is dropped, however
+    // many reads it takes, so that every line gets one answer and the answers keep in step.
+    if (!discarding_) {
+      pending_.append(piece);
+      if (pending_.size() > kMaxCommandLength) {
+        pending_.clear();
+        discarding_ = true;
+        Print("{\"error\":" + text::JsonString("a command line is longer than 1 MB") + "}");
+      }
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    Print(script_.Execute(line));
+    if (end == std::string_view::npos) break;
+    if (!discarding_) RunLine(std::exchange(pending_, {}));
+    discarding_ = false;
   }
-  if (pending_.size() > kMaxCommandLength) {
-    pending_.clear();
-    discarding_ = true;
-    Print("{\"error\":" + text::JsonString("a command line is longer than 1 MB") + "}");
-  }
+}
+
+void WindowSession::RunLine(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // Blank lines are not commands.
+  if (line.find_first_not_of(" \t") == std::string::npos) return;
+  // A call may run a nested event loop (a dialog); the lines after this one wait for its
+  // answer.
+  const bool reading = input_->isEnabled();
+  input_->setEnabled(false);
+  Print(script_.Execute(line));
+  if (reading) input_->setEnabled(true);
 }
 
 }  // namespace sendora_cli

@@ -29,6 +29,8 @@ class WindowSession final {
   class CloseWatch;
 
   void ReadCommands();
+  // Runs one line of input and prints its answer.
+  void RunLine(std::string line);
   static void Print(const std::string& line);
 
   Sendora::Sendora3& control_;

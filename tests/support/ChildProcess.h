@@ -80,8 +80,9 @@ class ChildProcess {
   bool Started() const { return pid_ > 0; }
 
   // Writes `line` and a line end to the child's standard input; false when it could not.
-  [[nodiscard]] bool Send(const std::string& line) {
-    const std::string data = line + "\n";
+  [[nodiscard]] bool Send(const std::string& line) { return Write(line + "\n"); }
+  // Writes `data` as it is to the child's standard input.
+  [[nodiscard]] bool Write(const std::string& data) {
     return input_ >= 0 &&
            ::write(input_, data.data(), data.size()) == static_cast<ssize_t>(data.size());
   }

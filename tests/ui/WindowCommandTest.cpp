@@ -124,6 +124,25 @@ TEST(WindowCommandTest, ScriptAloneChoosesNoFile) {
   EXPECT_TRUE(receiver.Requests().empty());
 }
 
+// A client pairs answers with its lines: every line gets one answer in order, however long it
+// is, and a last line without its line end is a line too. Blank lines are no commands.
+TEST(WindowCommandTest, EveryLineGetsOneAnswer) {
+  WindowProcess window({"--json", "--size", "200x100"});
+  ASSERT_TRUE(window.Started());
+  ASSERT_NE(window.ReadUntil("InitComplete").find("InitComplete"), std::string::npos);
+  ASSERT_TRUE(window.Send(R"({"set":"Padding","value":")" + std::string(5 << 20, '7') + "\"}"));
+  ASSERT_TRUE(window.Send(R"({"get":"Padding"})"));
+  ASSERT_TRUE(window.Send(" "));
+  ASSERT_TRUE(window.Write(R"({"get":"Padding"})"));
+  window.CloseInput();
+  EXPECT_TRUE(window.ReadAnswer().starts_with(R"({"error":)"));
+  EXPECT_EQ(window.ReadAnswer(), R"({"result":5})");
+  EXPECT_EQ(window.ReadAnswer(), R"({"result":5})");
+  EXPECT_EQ(window.ReadLine(std::chrono::milliseconds(300)), "");
+  window.Signal(SIGTERM);
+  EXPECT_EQ(window.Wait(), 0);
+}
+
 TEST(WindowCommandTest, RefusesBadArguments) {
   for (std::vector<std::string> args : {std::vector<std::string>{"--size", "0x10"},
                                         {"--size", "wide"},
