@@ -495,11 +495,51 @@ TEST(UploadTempFolderTest, ClearRemovesFilesButKeepsFoldersAndLinkTargets) {
   EXPECT_EQ(testsupport::ReadFile(outside), "keep");
 }
 
-TEST(UploadTempFolderTest, RefusesAFolderThatIsALink) {
+// Anyone may take the name in a shared /tmp first: a link or another user's folder there does
+// not stop uploads. The bodies go to a private folder of the process's own instead, and what
+// the name points at receives nothing.
+TEST(UploadTempFolderTest, ANameTakenByOthersGivesAPrivateFolderOfOurOwn) {
   testsupport::TempFolder folder;
   testsupport::ScopedTmpDir tmp(folder.Path());
   std::filesystem::create_directory(folder / "elsewhere");
   std::filesystem::create_directory_symlink(folder / "elsewhere", folder / "Sendora_Temp");
+  std::vector<std::filesystem::path> names = {folder / "Sendora_Temp"};
+  // As root another user's folder can be made too.
+  if (::geteuid() == 0) {
+    testsupport::TempFolder other;
+    names.push_back(other / "Sendora_Temp");
+    std::filesystem::create_directory(names.back());
+    ASSERT_EQ(::chown(names.back().c_str(), 65534, 65534), 0);
+    ::chmod(names.back().c_str(), 0777);
+    testsupport::ScopedTmpDir otherTmp(other.Path());
+    const auto temp = upload::GetUploadTempFolder();
+    EXPECT_EQ(temp.parent_path(), other.Path());
+    EXPECT_NE(temp, names.back());
+  }
+  const auto temp = upload::GetUploadTempFolder();
+  EXPECT_EQ(temp.parent_path(), folder.Path());
+  EXPECT_TRUE(temp.filename().string().starts_with("Sendora_Temp.")) << temp;
+  struct stat info {};
+  ASSERT_EQ(::lstat(temp.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // One folder for the whole process, which the control clears as it clears the named one.
+  EXPECT_EQ(upload::GetUploadTempFolder(), temp);
+  {
+    auto stream = com::MakeObject<TempFileStream>();
+    EXPECT_EQ(stream->Path().parent_path(), temp);
+    testsupport::WriteFile(temp / "SN3left.tmp", "left");
+    upload::ClearUploadTempFolder();
+    EXPECT_FALSE(std::filesystem::exists(temp / "SN3left.tmp"));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "elsewhere"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "Sendora_Temp"));
+}
+
+TEST(UploadTempFolderTest, ATemporaryDirectoryThatCannotBeWrittenIsAClearError) {
+  testsupport::TempFolder folder;
+  testsupport::ScopedTmpDir tmp(folder / "missing");
   EXPECT_EQ(FailureOf([] { upload::GetUploadTempFolder(); }),
             "FileSystemException: Unable to create temporary file.");
   EXPECT_EQ(FailureOf([] { TempFileStream stream; }),
