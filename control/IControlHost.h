@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "platform/net/RequestEvents.h"
+#include "upload/LoginQuestion.h"
 
 namespace upload {
 class HostPage;
@@ -19,6 +23,10 @@ class IControlHost {
   virtual upload::HostPage* GetHostPage() = 0;
   // A file was sent and UncheckUploadedFiles took it out of the upload list.
   virtual void OnItemUploaded(upload::ItemHolder& item) = 0;
+  // The login a server or a proxy wants for an upload; nothing when there is none to give.
+  virtual std::optional<net::Credentials> AskLogin(const upload::LoginPrompt&) {
+    return std::nullopt;
+  }
 
  protected:
   ~IControlHost() = default;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "control/PropertyTable.h"
+#include "platform/net/RequestEvents.h"
+#include "upload/LoginQuestion.h"
 
 namespace upload {
 class UploadProgressView;
@@ -54,6 +56,9 @@ class IAttachedWindow : public IControlWindow {
   // A modal box over the window (over the progress dialog while it is open) with an OK
   // button and no icon. The control has already checked SilentMode.
   virtual void ShowMessageBox(std::u16string_view text, std::u16string_view caption) = 0;
+  // A modal login dialog over the window (over the progress dialog while it is open) for a
+  // server or a proxy that wants one; nothing when the visitor cancels.
+  virtual std::optional<net::Credentials> AskLogin(const upload::LoginPrompt& prompt) = 0;
   // The upload list changed: the selected-files text, Send and the upload-list buttons follow.
   virtual void OnUploadListChanged() = 0;
   // The progress dialog and the status strip.

@@ -322,6 +322,14 @@ void Sendora3::ShowMessage(std::u16string_view text) {
   ShowMessageBox(text);
 }
 
+// Asked whatever SilentMode says: without an answer the upload cannot go on, and a browser
+// asks for a login the same way.
+std::optional<net::Credentials> Sendora3::AskLogin(const upload::LoginPrompt& prompt) {
+  if (window_) return window_->AskLogin(prompt);
+  if (host_) return host_->AskLogin(prompt);
+  return std::nullopt;
+}
+
 void Sendora3::ShowMessageBox(std::u16string_view text) {
   const std::u16string caption = properties_.GetText(u"MessageBoxTitleText");
   if (window_) {

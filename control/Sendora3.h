@@ -152,6 +152,7 @@ class Sendora3 final
   void SetBusyState(upload::BusyState state) override { busy_ = state; }
   void OnItemUploaded(upload::ItemHolder& item) override;
   void ShowMessage(std::u16string_view text) override;
+  std::optional<net::Credentials> AskLogin(const upload::LoginPrompt& prompt) override;
   upload::HostPage* GetHostPage() override;
   dispatch::Dispatcher& GetWindowDispatcher() override;
   upload::UploadProgressView* GetProgressView() override;

@@ -55,10 +55,10 @@ bool FileMasks::WildcardMatch(std::u16string_view name, std::u16string_view patt
 }
 
 std::u16string_view FileMasks::NameOf(std::u16string_view path) {
-  // A plain backwards scan: a search for either of two characters is slower, and every entry
-  // of a folder passes here.
+  // A plain backwards scan, as every entry of a folder passes here. Only "/" separates
+  // folders: a backslash is an ordinary character of a file name.
   std::size_t start = path.size();
-  while (start > 0 && path[start - 1] != u'/' && path[start - 1] != u'\\') --start;
+  while (start > 0 && path[start - 1] != u'/') --start;
   return path.substr(start);
 }
 

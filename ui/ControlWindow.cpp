@@ -13,6 +13,7 @@
 #include "platform/shell/ShellFolder.h"
 #include "ui/ButtonMetrics.h"
 #include "ui/ColorConversion.h"
+#include "ui/LoginDialog.h"
 #include "ui/DeleteCommand.h"
 #include "ui/FilePickers.h"
 #include "ui/ListPane.h"
@@ -684,6 +685,10 @@ void ControlWindow::ShowMessageBox(std::u16string_view text, std::u16string_view
   box->exec();
   // The owner may have gone while the box was open, and taken the box with it.
   delete box.data();
+}
+
+std::optional<net::Credentials> ControlWindow::AskLogin(const upload::LoginPrompt& prompt) {
+  return LoginDialog::Ask(prompt, dialog_ ? static_cast<QWidget*>(dialog_.data()) : this);
 }
 
 void ControlWindow::OpenProgressDialog() {

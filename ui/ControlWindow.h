@@ -53,6 +53,7 @@ class ControlWindow final : public QWidget,
   void ApplyPropertyChange(Sendora::PropertyId id, Sendora::SideEffect effect) override;
   std::int32_t ApplyPaneSize(Sendora::PropertyId id, std::int32_t requested) override;
   void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;
+  std::optional<net::Credentials> AskLogin(const upload::LoginPrompt& prompt) override;
   void OnUploadListChanged() override;
   upload::UploadProgressView& ProgressView() override { return *this; }
   std::optional<std::vector<std::filesystem::path>> PickFiles(

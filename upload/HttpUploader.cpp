@@ -105,7 +105,8 @@ void HttpUploader::Upload(std::u16string_view address) {
   if (url.Host().empty()) Fail(kErrorBadAddress, u"Server name can't be an empty string.");
 
   UploadBindCallback bind({body_->Boundary(), com::Utf16ToUtf8(settings_.acceptText),
-                           com::Utf16ToUtf8(settings_.pageAddress)},
+                           com::Utf16ToUtf8(settings_.pageAddress),
+                           com::Utf16ToUtf8(settings_.idempotencyKey)},
                           callback_);
   net::PostOptions options;
   options.url = url.Text();
@@ -113,13 +114,8 @@ void HttpUploader::Upload(std::u16string_view address) {
   options.bodySize = body_->Size();
   options.cookie = com::Utf16ToUtf8(settings_.cookie);
   options.inactivityTimeout = std::chrono::milliseconds(settings_.timeOutMs);
-  if (callback_) {
-    std::u16string user;
-    std::u16string password;
-    if (callback_->GetCredentials(user, password)) {
-      options.credentials = net::Credentials{com::Utf16ToUtf8(user), com::Utf16ToUtf8(password)};
-    }
-  }
+  options.credentials = settings_.credentials;
+  options.proxyCredentials = settings_.proxyCredentials;
 
   net::Request request(bind);
   {
@@ -137,7 +133,7 @@ void HttpUploader::Upload(std::u16string_view address) {
   body_.Reset();
   // A part whose source failed cut the request short: that failure is the outcome.
   if (com::Failed(result)) body->RaiseSourceFailure();
-  if (bind.Complete(result, request.TimedOut()) != com::S_OK) {
+  if (bind.Complete(result, request.TimedOut(), request.BodySentWhole()) != com::S_OK) {
     Fail(com::E_FAIL, u"Upload faled on some error.");
   }
 }

@@ -50,8 +50,9 @@ ItemHolder::ItemHolder(std::filesystem::path path, bool isFolder)
       is_folder_(isFolder),
       guid_(com::Utf8ToUtf16(com::Guid::Create().ToString())) {}
 
+// Only "/" separates folders here: a backslash is an ordinary character of a file name.
 std::u16string ItemHolder::GetUploadFileName() const {
-  const std::size_t slash = file_name_.find_last_of(u"\\/");
+  const std::size_t slash = file_name_.find_last_of(u'/');
   return slash == std::u16string::npos ? file_name_ : file_name_.substr(slash + 1);
 }
 
@@ -143,9 +144,13 @@ com::ComPtr<com::IStream> ItemHolder::OpenContents() const {
   if (com::Failed(file->Stat(&stat, com::STATFLAG_DEFAULT)) || stat.size > kReadWholeLimit) {
     return file;
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stat.size));
+  // Read to its end, not to its size: the files of /proc and /sys say they are empty and
+  // have content all the same. One that goes on past the limit cannot be sent whole.
+  constexpr std::size_t kPastLimit = static_cast<std::size_t>(kReadWholeLimit) + 1;
+  std::vector<std::uint8_t> bytes(std::max<std::size_t>(static_cast<std::size_t>(stat.size) + 1, 4096));
   std::size_t got = 0;
-  while (got < bytes.size()) {
+  while (got < kPastLimit) {
+    if (got == bytes.size()) bytes.resize(std::min(bytes.size() * 2, kPastLimit));
     std::size_t read = 0;
     if (com::Failed(file->Read(bytes.data() + got, bytes.size() - got, &read))) {
       // Whoever reads next meets the failure the way it always has.
@@ -153,6 +158,12 @@ com::ComPtr<com::IStream> ItemHolder::OpenContents() const {
     }
     if (read == 0) break;
     got += read;
+  }
+  if (got > kReadWholeLimit && stat.size == 0) return nullptr;
+  if (got > kReadWholeLimit) {
+    // It grew past the limit while being read: sent from the file, as a large one is.
+    file->Seek(0, com::SeekOrigin::Begin, nullptr);
+    return file;
   }
   // A file that shrank since its size was read is sent as it is now.
   bytes.resize(got);

@@ -10,28 +10,35 @@ namespace upload {
 class UploadCallback;
 
 // Follows one request for the transport: supplies its headers, collects the status,
-// headers and body of the answer, and reports the outcome to the session's callback.
+// headers and body of the answer, passes logins on to the session, and reports the outcome
+// to the session's callback.
 class UploadBindCallback final : public net::RequestEvents {
  public:
   struct Headers {
     std::string boundary;
     std::string accept;
     std::string referer;
+    std::string idempotencyKey;
   };
 
   UploadBindCallback(Headers headers, UploadCallback* callback)
       : headers_(std::move(headers)), callback_(callback) {}
 
   // The transport's outcome for the request's result: 0 after status 200, else the
-  // code reported to OnError. Called once after Request::Post.
-  com::HRESULT Complete(com::HRESULT requestResult, bool timedOut);
+  // code reported to OnError. Called once after Request::Post. A 200 counts only when the
+  // body went out whole: a server that answers early and closes or stops reading never had
+  // the files.
+  com::HRESULT Complete(com::HRESULT requestResult, bool timedOut, bool bodySentWhole);
 
   std::int32_t StatusCode() const { return status_code_; }
   const std::u16string& ResponseHeaders() const { return response_headers_; }
   const std::u16string& ResponseBody() const { return response_body_; }
+  // Where the final answer came from: the target, or where its redirects led.
+  const std::string& AnswerAddress() const { return answer_address_; }
 
-  std::vector<std::string> OnBeginningTransaction() override;
+  std::vector<std::string> OnBeginningTransaction(const net::Transaction& next) override;
   void OnResponse(std::int32_t statusCode, std::string_view headers) override;
+  std::optional<net::Credentials> OnAuthenticate(const net::AuthChallenge& challenge) override;
   // Keeps at most kMaxAnswerBytes of the body; past that the request ends as failed.
   bool OnDataAvailable(std::span<const char> data) override;
 
@@ -44,6 +51,7 @@ class UploadBindCallback final : public net::RequestEvents {
   std::u16string response_headers_;
   std::string body_bytes_;
   std::u16string response_body_;
+  std::string answer_address_;
   bool data_received_ = false;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/com/HResult.h"
+#include "platform/net/RequestEvents.h"
 
 namespace upload {
 
@@ -27,9 +29,11 @@ class UploadCallback {
                        std::u16string_view body, com::HRESULT code) = 0;
   // Response data arrived (called once, before OnPackageSent or OnError).
   virtual void OnBodyReceived(std::u16string_view body) {}
-  // Asked before each request; return true with both texts to answer an authentication
-  // challenge of the server with them.
-  virtual bool GetCredentials(std::u16string& userName, std::u16string& password) { return false; }
+  // A server (401) or a proxy (407) asks for a login: the user name and password to send
+  // the request again with, or nothing to take its refusal as the answer.
+  virtual std::optional<net::Credentials> GetCredentials(const net::AuthChallenge& challenge) {
+    return std::nullopt;
+  }
 
  protected:
   ~UploadCallback() = default;

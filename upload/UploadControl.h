@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "platform/net/RequestEvents.h"
 #include "upload/BusyState.h"
+#include "upload/LoginQuestion.h"
 #include "upload/UploadSettings.h"
 
 namespace dispatch {
@@ -31,6 +34,9 @@ class UploadControl {
   virtual void OnItemUploaded(ItemHolder& item) = 0;
   // A text for the visitor (completion or failure), unless SilentMode is on.
   virtual void ShowMessage(std::u16string_view text) = 0;
+  // Asks the visitor for the login a server or a proxy wants; nothing when they cancel or
+  // there is nobody to ask.
+  virtual std::optional<net::Credentials> AskLogin(const LoginPrompt& prompt) = 0;
   // The page that holds the control, or null.
   virtual HostPage* GetHostPage() = 0;
   // The window thread's dispatcher.

@@ -3,6 +3,7 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "platform/dispatch/Dispatcher.h"
 #include "upload/HostPage.h"
+#include "upload/LoginQuestion.h"
 #include "upload/UploadAddress.h"
 #include "upload/UploadControl.h"
 #include "upload/UploadErrorText.h"
@@ -203,6 +204,9 @@ void UploadController::HandleNotice(const UploadNotice& notice) {
       case UploadNotice::Kind::Failed:
         OnFailed(notice);
         break;
+      case UploadNotice::Kind::LoginNeeded:
+        OnLoginNeeded(notice);
+        break;
     }
   });
 }
@@ -302,6 +306,15 @@ void UploadController::OnFailed(const UploadNotice& notice) {
   }
   if (UploadProgressView* view = control_.GetProgressView()) view->CloseProgressDialog(false);
   LeaveBusyState();
+}
+
+void UploadController::OnLoginNeeded(const UploadNotice& notice) {
+  if (!notice.login) return;
+  // Answered however the asking ends, so that the worker never waits on a question dropped
+  // by a failure here.
+  std::optional<net::Credentials> answer;
+  Pixova::CatchAll([&] { answer = control_.AskLogin(notice.login->Prompt()); });
+  notice.login->Answer(std::move(answer));
 }
 
 void UploadController::Navigate() {

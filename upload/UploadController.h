@@ -65,6 +65,7 @@ class UploadController final {
   void OnItemUploaded(const UploadNotice& notice);
   void OnCompleted(const UploadNotice& notice);
   void OnFailed(const UploadNotice& notice);
+  void OnLoginNeeded(const UploadNotice& notice);
   void Navigate();
   void ShowMessage(const std::u16string& text);
 

@@ -8,6 +8,9 @@
 #include "pixova/Utils/Round.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Unicode.h"
+#include "platform/net/RetryAfter.h"
+#include "platform/net/Url.h"
+#include "upload/LoginQuestion.h"
 #include "upload/TimeEstimate.h"
 #include "upload/UploadControlLink.h"
 #include "upload/UploadResult.h"
@@ -19,6 +22,12 @@ namespace upload {
 namespace {
 
 constexpr std::int32_t kSleepSliceMs = 10;
+
+// A refusal that the same request would meet again. 408 (the server gave up waiting) and 429
+// (too many requests) ask to come back later.
+bool RefusedForGood(std::int32_t status) {
+  return status >= 400 && status < 500 && status != 408 && status != 429;
+}
 
 std::int32_t ScalePosition(double weight) {
   return Pixova::Round(weight * UploadManager::kScale);
@@ -87,6 +96,7 @@ com::HRESULT UploadManager::DoSend() {
   SetAbort(false);
   state_ = kIdle;
   tries_ = 1;
+  logins_.clear();
   control_->Post(UploadNotice{});
 
   package_guid_ = com::Utf8ToUtf16(com::Guid::Create().ToString());
@@ -115,7 +125,7 @@ com::HRESULT UploadManager::DoSend() {
         SendNextUploadBlock();
         done_weight_ += package_weight_;
       } catch (const Pixova::Exception&) {
-        if (tries_ >= input_.settings.autoRecoverMaxTries || CheckAbort()) {
+        if (tries_ >= input_.settings.autoRecoverMaxTries || CheckAbort() || !retryable_) {
           throw;
         }
         if (!WaitBeforeRetry()) throw;
@@ -138,6 +148,7 @@ com::HRESULT UploadManager::DoSend() {
 void UploadManager::EndSession() {
   state_ = kIdle;
   current_item_ = nullptr;
+  logins_.clear();
   // A body that was never sent (the attempt failed while it was being built) is deleted now,
   // not when the next session replaces the transport.
   std::unique_ptr<Uploader> last;
@@ -160,7 +171,11 @@ bool UploadManager::WaitBeforeRetry() {
   ++tries_;
   const std::int32_t value = GetProgressCurValue();
   state_ = kWaiting;
-  const std::int32_t timeout = std::max(input_.settings.autoRecoverTimeOutMs, 0);
+  // A server that said when to come back is not asked sooner, within reason.
+  const auto asked = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::min<std::chrono::seconds>(std::exchange(retry_after_, {}), kLongestRetryAfter));
+  const std::int32_t timeout = std::max({input_.settings.autoRecoverTimeOutMs, 0,
+                                         static_cast<std::int32_t>(asked.count())});
   const std::int32_t whole_seconds = timeout / 1000;
   std::int32_t second = 0;
   for (; second < whole_seconds; ++second) {
@@ -174,6 +189,8 @@ bool UploadManager::WaitBeforeRetry() {
 
 void UploadManager::SendNextUploadBlock() {
   state_ = kPreparing;
+  retryable_ = true;
+  retry_after_ = {};
   const std::int32_t per_package = FilesPerPackage();
   const std::size_t count = PackageFileCount(input_.items.size(), first_item_, per_package);
   if (count == 0) Pixova::Raise(Pixova::Exception(com::E_FAIL, u"No files to send"));
@@ -195,6 +212,14 @@ void UploadManager::SendNextUploadBlock() {
   settings.codePage = input_.settings.codePage;
   settings.cookie = input_.cookie;
   settings.pageAddress = input_.pageAddress;
+  // One key per package, the same on each of its attempts.
+  settings.idempotencyKey = u"\"" + package_guid_ + u"-" +
+                            com::Utf8ToUtf16(std::to_string(package_index_)) + u"\"";
+  const std::u16string& target =
+      input_.targets.empty() ? std::u16string() : input_.targets.front();
+  const std::string site = net::Url::Resolve(com::Utf16ToUtf8(target)).Origin();
+  if (const net::Credentials* login = LoginFor(false, site)) settings.credentials = *login;
+  if (const net::Credentials* login = LoginFor(true, {})) settings.proxyCredentials = *login;
   uploader->Configure(settings);
   // An abort that arrived while the transport was being replaced still ends this attempt.
   if (CheckAbort()) uploader->Abort();
@@ -295,11 +320,53 @@ void UploadManager::OnPackageSent(std::int32_t, std::u16string_view headers,
   }
 }
 
-void UploadManager::OnError(std::int32_t, std::u16string_view headers, std::u16string_view body,
-                            com::HRESULT code) {
-  if (tries_ >= input_.settings.autoRecoverMaxTries || code == com::E_ABORT) {
+void UploadManager::OnError(std::int32_t statusCode, std::u16string_view headers,
+                            std::u16string_view body, com::HRESULT code) {
+  retryable_ = !RefusedForGood(statusCode);
+  if (statusCode == 429 || statusCode == 503) {
+    retry_after_ = net::RetryAfter(com::Utf16ToUtf8(headers)).value_or(std::chrono::seconds(0));
+  }
+  if (tries_ >= input_.settings.autoRecoverMaxTries || code == com::E_ABORT || !retryable_) {
     PostFailed(headers, body, code);
   }
+}
+
+const net::Credentials* UploadManager::LoginFor(bool proxy, std::string_view site) const {
+  for (const Login& login : logins_) {
+    if (login.proxy == proxy && (proxy || login.site == site)) return &login.credentials;
+  }
+  return nullptr;
+}
+
+std::optional<net::Credentials> UploadManager::GetCredentials(
+    const net::AuthChallenge& challenge) {
+  // A proxy is one for the whole session; a server's login belongs to its site and realm.
+  const std::string site = challenge.proxy ? std::string() : net::Url::Resolve(challenge.url).Origin();
+  const auto known = std::find_if(logins_.begin(), logins_.end(), [&](const Login& login) {
+    return login.proxy == challenge.proxy && login.site == site && login.realm == challenge.realm;
+  });
+  if (known != logins_.end()) {
+    // Given before and not refused in this request yet: sent without asking again.
+    if (challenge.refused == 0) return known->credentials;
+    logins_.erase(known);
+  }
+  LoginPrompt prompt;
+  prompt.proxy = challenge.proxy;
+  prompt.site = com::Utf8ToUtf16(site);
+  prompt.realm = com::Utf8ToUtf16(challenge.realm);
+  prompt.refused = challenge.refused > 0;
+  auto question = std::make_shared<LoginQuestion>(std::move(prompt));
+  UploadNotice notice;
+  notice.kind = UploadNotice::Kind::LoginNeeded;
+  notice.login = question;
+  control_->Post(std::move(notice));
+  std::optional<net::Credentials> answer = question->Wait([this] { return CheckAbort(); });
+  if (answer) {
+    // Kept with the scheme it goes with, so that the next package sends it from the start.
+    answer->scheme = challenge.scheme;
+    logins_.push_back({challenge.proxy, site, challenge.realm, *answer});
+  }
+  return answer;
 }
 
 }  // namespace upload

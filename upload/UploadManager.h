@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +66,12 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
                      std::u16string_view body) override;
   void OnError(std::int32_t statusCode, std::u16string_view headers, std::u16string_view body,
                com::HRESULT code) override;
+  // Answers from the logins given earlier in the session, else asks the visitor through the
+  // window thread and waits.
+  std::optional<net::Credentials> GetCredentials(const net::AuthChallenge& challenge) override;
+
+  // The longest wait a server's Retry-After may ask for before a retry.
+  static constexpr std::chrono::minutes kLongestRetryAfter{10};
 
   const std::u16string& GetPackageGuid() const { return package_guid_; }
   double GetPreparationRatio() const { return preparation_ratio_; }
@@ -83,6 +90,8 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
                     std::int32_t status, ItemHolder* item);
   void PostFailed(std::u16string_view headers, std::u16string_view body, com::HRESULT code);
   std::int32_t FilesPerPackage() const;
+  // The login given for `site` in this session, or null.
+  const net::Credentials* LoginFor(bool proxy, std::string_view site) const;
 
   std::shared_ptr<UploadControlLink> control_;
   SessionInput input_;
@@ -106,6 +115,21 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
   std::atomic<bool> stop_{false};
   bool error_reported_ = false;
   Pixova::IProgressHost* abort_source_ = nullptr;
+
+  // Whether the last failed attempt may be tried again: a server that refused the package
+  // (4xx, save 408 and 429) will refuse it again.
+  bool retryable_ = true;
+  // The wait the last answer asked for (Retry-After of a 429 or 503).
+  std::chrono::seconds retry_after_{0};
+
+  // The logins the visitor gave in this session, kept in memory until it ends.
+  struct Login {
+    bool proxy = false;
+    std::string site;
+    std::string realm;
+    net::Credentials credentials;
+  };
+  std::vector<Login> logins_;
 };
 
 }  // namespace upload

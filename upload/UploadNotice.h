@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/com/HResult.h"
@@ -8,13 +9,14 @@
 namespace upload {
 
 class ItemHolder;
+class LoginQuestion;
 
 // The private message that carries an UploadNotice to the control's window thread.
 constexpr std::uint32_t kUploadNoticeMessage = 0x400 + 120;
 
 // What the upload worker tells the window thread. Posted, never called directly.
 struct UploadNotice {
-  enum class Kind { Started, Progress, ItemUploaded, Completed, Failed };
+  enum class Kind { Started, Progress, ItemUploaded, Completed, Failed, LoginNeeded };
   enum Status : std::int32_t { kPreparing = 2, kUploading = 3, kWaiting = 4 };
 
   Kind kind = Kind::Started;
@@ -30,6 +32,8 @@ struct UploadNotice {
   std::u16string headers;
   std::u16string body;
   com::HRESULT code = com::S_OK;
+  // LoginNeeded: the question the worker waits on; the window thread answers it.
+  std::shared_ptr<LoginQuestion> login;
 };
 
 }  // namespace upload

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/com/Stream.h"
+#include "platform/net/RequestEvents.h"
 
 namespace upload {
 
@@ -20,6 +22,12 @@ struct UploaderSettings {
   std::u16string cookie;       // the page's cookie, sent as the Cookie header
   std::u16string pageAddress;  // the Referer, and the base of relative addresses
   std::u16string acceptText = u"*/*";
+  // Sent as the Idempotency-Key header when not empty: the same on every attempt of one
+  // package, so that a server can tell a retry from a new upload.
+  std::u16string idempotencyKey;
+  // A login the target's site took before, sent from the start instead of after a refusal.
+  std::optional<net::Credentials> credentials;
+  std::optional<net::Credentials> proxyCredentials;
 };
 
 // Sends one package attempt as one multipart POST. Create a new one for every attempt:

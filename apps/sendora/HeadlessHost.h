@@ -64,6 +64,8 @@ class HeadlessHost final : public Sendora::IControlHost, public upload::HostPage
   std::function<void(std::u16string_view)> onMessage;
   std::function<void(std::u16string_view)> onNavigate;
   std::function<void(upload::ItemHolder&)> onItemUploaded;
+  // The login a server or a proxy asks for; unset gives none.
+  std::function<std::optional<net::Credentials>(const upload::LoginPrompt&)> onLogin;
 
   std::int32_t GetIntegerProperty(std::u16string_view name) {
     return control_->GetIntegerProperty(name);
@@ -77,6 +79,9 @@ class HeadlessHost final : public Sendora::IControlHost, public upload::HostPage
   void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;
   upload::HostPage* GetHostPage() override { return this; }
   void OnItemUploaded(upload::ItemHolder& item) override;
+  std::optional<net::Credentials> AskLogin(const upload::LoginPrompt& prompt) override {
+    return onLogin ? onLogin(prompt) : std::nullopt;
+  }
 
   // HostPage
   // The command line's cookie goes wherever its upload goes.

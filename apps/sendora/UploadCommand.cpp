@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +16,13 @@
 #include "apps/sendora/Commands.h"
 #include "apps/sendora/HeadlessHost.h"
 #include "apps/sendora/PageParameters.h"
+#include "apps/sendora/ProgressLine.h"
+#include "apps/sendora/TerminalLogin.h"
 #include "platform/com/Unicode.h"
 #include "platform/text/JsonText.h"
 #include "platform/text/TerminalText.h"
+#include "selection/PaneItem.h"
+#include "selection/UploadList.h"
 #include "upload/ItemHolder.h"
 #include "upload/ProgressFormat.h"
 
@@ -61,9 +66,20 @@ class StopSignals {
 int UploadUsage() {
   std::fprintf(stderr,
                "usage: sendora upload [--set NAME=VALUE]... [--field NAME=VALUE]... "
-               "[--cookie TEXT] [--page-url URL] [--json] PATH...\n");
+               "[--cookie TEXT] [--page-url URL] [--user NAME[:PASSWORD]] "
+               "[--proxy-user NAME[:PASSWORD]] [--json] [--quiet] PATH...\n");
   return 2;
 }
+
+// What a path that is not a regular file is, for the message that refuses it.
+const char* KindOf(const struct stat& info) {
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  if (S_ISCHR(info.st_mode)) return "a character device";
+  if (S_ISBLK(info.st_mode)) return "a block device";
+  return "not a regular file";
+}
+
 
 std::string JsonString(std::u16string_view text) {
   return text::JsonString(com::Utf16ToUtf8(text));
@@ -93,68 +109,28 @@ bool CollectFiles(const std::vector<std::string>& paths, std::vector<fs::path>& 
     }
   }
   for (const auto& file : files) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Looked at before it is opened: opening a FIFO would wait for a writer for ever.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+      std::fprintf(stderr, "sendora upload: cannot read '%s': %s\n", file.c_str(),
+                   std::generic_category().message(errno).c_str());
+      return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      std::fprintf(stderr, "sendora upload: '%s' is %s, not a file that can be sent\n",
+                   file.c_str(), KindOf(info));
+      return false;
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       std::fprintf(stderr, "sendora upload: cannot read '%s': %s\n", file.c_str(),
                    std::generic_category().message(errno).c_str());
       return false;
     }
     ::close(fd);
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) {
-      std::fprintf(stderr, "sendora upload: '%s' is not a file\n", file.c_str());
-      return false;
-    }
   }
   return true;
 }
-
-// The progress bar of a terminal: one line, rewritten in place.
-class ProgressBar {
- public:
-  explicit ProgressBar(HeadlessHost& host) : host_(host) {}
-
-  void Show(const ProgressArgs& args) {
-    if (args.status == u"PREPARE" || args.status == u"UPLOAD" || args.status == u"WAITING") {
-      constexpr int kWidth = 30;
-      const int filled = std::clamp(args.progressValue, 0, 100) * kWidth / 100;
-      std::string line =
-          "\r[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] ";
-      char percent[8];
-      std::snprintf(percent, sizeof percent, "%3d%% ", args.progressValue);
-      line += percent;
-      line += com::Utf16ToUtf8(Detail(args));
-      if (line.size() > 118) line.resize(118);
-      line.resize(std::max(line.size(), last_length_), ' ');
-      last_length_ = line.size();
-      std::fputs(line.c_str(), stderr);
-      std::fflush(stderr);
-    }
-  }
-
-  void Clear() {
-    if (last_length_ == 0) return;
-    std::fprintf(stderr, "\r%s\r", std::string(last_length_, ' ').c_str());
-    last_length_ = 0;
-  }
-
- private:
-  std::u16string Detail(const ProgressArgs& args) {
-    if (args.status == u"WAITING") return args.statusText;
-    if (args.status == u"PREPARE") {
-      return u"preparing " + com::Utf8ToUtf16(std::to_string(args.valueMax)) + u"/" +
-             com::Utf8ToUtf16(std::to_string(args.value));
-    }
-    const upload::SizeUnits units{host_.GetTextProperty(u"KilobytesText"),
-                                  host_.GetTextProperty(u"MegabytesText")};
-    return upload::FormatSize(static_cast<std::uint64_t>(args.valueMax), units) + u" / " +
-           upload::FormatSize(static_cast<std::uint64_t>(args.value), units) + u"  " +
-           host_.Uploads().GetTimeEstimateText();
-  }
-
-  HeadlessHost& host_;
-  std::size_t last_length_ = 0;
-};
 
 }  // namespace
 
@@ -164,7 +140,10 @@ int RunUpload(std::span<const std::string_view> args) {
   std::vector<std::string> paths;
   std::string cookie;
   std::string page_url;
+  std::optional<net::Credentials> login;
+  std::optional<net::Credentials> proxy_login;
   bool json = false;
+  bool quiet = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const bool has_value = i + 1 < args.size();
@@ -187,8 +166,20 @@ int RunUpload(std::span<const std::string_view> args) {
       cookie = args[++i];
     } else if (arg == "--page-url" && has_value) {
       page_url = args[++i];
+    } else if ((arg == "--user" || arg == "--proxy-user") && has_value) {
+      const bool proxy = arg == "--proxy-user";
+      std::optional<net::Credentials> given =
+          ReadLoginArgument(args[++i], proxy ? "proxy" : "host");
+      if (!given) {
+        std::fprintf(stderr, "sendora upload: %s without a password needs a terminal to ask on\n",
+                     proxy ? "--proxy-user" : "--user");
+        return 2;
+      }
+      (proxy ? proxy_login : login) = std::move(given);
     } else if (arg == "--json") {
       json = true;
+    } else if (arg == "--quiet") {
+      quiet = true;
     } else if (arg == "--") {
       paths.insert(paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
       break;
@@ -226,7 +217,8 @@ int RunUpload(std::span<const std::string_view> args) {
   }
 
   const bool terminal = !json && ::isatty(STDERR_FILENO);
-  ProgressBar bar(host);
+  const bool show_progress = terminal && !quiet;
+  std::unique_ptr<ProgressLine> bar;
   std::u16string last_status;
   std::int64_t last_value = 0;
   std::u16string last_text;
@@ -246,8 +238,8 @@ int RunUpload(std::span<const std::string_view> args) {
           static_cast<long long>(event.valueMax), static_cast<long long>(event.value),
           JsonString(event.statusText).c_str());
       std::fflush(stdout);
-    } else if (terminal) {
-      bar.Show(event);
+    } else if (bar) {
+      bar->Show(event);
     }
   };
   // What a person would see in a message box: a line of its own, or an event in JSON.
@@ -257,9 +249,28 @@ int RunUpload(std::span<const std::string_view> args) {
       std::fflush(stdout);
       return;
     }
-    if (terminal) bar.Clear();
+    if (bar) bar->Clear();
     std::fprintf(stderr, "sendora upload: %s\n",
                  text::TerminalSafe(com::Utf16ToUtf8(text)).c_str());
+  };
+  // A login is given once: asked again, the server or proxy refused it.
+  host.onLogin = [&](const upload::LoginPrompt& prompt) -> std::optional<net::Credentials> {
+    const std::optional<net::Credentials>& given = prompt.proxy ? proxy_login : login;
+    const char* option = prompt.proxy ? "--proxy-user" : "--user";
+    if (bar) bar->Clear();
+    if (!given) {
+      std::fprintf(stderr, "sendora upload: %s asks for a login; give it with %s NAME\n",
+                   prompt.proxy ? "the proxy" : text::TerminalSafe(com::Utf16ToUtf8(prompt.site)).c_str(),
+                   option);
+      return std::nullopt;
+    }
+    if (prompt.refused) {
+      std::fprintf(stderr, "sendora upload: %s refused the login of %s\n",
+                   prompt.proxy ? "the proxy" : text::TerminalSafe(com::Utf16ToUtf8(prompt.site)).c_str(),
+                   option);
+      return std::nullopt;
+    }
+    return given;
   };
   host.onNavigate = [json](std::u16string_view address) {
     if (!json) {
@@ -271,8 +282,25 @@ int RunUpload(std::span<const std::string_view> args) {
   // limit applies and each refused file reports itself; the rest go on.
   host.PutProperty(u"PaneLayout", com::Variant(u"OnePane"));
   host.Control().FinishInitialization();
-  for (const auto& file : files) host.Control().UploadList().AddFiles({&file, 1});
-  const std::size_t accepted = host.Control().UploadList().Items().size();
+  selection::UploadList& list = host.Control().UploadList();
+  for (const auto& file : files) {
+    if (list.AddFiles({&file, 1}) > 0) continue;
+    // A refusal by a limit has said why; the masks refuse without a word.
+    selection::PaneItem item(file);
+    if (!list.PassesFilters(item)) {
+      if (bar) bar->Clear();
+      std::fprintf(stderr,
+                   "sendora upload: '%s' is not sent: FileMask, DeniedFileMask or "
+                   "SignatureFilter leaves it out\n",
+                   text::TerminalSafe(file.string()).c_str());
+    }
+  }
+  const std::size_t accepted = list.Items().size();
+  if (show_progress) {
+    std::vector<std::u16string> names;
+    for (const upload::ItemHolder* item : list.Items()) names.push_back(item->GetFileName());
+    bar = std::make_unique<ProgressLine>(std::move(names));
+  }
 
   {
     const StopSignals stop_signals;
@@ -282,7 +310,7 @@ int RunUpload(std::span<const std::string_view> args) {
     host.SendListAndWait();
     dispatcher.StopTimer(watch);
   }
-  if (terminal) bar.Clear();
+  if (bar) bar->Clear();
 
   const std::string text = com::Utf16ToUtf8(last_text);
   if (last_status == u"COMPLETE") {

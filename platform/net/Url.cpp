@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace net {
@@ -73,8 +74,30 @@ Url Url::Resolve(std::string_view address, std::string_view base) {
   std::transform(result.scheme_.begin(), result.scheme_.end(), result.scheme_.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   result.host_ = GetPart(url.get(), CURLUPART_HOST);
+  {
+    CurlText port;
+    if (curl_url_get(url.get(), CURLUPART_PORT, &port.text, CURLU_DEFAULT_PORT) == CURLUE_OK &&
+        port.text) {
+      result.port_ = std::atoi(port.text);
+    }
+  }
   result.error_ = result.text_.empty() ? Error::Syntax : Error::None;
   return result;
+}
+
+bool Url::SameOrigin(const Url& other) const {
+  // Host names compare without regard to case.
+  return Valid() && other.Valid() && scheme_ == other.scheme_ && port_ == other.port_ &&
+         std::equal(host_.begin(), host_.end(), other.host_.begin(), other.host_.end(),
+                    [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+std::string Url::Origin() const {
+  if (!Valid()) return {};
+  std::string host = host_;
+  std::transform(host.begin(), host.end(), host.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return scheme_ + "://" + host + ":" + std::to_string(port_);
 }
 
 }  // namespace net

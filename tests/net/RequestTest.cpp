@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -9,6 +11,7 @@
 #include "platform/net/NetResult.h"
 #include "platform/net/Request.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/TestSupport.h"
 #include "upload/testing/Receiver.h"
 
@@ -28,7 +31,7 @@ class Recorder final : public net::RequestEvents {
   com::HRESULT stopResult = 1;
 
   void OnStart() override { calls.push_back("start"); }
-  std::vector<std::string> OnBeginningTransaction() override {
+  std::vector<std::string> OnBeginningTransaction(const net::Transaction&) override {
     calls.push_back("headers");
     return extraHeaders;
   }
@@ -219,6 +222,65 @@ TEST_F(RequestTest, InactivityTimeOutEndsASilentRequest) {
   EXPECT_EQ(request.Post(options), com::E_ABORT);
   EXPECT_TRUE(request.TimedOut());
   EXPECT_LT(Clock::now() - start, 3s);
+}
+
+// Without a time-out a request waits as long as bytes keep coming, however slowly; only a
+// connection that carries none at all for the dead-connection limit is given up.
+TEST_F(RequestTest, WithoutATimeOutOnlyAConnectionWithoutAnyByteIsGivenUp) {
+  StartReceiver(10s);
+  {
+    SCOPED_TRACE("silent");
+    Recorder events;
+    net::Request request(events);
+    net::PostOptions options = Options("waiting");
+    options.deadConnectionLimit = 300ms;
+    EXPECT_EQ(request.Post(options), net::INET_E_CONNECTION_TIMEOUT);
+    EXPECT_FALSE(request.TimedOut());
+  }
+  {
+    SCOPED_TRACE("trickling");
+    testsupport::ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nslow",
+                                       testsupport::AnswerEnd{.trickle = 40ms});
+    Recorder events;
+    net::Request request(events);
+    net::PostOptions options = Options("waiting");
+    options.url = server.Url("/in");
+    options.deadConnectionLimit = 300ms;
+    EXPECT_EQ(request.Post(options), com::S_OK);
+    EXPECT_EQ(request.StatusCode(), 200);
+    EXPECT_EQ(events.body, "slow");
+  }
+}
+
+// A waiting request's connection is probed by TCP keep-alive, so that one whose peer is gone
+// (a router that forgot it, a machine that slept) ends instead of waiting for ever. The
+// kernel shows the probe timer of a socket in /proc/net/tcp.
+TEST_F(RequestTest, AWaitingConnectionIsKeptAlive) {
+  StartReceiver(10s);
+  Recorder events;
+  net::Request request(events);
+  net::PostOptions options = Options("waiting");
+  std::thread post([&] { request.Post(options); });
+  char port[8];
+  std::snprintf(port, sizeof port, ":%04X", receiver_->Port());
+  std::string timer;
+  for (int i = 0; i < 200 && timer.empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    std::istringstream table(testsupport::ReadFile("/proc/net/tcp"));
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream cells(line);
+      std::string slot, local, remote, state, queues, timers;
+      cells >> slot >> local >> remote >> state >> queues >> timers;
+      // The client's end of the connection, idle once the request is out.
+      if (remote.ends_with(port) && state == "01" && queues == "00000000:00000000") {
+        timer = timers.substr(0, 2);
+      }
+    }
+  }
+  request.Abort();
+  post.join();
+  // 02: a keep-alive timer runs; 00 would be none.
+  EXPECT_EQ(timer, "02");
 }
 
 TEST_F(RequestTest, ClosedPortCannotConnect) {

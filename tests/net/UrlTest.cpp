@@ -56,4 +56,17 @@ TEST(UrlTest, IsHttpOnlyForHttpAndHttps) {
   EXPECT_FALSE(net::Url::Resolve("file:///etc/passwd").IsHttp());
 }
 
+// A site is scheme, host and port: what a browser keeps cookies and logins apart by.
+TEST(UrlTest, SitesAreSchemeHostAndPort) {
+  const auto site = [](const char* address) { return net::Url::Resolve(address).Origin(); };
+  EXPECT_EQ(site("http://Example.org/a?b"), "http://example.org:80");
+  EXPECT_EQ(site("https://example.org:8443/"), "https://example.org:8443");
+  const net::Url page = net::Url::Resolve("http://example.org/page.html");
+  EXPECT_TRUE(page.SameOrigin(net::Url::Resolve("HTTP://EXAMPLE.ORG:80/upload")));
+  EXPECT_FALSE(page.SameOrigin(net::Url::Resolve("https://example.org/upload")));
+  EXPECT_FALSE(page.SameOrigin(net::Url::Resolve("http://example.org:8080/upload")));
+  EXPECT_FALSE(page.SameOrigin(net::Url::Resolve("http://uploads.example.org/")));
+  EXPECT_FALSE(page.SameOrigin(net::Url::Resolve("upload.php")));
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WebServer.h"
 #include "upload/testing/Receiver.h"
 
 namespace upload {
@@ -38,9 +41,19 @@ class UploadCommandTest : public ::testing::Test {
     receiver_->Start();
   }
 
-  std::string Run(const std::string& arguments, int* status) {
-    return testsupport::RunCommand(
-        "TMPDIR='" + temp_.Path().string() + "' '" + kSendora + "' upload " + arguments, status);
+  std::string Run(const std::string& arguments, int* status, const std::string& prefix = "") {
+    return testsupport::RunCommand(prefix + "env TMPDIR='" + temp_.Path().string() + "' '" +
+                                       kSendora + "' upload " + arguments,
+                                   status);
+  }
+
+  // What `sendora upload ARGUMENTS` writes on a terminal of its own (tests/support/
+  // on_terminal.py, which takes `options` first).
+  std::string OnTerminal(const std::string& options, const std::string& arguments) {
+    return testsupport::RunCommand("/usr/bin/python3 '" SENDORA_SOURCE_DIR
+                                   "/tests/support/on_terminal.py' " +
+                                   options + " -- env TMPDIR='" + temp_.Path().string() + "' '" +
+                                   kSendora + "' upload " + arguments + " </dev/null");
   }
 
   std::string File(const std::string& name, const std::string& content) {
@@ -234,6 +247,127 @@ TEST_F(UploadCommandTest, JsonModeReportsMessageBoxTextsAsEvents) {
     EXPECT_EQ(messages, c.messages) << out;
     EXPECT_EQ(Lines(out).back().find("\"event\":\"Progress\""), 1u) << out;
   }
+}
+
+// What is not a regular file is refused at once and by name, before anything is sent: a FIFO
+// would otherwise wait for a writer for ever.
+TEST_F(UploadCommandTest, WhatIsNotAFileIsRefusedAtOnceByName) {
+  StartReceiver();
+  const std::string fifo = (temp_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    int status = -1;
+    const std::string out = Run("--set Action=" + receiver_->BaseUrl() + "/u '" + path + "' 2>&1",
+                                &status, "timeout 20 ");
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_NE(out.find("'" + path + "' is a "), std::string::npos) << out;
+  }
+  EXPECT_TRUE(receiver_->Requests().empty());
+}
+
+// A file of /proc says it is empty and has content behind it: it arrives whole.
+TEST_F(UploadCommandTest, AFileOfProcArrivesWhole) {
+  StartReceiver();
+  int status = -1;
+  const std::string out = Run("--set FileMask=* --set UploadThumbnail1FitMode=0 --set Action=" +
+                                  receiver_->BaseUrl() + "/u /proc/version",
+                              &status);
+  EXPECT_EQ(status, 0) << out;
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto* part = requests[0].Part("SourceFile_1");
+  ASSERT_NE(part, nullptr);
+  const std::string expected = testsupport::ReadFile("/proc/version");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(testsupport::ReadFile(requests[0].folder / part->storedFile), expected);
+}
+
+// A file the masks leave out (the default "*.*" wants a dot) is named, not dropped in silence.
+TEST_F(UploadCommandTest, AFileTheMasksLeaveOutIsNamed) {
+  StartReceiver();
+  const std::string kept = File("notes.txt", "kept");
+  const std::string left = File("README", "left out");
+  int status = -1;
+  const std::string out = Run(
+      "--set Action=" + receiver_->BaseUrl() + "/u '" + kept + "' '" + left + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("'" + left + "' is not sent"), std::string::npos) << out;
+  EXPECT_EQ(out.find("'" + kept + "' is not sent"), std::string::npos) << out;
+  ASSERT_EQ(receiver_->Requests().size(), 1u);
+  EXPECT_EQ(receiver_->Requests()[0].Part("FileCount")->value, "1");
+}
+
+// A backslash is an ordinary character of a file name: the whole name goes, and a parser we
+// did not write reads it whole.
+TEST_F(UploadCommandTest, ABackslashInAFileNameIsSentWhole) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  testsupport::WebServer server;
+  ASSERT_TRUE(server.Started());
+  const std::string file = File("a\\b.txt", "slash");
+  int status = -1;
+  const std::string out = Run("--set UploadThumbnail1FitMode=0 --set Action=" +
+                                  server.Url("/store") + " '" + file + "'",
+                              &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find(R"("name": "SourceFile_1", "fileName": "a\\b.txt")"), std::string::npos)
+      << out;
+}
+
+// A login comes from --user; without its password it is asked on the terminal, without echo.
+// It never shows in what the command prints, and a refused one is not sent again and again.
+TEST_F(UploadCommandTest, UserGivesTheLoginAndAsksForThePasswordOnTheTerminal) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  testsupport::WebServer server;
+  ASSERT_TRUE(server.Started());
+  const std::string file = File("a.txt", "hello");
+  const std::string action = " --set UploadThumbnail1FitMode=0 --set Action=" +
+                             server.Url("/digest/store") + " '" + file + "'";
+  struct Case {
+    const char* label;
+    std::string out;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"in the argument", Run("--user user:secret" + action + " 2>&1", nullptr), "uploaded 1"},
+      {"none", Run(action + " 2>&1", nullptr), "give it with --user NAME"},
+      {"refused", Run("--user user:wrong" + action + " 2>&1", nullptr), "refused the login"},
+      {"asked", OnTerminal("--answer password: secret", "--user user" + action), "uploaded 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_NE(c.out.find(c.says), std::string::npos) << c.out;
+    EXPECT_EQ(c.out.find("secret"), std::string::npos) << c.out;
+  }
+  std::vector<std::string> schemes;
+  for (const auto& request : server.Log()) schemes.push_back(request.loginScheme);
+  // Three runs gave a login, each sent once.
+  EXPECT_EQ(std::count(schemes.begin(), schemes.end(), "Digest"), 3)
+      << ::testing::PrintToString(schemes);
+}
+
+// On a terminal the command shows one progress line, rewritten in place; not with --quiet,
+// --json or when standard error is not a terminal.
+TEST_F(UploadCommandTest, ATerminalShowsOneProgressLine) {
+  ReceiverOptions options;
+  options.delay = std::chrono::milliseconds(300);
+  StartReceiver(options);
+  const std::string file = File("a.txt", std::string(200000, 'x'));
+  const std::string arguments = "--set UploadThumbnail1FitMode=0 --set Action=" +
+                                receiver_->BaseUrl() + "/u '" + file + "'";
+  const std::string shown = OnTerminal("", arguments);
+  EXPECT_NE(shown.find("\r[####################] 100%  file 1/1  "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" sent"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("uploaded 1 file"), std::string::npos) << shown;
+  for (const std::string& quiet : {std::string("--quiet "), std::string("--json ")}) {
+    SCOPED_TRACE(quiet);
+    const std::string out = OnTerminal("", quiet + arguments);
+    EXPECT_EQ(out.find("\r["), std::string::npos) << out;
+  }
+  int status = -1;
+  const std::string piped = Run(arguments + " 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(piped.find("\r"), std::string::npos) << piped;
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "tests/pixova/support/ImageFiles.h"
 #include "tests/pixova/support/PictureCompare.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WebServer.h"
 #include "upload/ItemHolder.h"
+#include "upload/LoginQuestion.h"
 #include "upload/UploadController.h"
 #include "upload/testing/Receiver.h"
 
@@ -460,6 +462,130 @@ TEST_F(UploadSessionTest, StopDuringTheRetryWaitCancelsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
   EXPECT_EQ(receiver_->Requests().size(), 1u);
   EXPECT_EQ(messages_, std::vector<std::string>{"Upload is cancelled."});
+}
+
+// A refusal the server would give again (a 4xx) is not sent again; 408 and 429 ask to come
+// back later, and a server's own failure may pass.
+TEST_F(UploadSessionTest, OnlyFailuresThatMayPassAreSentAgain) {
+  Set(u"AutoRecoverMaxTriesCount", 3);
+  AddFile("a.txt", "abc");
+  const std::pair<int, std::size_t> cases[] = {{413, 1}, {404, 1}, {401, 1}, {408, 2},
+                                               {429, 2}, {500, 2}, {503, 2}};
+  for (const auto& [status, requests] : cases) {
+    SCOPED_TRACE(status);
+    ReceiverOptions options;
+    options.dir = temp_ / ("received-" + std::to_string(status));
+    options.failCount = 1;
+    options.failStatus = status;
+    receiver_ = std::make_unique<Receiver>(options);
+    receiver_->Start();
+    Set(u"Action", com::Utf8ToUtf16(receiver_->BaseUrl() + "/upload"));
+    events_.clear();
+    messages_.clear();
+    // A completed session took the file out of the list.
+    items_[0]->SetChecked(true);
+    SendAndWait();
+    EXPECT_EQ(receiver_->Requests().size(), requests);
+    if (requests == 1) {
+      EXPECT_EQ(events_.back().status, "ERROR");
+      EXPECT_EQ(events_.back().value, 11);
+      EXPECT_TRUE(EventsOf("WAITING").empty());
+    } else {
+      EXPECT_EQ(events_.back().status, "COMPLETE");
+    }
+  }
+}
+
+// Every attempt of a package carries one Idempotency-Key, the same on its retries and new
+// for the next package, made of the package guid and index.
+TEST_F(UploadSessionTest, ARetryCarriesItsPackagesIdempotencyKey) {
+  ReceiverOptions options;
+  options.failCount = 1;
+  StartReceiver(options);
+  Set(u"FilesPerOnePackageCount", 2);
+  Set(u"AutoRecoverMaxTriesCount", 2);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) AddFile(name, name);
+  SendAndWait();
+  ASSERT_EQ(events_.back().status, "COMPLETE");
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const std::string guid = requests[0].Part("PackageGuid")->value;
+  EXPECT_EQ(requests[0].Header("idempotency-key"), "\"" + guid + "-0\"");
+  EXPECT_EQ(requests[1].Header("idempotency-key"), "\"" + guid + "-0\"");
+  EXPECT_EQ(requests[2].Header("idempotency-key"), "\"" + guid + "-1\"");
+}
+
+// A 503 or 429 that says when to come back sets a wait longer than AutoRecoverTimeOut,
+// counted down as usual, and never more than ten minutes.
+TEST_F(UploadSessionTest, RetryAfterSetsTheWaitUpToTenMinutes) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  testsupport::WebServer server;
+  ASSERT_TRUE(server.Started());
+  Set(u"AutoRecoverMaxTriesCount", 2);
+  Set(u"AutoRecoverTimeOut", 1000);
+  AddFile("a.txt", "abc");
+  Set(u"Action", com::Utf8ToUtf16(server.Url("/busy/1/2/store")));
+  SendAndWait();
+  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
+  std::vector<std::pair<std::int64_t, std::int64_t>> waiting;
+  for (const auto& event : EventsOf("WAITING")) waiting.emplace_back(event.valueMax, event.value);
+  EXPECT_EQ(waiting, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                         {0, 2000}, {1000, 2000}, {2000, 2000}}));
+  EXPECT_EQ(server.Log().size(), 2u);
+
+  // An hour is cut to ten minutes; the visitor need not wait it out.
+  events_.clear();
+  items_[0]->SetChecked(true);
+  Set(u"Action", com::Utf8ToUtf16(server.Url("/busy/1/3600/store")));
+  onEvent_ = [&](const ProgressEvent& event) {
+    if (event.status == "WAITING") controller_.Stop();
+  };
+  SendAndWait();
+  const auto capped = EventsOf("WAITING");
+  ASSERT_FALSE(capped.empty());
+  EXPECT_EQ(capped[0].value, 600000);
+  EXPECT_EQ(events_.back().status, "CANCEL");
+}
+
+// A server that wants a login asks the visitor once per session: the next package goes with
+// it from the start. Cancel leaves the refusal as the outcome, not retried.
+TEST_F(UploadSessionTest, ALoginIsAskedOnceAndCancelFailsThePackage) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  testsupport::WebServer server;
+  ASSERT_TRUE(server.Started());
+  std::vector<LoginPrompt> prompts;
+  std::optional<net::Credentials> answer = net::Credentials("user", "secret");
+  host_.onLogin = [&](const LoginPrompt& prompt) {
+    prompts.push_back(prompt);
+    return answer;
+  };
+  Set(u"FilesPerOnePackageCount", 1);
+  Set(u"AutoRecoverMaxTriesCount", 3);
+  AddFile("a.txt", "first");
+  AddFile("b.txt", "second");
+  Set(u"Action", com::Utf8ToUtf16(server.Url("/basic/store")));
+  SendAndWait();
+  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_FALSE(prompts[0].proxy);
+  EXPECT_EQ(com::Utf16ToUtf8(prompts[0].site), "http://127.0.0.1:" + std::to_string(server.Port()));
+  EXPECT_EQ(com::Utf16ToUtf8(prompts[0].realm), "uploads");
+  std::vector<std::string> schemes;
+  for (const auto& request : server.Log()) schemes.push_back(request.loginScheme);
+  EXPECT_EQ(schemes, (std::vector<std::string>{"-", "Basic", "Basic"}));
+  // Nothing of the login reaches the page.
+  for (const auto& event : events_) EXPECT_EQ(event.statusText.find("secret"), std::string::npos);
+
+  events_.clear();
+  prompts.clear();
+  answer.reset();
+  for (auto& item : items_) item->SetChecked(true);
+  SendAndWait();
+  EXPECT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(events_.back().status, "ERROR");
+  EXPECT_EQ(events_.back().value, 11);
+  EXPECT_EQ(events_.back().statusText, "login please");
+  EXPECT_TRUE(EventsOf("WAITING").empty());
 }
 
 TEST_F(UploadSessionTest, StopRightAfterSendCancelsBeforeAnythingIsSent) {

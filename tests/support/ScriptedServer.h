@@ -17,11 +17,15 @@ struct AnswerEnd {
   std::chrono::milliseconds hold{0};  // the connection stays open this long after the answer
   std::string endlessTail;            // sent again and again until the client goes
   bool reset = false;                 // the connection is reset instead of closed
+  // The answer goes as soon as the request's header block is in, and the body is never read.
+  bool beforeBody = false;
+  // The answer goes a byte at a time with this pause after each; 0 sends it at once.
+  std::chrono::milliseconds trickle{0};
 };
 
-// Accepts one connection on 127.0.0.1, reads one request with its body, then writes
-// `answer` as it is and closes, after holding the connection open for `hold` when asked;
-// an empty answer closes without a word.
+// Accepts one connection on 127.0.0.1, reads one request with its body (or its header block
+// alone), then writes `answer` as it is (at once, or a byte at a time) and closes, after
+// holding the connection open for `hold` when asked; an empty answer closes without a word.
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::string answer,
@@ -42,7 +46,7 @@ class ScriptedServer {
     std::vector<char> buffer(65536);
     std::string request;
     std::size_t need = std::string::npos;
-    while (need == std::string::npos || request.size() < need) {
+    while (need == std::string::npos || (request.size() < need && !end_.beforeBody)) {
       const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
       if (n <= 0) break;
       request.append(buffer.data(), static_cast<std::size_t>(n));
@@ -52,7 +56,14 @@ class ScriptedServer {
         need = end + 4 + (at == std::string::npos ? 0 : std::stoull(request.substr(at + 16)));
       }
     }
-    if (!answer_.empty()) ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+    if (end_.trickle.count() > 0) {
+      for (const char c : answer_) {
+        if (::send(client, &c, 1, MSG_NOSIGNAL) != 1) break;
+        std::this_thread::sleep_for(end_.trickle);
+      }
+    } else if (!answer_.empty()) {
+      ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+    }
     if (!end_.endlessTail.empty()) {
       while (::send(client, end_.endlessTail.data(), end_.endlessTail.size(), MSG_NOSIGNAL) > 0) {
       }

@@ -14,7 +14,7 @@ namespace {
 class Sender final : public net::RequestEvents {
  public:
   explicit Sender(std::string contentType) : contentType_(std::move(contentType)) {}
-  std::vector<std::string> OnBeginningTransaction() override {
+  std::vector<std::string> OnBeginningTransaction(const net::Transaction&) override {
     return {"Content-Type: " + contentType_};
   }
 
@@ -79,6 +79,46 @@ TEST(ReceiverTest, StoresWellFormedMultipartBodiesAndRefusesOthers) {
     EXPECT_NE(testsupport::ReadFile(requests[i].folder / "request.json").find("\"status\": 400"),
               std::string::npos);
   }
+}
+
+// A long text part goes to a file of its own as a file's data does: what the receiver keeps
+// of each request stays small however long the texts it is sent.
+TEST(ReceiverTest, LongTextPartsGoToDiskAndShortOnesStayInline) {
+  testsupport::TempFolder folder;
+  upload::testing::ReceiverOptions options;
+  options.dir = folder / "received";
+  upload::testing::Receiver receiver(options);
+  receiver.Start();
+  const std::string long_text(4 << 20, 't');
+  const std::string at_bound(upload::testing::ReceivedPart::kKeptValueBytes, 'b');
+  const std::string body = "--B\r\nContent-Disposition: form-data; name=\"Long\"\r\n\r\n" +
+                           long_text +
+                           "\r\n--B\r\nContent-Disposition: form-data; name=\"Bound\"\r\n\r\n" +
+                           at_bound +
+                           "\r\n--B\r\nContent-Disposition: form-data; name=\"Short\"\r\n\r\nhi"
+                           "\r\n--B--\r\n";
+  ASSERT_EQ(Post(receiver, "multipart/form-data; boundary=B", body), 200);
+  const auto requests = receiver.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const upload::testing::ReceivedRequest& stored = requests[0];
+  const upload::testing::ReceivedPart* part = stored.Part("Long");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->size, long_text.size());
+  EXPECT_TRUE(part->value.empty());
+  ASSERT_FALSE(part->valueFile.empty());
+  EXPECT_EQ(testsupport::ReadFile(stored.folder / part->valueFile), long_text);
+  EXPECT_EQ(stored.Part("Bound")->value, at_bound);
+  EXPECT_TRUE(stored.Part("Bound")->valueFile.empty());
+  EXPECT_EQ(stored.Part("Short")->value, "hi");
+  const std::string fields = testsupport::ReadFile(stored.folder / "fields.json");
+  EXPECT_NE(fields.find("\"name\": \"Long\", \"fileName\": \"\", \"contentType\": \"\", \"size\": " +
+                        std::to_string(long_text.size()) + ", \"valueFile\": \"" +
+                        part->valueFile + "\""),
+            std::string::npos)
+      << fields.substr(0, 400);
+  EXPECT_NE(fields.find("\"name\": \"Short\", \"fileName\": \"\", \"contentType\": \"\", "
+                        "\"size\": 2, \"value\": \"hi\""),
+            std::string::npos);
 }
 
 }  // namespace

@@ -191,3 +191,67 @@ TEST(ServerAnswerTimeOutTest, SilenceBeforeAnyStatusIsTheTimeOut) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A server that says 200 before it has read the body, then goes or stops reading, never had
+// the files: the package fails instead of being reported complete.
+TEST(ServerAnswerEarlyTest, A200BeforeTheWholeBodyFailsThePackage) {
+  struct Case {
+    const char* label;
+    testsupport::AnswerEnd end;
+    std::uint32_t timeOutMs;
+    com::HRESULT code;
+  };
+  const Case cases[] = {
+      {"then closes", testsupport::AnswerEnd{.beforeBody = true}, 0, net::INET_E_DOWNLOAD_FAILURE},
+      {"then stops reading", testsupport::AnswerEnd{.hold = 1500ms, .beforeBody = true}, 300,
+       upload::kErrorTimeOut},
+  };
+  testsupport::TempFolder folder;
+  testsupport::ScopedTmpDir tmp(folder.Path());
+  // Larger than what the sockets' buffers take in without the server reading.
+  const auto file = folder / "large.bin";
+  testsupport::WriteFile(file, std::string(32 << 20, 'f'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testsupport::ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nthanks", c.end);
+    Outcome outcome;
+    auto uploader = upload::Uploader::CreateUploader();
+    uploader->SetCallback(&outcome);
+    upload::UploaderSettings settings;
+    settings.timeOutMs = c.timeOutMs;
+    uploader->Configure(settings);
+    uploader->AddStringValue(u"a", u"1", nullptr);
+    uploader->AddFile(u"SourceFile_1", com::Utf8ToUtf16(file.string()), u"");
+    EXPECT_ANY_THROW(uploader->Upload(com::Utf8ToUtf16(server.Url("/up"))));
+    EXPECT_EQ(outcome.sentCalls, 0);
+    EXPECT_EQ(outcome.errorCalls, 1);
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.code, c.code);
+  }
+}
+
+// An answer trickled a byte at a time is bounded by the time-out as silence is.
+TEST(ServerAnswerTimeOutTest, AnAnswerTrickledAByteAtATimeEndsWithTheTimeOut) {
+  testsupport::TempFolder folder;
+  testsupport::ScopedTmpDir tmp(folder.Path());
+  testsupport::ScriptedServer server(
+      "HTTP/1.1 500 Slow\r\nContent-Length: 40\r\n\r\n" + std::string(40, 's'),
+      testsupport::AnswerEnd{.trickle = 25ms});
+  Outcome outcome;
+  auto uploader = upload::Uploader::CreateUploader();
+  uploader->SetCallback(&outcome);
+  upload::UploaderSettings settings;
+  settings.timeOutMs = 300;
+  uploader->Configure(settings);
+  uploader->AddStringValue(u"a", u"1", nullptr);
+  EXPECT_ANY_THROW(uploader->Upload(com::Utf8ToUtf16(server.Url("/up"))));
+  EXPECT_EQ(outcome.errorCalls, 1);
+  // Had every byte counted, the whole answer would have come and failed with its status.
+  EXPECT_EQ(outcome.code, upload::kErrorTimeOut);
+}
+
+}  // namespace

@@ -1,8 +1,13 @@
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <set>
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/WindowFixture.h"
+#include "tests/support/WebServer.h"
+#include "ui/LoginDialog.h"
 #include "ui/StatusPane.h"
 #include "ui/UploadProgressDialog.h"
 #include "upload/UploadTempFolder.h"
@@ -209,6 +214,44 @@ TEST_F(UploadWindowTest, AServerErrorClosesTheDialogAfterItsMessage) {
   // The files stay chosen for another try.
   EXPECT_EQ(control_->UploadList().Items().size(), 2u);
   EXPECT_TRUE(Button(Child::SendButton)->isEnabled());
+}
+
+// A server that wants a login asks for it in a dialog over the progress dialog, the password
+// hidden; the request goes again with what the visitor typed. Cancel leaves the refusal as
+// the outcome and the files chosen.
+TEST_F(UploadWindowTest, ALoginIsAskedInADialogOverTheUpload) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  testsupport::WebServer server;
+  ASSERT_TRUE(server.Started());
+  Put(u"Action", com::Variant(com::Utf8ToUtf16(server.Url("/basic/store"))));
+  OpenWithFiles();
+  bool hidden = false;
+  QWidget* owner = nullptr;
+  QString explanation;
+  WhenShown<ui::LoginDialog>([&](ui::LoginDialog& dialog) {
+    hidden = dialog.Password().echoMode() == QLineEdit::Password;
+    owner = dialog.parentWidget();
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) explanation += label->text();
+    QTest::keyClicks(&dialog.UserName(), "user");
+    QTest::keyClicks(&dialog.Password(), "secret");
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  EXPECT_EQ(SendAndWait(), "COMPLETE");
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ(owner, seen_.dialog);
+  EXPECT_TRUE(explanation.contains(QString::fromStdString(server.Url(""))))
+      << explanation.toStdString();
+  EXPECT_TRUE(explanation.contains(QStringLiteral("uploads"))) << explanation.toStdString();
+  std::vector<std::string> schemes;
+  for (const auto& request : server.Log()) schemes.push_back(request.loginScheme);
+  EXPECT_EQ(schemes, (std::vector<std::string>{"-", "Basic"}));
+
+  boxes_.clear();
+  WhenShown<ui::LoginDialog>([](ui::LoginDialog& dialog) { dialog.reject(); });
+  EXPECT_EQ(SendAndWait(), "ERROR");
+  EXPECT_EQ(EventsOf(EventId::Progress).back().args[3], "11");
+  EXPECT_EQ(server.Log().size(), 3u);
+  EXPECT_EQ(control_->UploadList().Items().size(), 2u);
 }
 
 TEST_F(UploadWindowTest, DialogLayoutFollowsItsTemplateAndResizesOnlyInWidth) {

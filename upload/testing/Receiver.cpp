@@ -19,18 +19,16 @@ namespace {
 
 using text::JsonString;
 
-// Text parts larger than this are counted but not kept in memory.
-constexpr std::size_t kMaxKeptValue = 1 << 20;
-
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
-// The file name a part's file is stored under: its last path component, never a path.
+// The file name a part's file is stored under: its last path component, never a path. A
+// backslash is an ordinary character of a name here.
 std::string StoredName(std::size_t index, const std::string& fileName) {
-  std::string base = fileName.substr(fileName.find_last_of("/\\") + 1);
+  std::string base = fileName.substr(fileName.find_last_of('/') + 1);
   std::replace_if(
       base.begin(), base.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }, '_');
   if (base.empty() || base == "." || base == "..") base = "file";
@@ -77,7 +75,9 @@ void WriteRecord(const ReceivedRequest& request, const std::string& method) {
     fields << "  {\"name\": " << JsonString(part.name)
            << ", \"fileName\": " << JsonString(part.fileName)
            << ", \"contentType\": " << JsonString(part.contentType) << ", \"size\": " << part.size;
-    if (part.storedFile.empty()) {
+    if (!part.valueFile.empty()) {
+      fields << ", \"valueFile\": " << JsonString(part.valueFile);
+    } else if (part.storedFile.empty()) {
       fields << ", \"value\": " << JsonString(DecodeValue(part.value, CharsetOf(part.contentType)));
     } else {
       fields << ", \"file\": " << JsonString(part.storedFile);
@@ -227,9 +227,20 @@ class Receiver::Handler {
           [&](const char* data, std::size_t length) {
             ReceivedPart& part = record.parts.back();
             part.size += length;
-            if (!part.storedFile.empty()) return file.Write(data, length);
-            if (part.value.size() < kMaxKeptValue) part.value.append(data, length);
-            return true;
+            if (!part.storedFile.empty() || !part.valueFile.empty()) {
+              return file.Write(data, length);
+            }
+            if (part.value.size() + length <= ReceivedPart::kKeptValueBytes) {
+              part.value.append(data, length);
+              return true;
+            }
+            // Too long to keep: the text goes to a file as a file part's data does, and its
+            // memory is given back.
+            part.valueFile = StoredName(record.parts.size(), part.name + ".txt");
+            if (!file.Open(record.folder / part.valueFile)) return false;
+            const bool written = file.Write(part.value.data(), part.value.size());
+            std::string().swap(part.value);
+            return written && file.Write(data, length);
           });
       ok = boundary &&
            ReadRawBody(

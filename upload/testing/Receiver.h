@@ -30,8 +30,12 @@ struct ReceivedPart {
   std::string fileName;
   std::string contentType;
   std::uint64_t size = 0;
-  std::string value;       // the bytes of a text part (file parts are stored on disk)
+  // The bytes of a text part up to kKeptValueBytes; a longer one goes to valueFile instead.
+  std::string value;
+  std::string valueFile;   // a long text part's file in the request's folder
   std::string storedFile;  // a file part's file in the request's folder
+
+  static constexpr std::size_t kKeptValueBytes = 64 << 10;
 };
 
 struct ReceivedRequest {
@@ -49,7 +53,8 @@ struct ReceivedRequest {
 // A multipart/form-data receiving server on 127.0.0.1. Every request is stored under the
 // folder as a numbered folder (1, 2, ..., after the numbers an earlier run left there)
 // holding fields.json, request.json and the files;
-// file parts are streamed to disk, so bodies of any size need bounded memory.
+// file parts and long text parts are streamed to disk, so bodies of any size need bounded
+// memory, and what is kept of each request is small.
 class Receiver final {
  public:
   explicit Receiver(ReceiverOptions options);

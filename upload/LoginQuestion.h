@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/net/RequestEvents.h"
+
+namespace upload {
+
+// What the visitor is asked when a server or a proxy wants a login.
+struct LoginPrompt {
+  bool proxy = false;
+  std::u16string site;   // scheme, host and port of the server that asked; empty for a proxy
+  std::u16string realm;  // as the server names it; may be empty
+  bool refused = false;  // the last name and password were not accepted
+};
+
+// A login asked of the window thread by the upload worker, which waits for the answer. The
+// worker and the notice that carries the question share it; an answer that never comes
+// (the control went) leaves the worker waiting only until its session is stopped.
+class LoginQuestion final {
+ public:
+  explicit LoginQuestion(LoginPrompt prompt) : prompt_(std::move(prompt)) {}
+
+  const LoginPrompt& Prompt() const { return prompt_; }
+
+  // Window thread: the visitor's answer; nothing when they cancelled.
+  void Answer(std::optional<net::Credentials> credentials);
+  // Worker: waits for the answer, asking `stopped` every few milliseconds; nothing when the
+  // visitor cancelled or `stopped` said so first.
+  std::optional<net::Credentials> Wait(const std::function<bool()>& stopped);
+
+ private:
+  const LoginPrompt prompt_;
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  bool has_answer_ = false;
+  std::optional<net::Credentials> answer_;
+};
+
+}  // namespace upload
