@@ -17,11 +17,11 @@ QString Explanation(const upload::LoginPrompt& prompt) {
                      ? LoginDialog::tr("The proxy server asks for a user name and password.")
                      : LoginDialog::tr("The server %1 asks for a user name and password.")
                            .arg(QString::fromStdU16String(prompt.site).toHtmlEscaped());
-  if (!realm.isEmpty()) text += QStringLiteral("<br>") + LoginDialog::tr("The site says: %1").arg(realm);
+  if (!realm.isEmpty())
+    text += QStringLiteral("<br>") + LoginDialog::tr("The site says: %1").arg(realm);
   if (prompt.refused) {
     text += QStringLiteral("<br><b>") +
-            LoginDialog::tr("The user name or password was not accepted.") +
-            QStringLiteral("</b>");
+            LoginDialog::tr("The user name or password was not accepted.") + QStringLiteral("</b>");
   }
   return text;
 }

@@ -104,10 +104,10 @@ void HttpUploader::Upload(std::u16string_view address) {
   if (!url.IsHttp()) Fail(kErrorProtocol, u"Only HTTP and HTTPS protocols are supported.");
   if (url.Host().empty()) Fail(kErrorBadAddress, u"Server name can't be an empty string.");
 
-  UploadBindCallback bind({body_->Boundary(), com::Utf16ToUtf8(settings_.acceptText),
-                           com::Utf16ToUtf8(settings_.pageAddress),
-                           com::Utf16ToUtf8(settings_.idempotencyKey)},
-                          callback_);
+  UploadBindCallback bind(
+      {body_->Boundary(), com::Utf16ToUtf8(settings_.acceptText),
+       com::Utf16ToUtf8(settings_.pageAddress), com::Utf16ToUtf8(settings_.idempotencyKey)},
+      callback_);
   net::PostOptions options;
   options.url = url.Text();
   options.body = body_.Get();

@@ -147,7 +147,8 @@ com::ComPtr<com::IStream> ItemHolder::OpenContents() const {
   // Read to its end, not to its size: the files of /proc and /sys say they are empty and
   // have content all the same. One that goes on past the limit cannot be sent whole.
   constexpr std::size_t kPastLimit = static_cast<std::size_t>(kReadWholeLimit) + 1;
-  std::vector<std::uint8_t> bytes(std::max<std::size_t>(static_cast<std::size_t>(stat.size) + 1, 4096));
+  std::vector<std::uint8_t> bytes(
+      std::max<std::size_t>(static_cast<std::size_t>(stat.size) + 1, 4096));
   std::size_t got = 0;
   while (got < kPastLimit) {
     if (got == bytes.size()) bytes.resize(std::min(bytes.size() * 2, kPastLimit));

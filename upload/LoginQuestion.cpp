@@ -1,5 +1,7 @@
 #include "upload/LoginQuestion.h"
 
+#include <utility>
+
 namespace upload {
 
 namespace {

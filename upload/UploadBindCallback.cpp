@@ -64,7 +64,8 @@ com::HRESULT UploadBindCallback::Complete(com::HRESULT requestResult, bool timed
   }
   if (timedOut) code = kErrorTimeOut;
   // The server said 200 before it had the whole body and then went: the files never arrived.
-  if (code == com::S_OK) code = status_code_ == 200 ? net::INET_E_DOWNLOAD_FAILURE : kErrorHttpStatus;
+  if (code == com::S_OK)
+    code = status_code_ == 200 ? net::INET_E_DOWNLOAD_FAILURE : kErrorHttpStatus;
   if (callback_) callback_->OnError(status_code_, response_headers_, response_body_, code);
   return code;
 }

@@ -174,8 +174,8 @@ bool UploadManager::WaitBeforeRetry() {
   // A server that said when to come back is not asked sooner, within reason.
   const auto asked = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::min<std::chrono::seconds>(std::exchange(retry_after_, {}), kLongestRetryAfter));
-  const std::int32_t timeout = std::max({input_.settings.autoRecoverTimeOutMs, 0,
-                                         static_cast<std::int32_t>(asked.count())});
+  const std::int32_t timeout =
+      std::max({input_.settings.autoRecoverTimeOutMs, 0, static_cast<std::int32_t>(asked.count())});
   const std::int32_t whole_seconds = timeout / 1000;
   std::int32_t second = 0;
   for (; second < whole_seconds; ++second) {
@@ -213,10 +213,9 @@ void UploadManager::SendNextUploadBlock() {
   settings.cookie = input_.cookie;
   settings.pageAddress = input_.pageAddress;
   // One key per package, the same on each of its attempts.
-  settings.idempotencyKey = u"\"" + package_guid_ + u"-" +
-                            com::Utf8ToUtf16(std::to_string(package_index_)) + u"\"";
-  const std::u16string& target =
-      input_.targets.empty() ? std::u16string() : input_.targets.front();
+  settings.idempotencyKey =
+      u"\"" + package_guid_ + u"-" + com::Utf8ToUtf16(std::to_string(package_index_)) + u"\"";
+  const std::u16string& target = input_.targets.empty() ? std::u16string() : input_.targets.front();
   const std::string site = net::Url::Resolve(com::Utf16ToUtf8(target)).Origin();
   if (const net::Credentials* login = LoginFor(false, site)) settings.credentials = *login;
   if (const net::Credentials* login = LoginFor(true, {})) settings.proxyCredentials = *login;
@@ -338,10 +337,10 @@ const net::Credentials* UploadManager::LoginFor(bool proxy, std::string_view sit
   return nullptr;
 }
 
-std::optional<net::Credentials> UploadManager::GetCredentials(
-    const net::AuthChallenge& challenge) {
+std::optional<net::Credentials> UploadManager::GetCredentials(const net::AuthChallenge& challenge) {
   // A proxy is one for the whole session; a server's login belongs to its site and realm.
-  const std::string site = challenge.proxy ? std::string() : net::Url::Resolve(challenge.url).Origin();
+  const std::string site =
+      challenge.proxy ? std::string() : net::Url::Resolve(challenge.url).Origin();
   const auto known = std::find_if(logins_.begin(), logins_.end(), [&](const Login& login) {
     return login.proxy == challenge.proxy && login.site == site && login.realm == challenge.realm;
   });

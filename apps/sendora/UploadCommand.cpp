@@ -80,7 +80,6 @@ const char* KindOf(const struct stat& info) {
   return "not a regular file";
 }
 
-
 std::string JsonString(std::u16string_view text) {
   return text::JsonString(com::Utf16ToUtf8(text));
 }
@@ -259,15 +258,17 @@ int RunUpload(std::span<const std::string_view> args) {
     const char* option = prompt.proxy ? "--proxy-user" : "--user";
     if (bar) bar->Clear();
     if (!given) {
-      std::fprintf(stderr, "sendora upload: %s asks for a login; give it with %s NAME\n",
-                   prompt.proxy ? "the proxy" : text::TerminalSafe(com::Utf16ToUtf8(prompt.site)).c_str(),
-                   option);
+      std::fprintf(
+          stderr, "sendora upload: %s asks for a login; give it with %s NAME\n",
+          prompt.proxy ? "the proxy" : text::TerminalSafe(com::Utf16ToUtf8(prompt.site)).c_str(),
+          option);
       return std::nullopt;
     }
     if (prompt.refused) {
-      std::fprintf(stderr, "sendora upload: %s refused the login of %s\n",
-                   prompt.proxy ? "the proxy" : text::TerminalSafe(com::Utf16ToUtf8(prompt.site)).c_str(),
-                   option);
+      std::fprintf(
+          stderr, "sendora upload: %s refused the login of %s\n",
+          prompt.proxy ? "the proxy" : text::TerminalSafe(com::Utf16ToUtf8(prompt.site)).c_str(),
+          option);
       return std::nullopt;
     }
     return given;

@@ -1,6 +1,10 @@
 #include "platform/net/Request.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -47,10 +51,20 @@ constexpr long kKeepAliveIdleSeconds = 60;
 constexpr long kKeepAliveIntervalSeconds = 20;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](unsigned char a, unsigned char b) {
-           return std::tolower(a) == std::tolower(b);
-         });
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                    [](unsigned char a, unsigned char b) {
+                                                      return std::tolower(a) == std::tolower(b);
+                                                    });
+}
+
+// How long `socket` has carried no data either way, as the kernel counts it; nothing without
+// a connection.
+std::optional<std::chrono::milliseconds> QuietFor(int socket) {
+  if (socket < 0) return std::nullopt;
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return std::nullopt;
+  return std::chrono::milliseconds(std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent));
 }
 
 bool IsFollowedRedirect(std::int32_t status) {
@@ -89,12 +103,15 @@ Challenge ParseChallenge(std::string_view headers, bool proxy) {
     line.remove_prefix(name.size());
     // Each challenge starts with its scheme: at the start, or after a comma.
     for (std::size_t token = 0; token < line.size();) {
-      while (token < line.size() && (line[token] == ' ' || line[token] == '\t' || line[token] == ','))
+      while (token < line.size() &&
+             (line[token] == ' ' || line[token] == '\t' || line[token] == ','))
         ++token;
       const std::string_view rest = line.substr(token);
-      if (StartsWithNoCase(rest, "basic") && (rest.size() == 5 || rest[5] == ' ' || rest[5] == '\r'))
+      if (StartsWithNoCase(rest, "basic") &&
+          (rest.size() == 5 || rest[5] == ' ' || rest[5] == '\r'))
         challenge.schemes |= CURLAUTH_BASIC;
-      if (StartsWithNoCase(rest, "digest") && (rest.size() == 6 || rest[6] == ' ' || rest[6] == '\r'))
+      if (StartsWithNoCase(rest, "digest") &&
+          (rest.size() == 6 || rest[6] == ' ' || rest[6] == '\r'))
         challenge.schemes |= CURLAUTH_DIGEST;
       const std::size_t comma = line.find(',', token);
       token = comma == std::string_view::npos ? line.size() : comma + 1;
@@ -186,6 +203,9 @@ struct Request::Transfer {
   curl_off_t lastSent = 0;
   curl_off_t lastReceived = 0;
 
+  // The connection's socket while libcurl has one open, else -1.
+  int socket = -1;
+
   std::string headerBlock;
   std::int32_t blockStatus = 0;
   // The last complete answer of the request under way: its status and header block.
@@ -260,6 +280,17 @@ struct Request::Transfer {
   bool Rewind(std::uint64_t offset) {
     return com::Succeeded(options.body->Seek(static_cast<std::int64_t>(bodyStart + offset),
                                              com::SeekOrigin::Begin, nullptr));
+  }
+
+  static int SocketOpened(void* self, curl_socket_t socket, curlsocktype) {
+    static_cast<Transfer*>(self)->socket = socket;
+    return CURL_SOCKOPT_OK;
+  }
+
+  static int CloseSocket(void* self, curl_socket_t socket) {
+    auto& t = *static_cast<Transfer*>(self);
+    if (t.socket == socket) t.socket = -1;
+    return ::close(socket);
   }
 
   // A count other than size * count makes libcurl end the transfer with an error.
@@ -369,6 +400,10 @@ com::HRESULT Request::Post(const PostOptions& options) {
   curl_easy_setopt(e, CURLOPT_READDATA, &transfer);
   curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Transfer::SeekBody);
   curl_easy_setopt(e, CURLOPT_SEEKDATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Transfer::SocketOpened);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::CloseSocket);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &transfer);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::Header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::Write);
@@ -423,7 +458,8 @@ com::HRESULT Request::Post(const PostOptions& options) {
     const bool answerLogin = login && here.SameOrigin(loginOrigin);
     // With one scheme libcurl answers at once (Basic) or after a bodiless probe (Digest); with
     // both it would send the body once more without the login to learn which.
-    curl_easy_setopt(e, CURLOPT_HTTPAUTH, answerLogin ? CurlSchemes(login->scheme) : CURLAUTH_BASIC);
+    curl_easy_setopt(e, CURLOPT_HTTPAUTH,
+                     answerLogin ? CurlSchemes(login->scheme) : CURLAUTH_BASIC);
     curl_easy_setopt(e, CURLOPT_USERNAME, answerLogin ? login->userName.c_str() : nullptr);
     curl_easy_setopt(e, CURLOPT_PASSWORD, answerLogin ? login->password.c_str() : nullptr);
     if (proxyLogin) {
@@ -520,7 +556,7 @@ com::HRESULT Request::Post(const PostOptions& options) {
 }
 
 Request::Performed Request::Perform(void* multiHandle, void* easyHandle, Transfer& transfer,
-                           const PostOptions& options) {
+                                    const PostOptions& options) {
   auto* multi = static_cast<CURLM*>(multiHandle);
   auto* e = static_cast<CURL*>(easyHandle);
   Performed performed;
@@ -544,8 +580,8 @@ Request::Performed Request::Perform(void* multiHandle, void* easyHandle, Transfe
     const auto now = Clock::now();
     std::chrono::milliseconds left;
     if (options.inactivityTimeout.count() > 0) {
-      left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          options.inactivityTimeout - (now - transfer.lastProgress));
+      left = std::chrono::duration_cast<std::chrono::milliseconds>(options.inactivityTimeout -
+                                                                   (now - transfer.lastProgress));
       if (left.count() <= 0) {
         timed_out_ = true;
         performed.stopped = true;
@@ -553,9 +589,15 @@ Request::Performed Request::Perform(void* multiHandle, void* easyHandle, Transfe
         break;
       }
     } else {
-      left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          options.deadConnectionLimit - (now - transfer.lastByte));
+      left = std::chrono::duration_cast<std::chrono::milliseconds>(options.deadConnectionLimit -
+                                                                   (now - transfer.lastByte));
+      // Our callbacks see whole header lines only; the connection itself knows of every byte.
       if (left.count() <= 0) {
+        if (const auto quiet = QuietFor(transfer.socket);
+            quiet && *quiet < options.deadConnectionLimit) {
+          transfer.lastByte = now - *quiet;
+          continue;
+        }
         performed.stopped = true;
         performed.stopResult = INET_E_CONNECTION_TIMEOUT;
         break;

@@ -88,8 +88,9 @@ Url Url::Resolve(std::string_view address, std::string_view base) {
 bool Url::SameOrigin(const Url& other) const {
   // Host names compare without regard to case.
   return Valid() && other.Valid() && scheme_ == other.scheme_ && port_ == other.port_ &&
-         std::equal(host_.begin(), host_.end(), other.host_.begin(), other.host_.end(),
-                    [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+         std::equal(
+             host_.begin(), host_.end(), other.host_.begin(), other.host_.end(),
+             [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 std::string Url::Origin() const {

@@ -240,7 +240,7 @@ TEST_F(RequestTest, WithoutATimeOutOnlyAConnectionWithoutAnyByteIsGivenUp) {
   {
     SCOPED_TRACE("trickling");
     testsupport::ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nslow",
-                                       testsupport::AnswerEnd{.trickle = 40ms});
+                                       testsupport::AnswerEnd::Trickled(40ms));
     Recorder events;
     net::Request request(events);
     net::PostOptions options = Options("waiting");

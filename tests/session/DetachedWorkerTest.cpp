@@ -52,6 +52,7 @@ class RetiringControl final : public UploadControl {
   void SetBusyState(BusyState) override {}
   void OnItemUploaded(ItemHolder&) override {}
   void ShowMessage(std::u16string_view) override {}
+  std::optional<net::Credentials> AskLogin(const LoginPrompt&) override { return std::nullopt; }
   HostPage* GetHostPage() override { return nullptr; }
   UploadProgressView* GetProgressView() override { return nullptr; }
   dispatch::Dispatcher& GetWindowDispatcher() override {

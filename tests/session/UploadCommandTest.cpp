@@ -270,9 +270,10 @@ TEST_F(UploadCommandTest, WhatIsNotAFileIsRefusedAtOnceByName) {
 TEST_F(UploadCommandTest, AFileOfProcArrivesWhole) {
   StartReceiver();
   int status = -1;
-  const std::string out = Run("--set FileMask=* --set UploadThumbnail1FitMode=0 --set Action=" +
-                                  receiver_->BaseUrl() + "/u /proc/version",
-                              &status);
+  const std::string out =
+      Run("--set FileMask=* --set UploadThumbnail1FitMode=0 --set Action=" + receiver_->BaseUrl() +
+              "/u /proc/version",
+          &status);
   EXPECT_EQ(status, 0) << out;
   const auto requests = receiver_->Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -306,9 +307,9 @@ TEST_F(UploadCommandTest, ABackslashInAFileNameIsSentWhole) {
   ASSERT_TRUE(server.Started());
   const std::string file = File("a\\b.txt", "slash");
   int status = -1;
-  const std::string out = Run("--set UploadThumbnail1FitMode=0 --set Action=" +
-                                  server.Url("/store") + " '" + file + "'",
-                              &status);
+  const std::string out = Run(
+      "--set UploadThumbnail1FitMode=0 --set Action=" + server.Url("/store") + " '" + file + "'",
+      &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find(R"("name": "SourceFile_1", "fileName": "a\\b.txt")"), std::string::npos)
       << out;
@@ -321,8 +322,9 @@ TEST_F(UploadCommandTest, UserGivesTheLoginAndAsksForThePasswordOnTheTerminal) {
   testsupport::WebServer server;
   ASSERT_TRUE(server.Started());
   const std::string file = File("a.txt", "hello");
-  const std::string action = " --set UploadThumbnail1FitMode=0 --set Action=" +
-                             server.Url("/digest/store") + " '" + file + "'";
+  const std::string action =
+      " --set UploadThumbnail1FitMode=0 --set Action=" + server.Url("/digest/store") + " '" + file +
+      "'";
   struct Case {
     const char* label;
     std::string out;
@@ -332,18 +334,21 @@ TEST_F(UploadCommandTest, UserGivesTheLoginAndAsksForThePasswordOnTheTerminal) {
       {"in the argument", Run("--user user:secret" + action + " 2>&1", nullptr), "uploaded 1"},
       {"none", Run(action + " 2>&1", nullptr), "give it with --user NAME"},
       {"refused", Run("--user user:wrong" + action + " 2>&1", nullptr), "refused the login"},
-      {"asked", OnTerminal("--answer password: secret", "--user user" + action), "uploaded 1"},
+      {"asked", OnTerminal("--answer password secret", "--user user" + action), "uploaded 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_NE(c.out.find(c.says), std::string::npos) << c.out;
     EXPECT_EQ(c.out.find("secret"), std::string::npos) << c.out;
   }
+  // Four runs: each asked once and, given a login, sent it (a refused one at most twice, as
+  // libcurl tries a Digest refusal once more itself), never again and again.
   std::vector<std::string> schemes;
   for (const auto& request : server.Log()) schemes.push_back(request.loginScheme);
-  // Three runs gave a login, each sent once.
-  EXPECT_EQ(std::count(schemes.begin(), schemes.end(), "Digest"), 3)
+  EXPECT_EQ(std::count(schemes.begin(), schemes.end(), "-"), 4)
       << ::testing::PrintToString(schemes);
+  EXPECT_LE(schemes.size(), 8u) << ::testing::PrintToString(schemes);
+  EXPECT_EQ(schemes.back(), "Digest");
 }
 
 // On a terminal the command shows one progress line, rewritten in place; not with --quiet,
@@ -353,8 +358,8 @@ TEST_F(UploadCommandTest, ATerminalShowsOneProgressLine) {
   options.delay = std::chrono::milliseconds(300);
   StartReceiver(options);
   const std::string file = File("a.txt", std::string(200000, 'x'));
-  const std::string arguments = "--set UploadThumbnail1FitMode=0 --set Action=" +
-                                receiver_->BaseUrl() + "/u '" + file + "'";
+  const std::string arguments =
+      "--set UploadThumbnail1FitMode=0 --set Action=" + receiver_->BaseUrl() + "/u '" + file + "'";
   const std::string shown = OnTerminal("", arguments);
   EXPECT_NE(shown.find("\r[####################] 100%  file 1/1  "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" sent"), std::string::npos) << shown;

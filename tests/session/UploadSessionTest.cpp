@@ -468,6 +468,7 @@ TEST_F(UploadSessionTest, StopDuringTheRetryWaitCancelsAtOnce) {
 // back later, and a server's own failure may pass.
 TEST_F(UploadSessionTest, OnlyFailuresThatMayPassAreSentAgain) {
   Set(u"AutoRecoverMaxTriesCount", 3);
+  Set(u"AutoRecoverTimeOut", 0);
   AddFile("a.txt", "abc");
   const std::pair<int, std::size_t> cases[] = {{413, 1}, {404, 1}, {401, 1}, {408, 2},
                                                {429, 2}, {500, 2}, {503, 2}};
@@ -504,6 +505,7 @@ TEST_F(UploadSessionTest, ARetryCarriesItsPackagesIdempotencyKey) {
   StartReceiver(options);
   Set(u"FilesPerOnePackageCount", 2);
   Set(u"AutoRecoverMaxTriesCount", 2);
+  Set(u"AutoRecoverTimeOut", 0);
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) AddFile(name, name);
   SendAndWait();
   ASSERT_EQ(events_.back().status, "COMPLETE");

@@ -21,6 +21,19 @@ struct AnswerEnd {
   bool beforeBody = false;
   // The answer goes a byte at a time with this pause after each; 0 sends it at once.
   std::chrono::milliseconds trickle{0};
+
+  static AnswerEnd Trickled(std::chrono::milliseconds pause) {
+    AnswerEnd end;
+    end.trickle = pause;
+    return end;
+  }
+  // Answers without reading the body, then holds the connection for `hold` and closes.
+  static AnswerEnd BeforeBody(std::chrono::milliseconds hold) {
+    AnswerEnd end;
+    end.beforeBody = true;
+    end.hold = hold;
+    return end;
+  }
 };
 
 // Accepts one connection on 127.0.0.1, reads one request with its body (or its header block

@@ -15,8 +15,8 @@ struct SeenRequest {
   std::string method;
   std::string target;
   std::uint64_t length = 0;
-  std::string cookie;          // "-" when none
-  std::string loginScheme;     // "Basic", "Digest" or "-"
+  std::string cookie;       // "-" when none
+  std::string loginScheme;  // "Basic", "Digest" or "-"
   bool proxyLogin = false;
   std::string idempotencyKey;  // "-" when none
   std::string contentType;     // "-" when none
@@ -59,8 +59,8 @@ class WebServer {
  private:
   static std::vector<std::string> Arguments(const std::string& certificate,
                                             const std::string& key) {
-    std::vector<std::string> argv = {"/usr/bin/python3",
-                                     std::string(SENDORA_SOURCE_DIR) + "/tests/support/web_server.py"};
+    std::vector<std::string> argv = {
+        "/usr/bin/python3", std::string(SENDORA_SOURCE_DIR) + "/tests/support/web_server.py"};
     if (!certificate.empty()) {
       argv.push_back(certificate);
       argv.push_back(key);

@@ -91,12 +91,11 @@ TEST(ReceiverTest, LongTextPartsGoToDiskAndShortOnesStayInline) {
   receiver.Start();
   const std::string long_text(4 << 20, 't');
   const std::string at_bound(upload::testing::ReceivedPart::kKeptValueBytes, 'b');
-  const std::string body = "--B\r\nContent-Disposition: form-data; name=\"Long\"\r\n\r\n" +
-                           long_text +
-                           "\r\n--B\r\nContent-Disposition: form-data; name=\"Bound\"\r\n\r\n" +
-                           at_bound +
-                           "\r\n--B\r\nContent-Disposition: form-data; name=\"Short\"\r\n\r\nhi"
-                           "\r\n--B--\r\n";
+  const std::string body =
+      "--B\r\nContent-Disposition: form-data; name=\"Long\"\r\n\r\n" + long_text +
+      "\r\n--B\r\nContent-Disposition: form-data; name=\"Bound\"\r\n\r\n" + at_bound +
+      "\r\n--B\r\nContent-Disposition: form-data; name=\"Short\"\r\n\r\nhi"
+      "\r\n--B--\r\n";
   ASSERT_EQ(Post(receiver, "multipart/form-data; boundary=B", body), 200);
   const auto requests = receiver.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -111,9 +110,9 @@ TEST(ReceiverTest, LongTextPartsGoToDiskAndShortOnesStayInline) {
   EXPECT_TRUE(stored.Part("Bound")->valueFile.empty());
   EXPECT_EQ(stored.Part("Short")->value, "hi");
   const std::string fields = testsupport::ReadFile(stored.folder / "fields.json");
-  EXPECT_NE(fields.find("\"name\": \"Long\", \"fileName\": \"\", \"contentType\": \"\", \"size\": " +
-                        std::to_string(long_text.size()) + ", \"valueFile\": \"" +
-                        part->valueFile + "\""),
+  EXPECT_NE(fields.find(
+                "\"name\": \"Long\", \"fileName\": \"\", \"contentType\": \"\", \"size\": " +
+                std::to_string(long_text.size()) + ", \"valueFile\": \"" + part->valueFile + "\""),
             std::string::npos)
       << fields.substr(0, 400);
   EXPECT_NE(fields.find("\"name\": \"Short\", \"fileName\": \"\", \"contentType\": \"\", "

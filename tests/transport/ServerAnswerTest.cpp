@@ -79,9 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         AnswerCase{"empty 200", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 1, 200, 0, u""},
         AnswerCase{"200 read to the close", "HTTP/1.0 200 OK\r\n\r\nthanks", 1, 200, 0, u"thanks"},
-        AnswerCase{"redirect is not followed",
-                   "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n\r\nmoved",
-                   0, 302, upload::kErrorHttpStatus, u"moved"},
+        // Redirects with an address are followed (RedirectLoginTest); one without is an answer.
+        AnswerCase{"redirect without an address",
+                   "HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\nmoved", 0, 302,
+                   upload::kErrorHttpStatus, u"moved"},
         AnswerCase{"other 2xx fails", "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n", 0, 201,
                    upload::kErrorHttpStatus, u""},
         AnswerCase{"authentication refused",
@@ -206,8 +207,8 @@ TEST(ServerAnswerEarlyTest, A200BeforeTheWholeBodyFailsThePackage) {
     com::HRESULT code;
   };
   const Case cases[] = {
-      {"then closes", testsupport::AnswerEnd{.beforeBody = true}, 0, net::INET_E_DOWNLOAD_FAILURE},
-      {"then stops reading", testsupport::AnswerEnd{.hold = 1500ms, .beforeBody = true}, 300,
+      {"then closes", testsupport::AnswerEnd::BeforeBody(0ms), 0, net::INET_E_DOWNLOAD_FAILURE},
+      {"then stops reading", testsupport::AnswerEnd::BeforeBody(1500ms), 300,
        upload::kErrorTimeOut},
   };
   testsupport::TempFolder folder;
@@ -240,7 +241,7 @@ TEST(ServerAnswerTimeOutTest, AnAnswerTrickledAByteAtATimeEndsWithTheTimeOut) {
   testsupport::ScopedTmpDir tmp(folder.Path());
   testsupport::ScriptedServer server(
       "HTTP/1.1 500 Slow\r\nContent-Length: 40\r\n\r\n" + std::string(40, 's'),
-      testsupport::AnswerEnd{.trickle = 25ms});
+      testsupport::AnswerEnd::Trickled(25ms));
   Outcome outcome;
   auto uploader = upload::Uploader::CreateUploader();
   uploader->SetCallback(&outcome);

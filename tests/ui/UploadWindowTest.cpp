@@ -5,8 +5,8 @@
 #include <set>
 
 #include "tests/support/TestSupport.h"
-#include "tests/ui/WindowFixture.h"
 #include "tests/support/WebServer.h"
+#include "tests/ui/WindowFixture.h"
 #include "ui/LoginDialog.h"
 #include "ui/StatusPane.h"
 #include "ui/UploadProgressDialog.h"
