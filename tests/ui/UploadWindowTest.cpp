@@ -228,7 +228,9 @@ TEST_F(UploadWindowTest, ALoginIsAskedInADialogOverTheUpload) {
   bool hidden = false;
   QWidget* owner = nullptr;
   QString explanation;
-  WhenShown<ui::LoginDialog>([&](ui::LoginDialog& dialog) {
+  // The dialog is found as the QDialog it is.
+  WhenShown<QDialog>([&](QDialog& shown) {
+    auto& dialog = dynamic_cast<ui::LoginDialog&>(shown);
     hidden = dialog.Password().echoMode() == QLineEdit::Password;
     owner = dialog.parentWidget();
     for (const QLabel* label : dialog.findChildren<QLabel*>()) explanation += label->text();
@@ -247,7 +249,10 @@ TEST_F(UploadWindowTest, ALoginIsAskedInADialogOverTheUpload) {
   EXPECT_EQ(schemes, (std::vector<std::string>{"-", "Basic"}));
 
   boxes_.clear();
-  WhenShown<ui::LoginDialog>([](ui::LoginDialog& dialog) { dialog.reject(); });
+  WhenShown<QDialog>([](QDialog& dialog) {
+    ASSERT_NE(dynamic_cast<ui::LoginDialog*>(&dialog), nullptr);
+    dialog.reject();
+  });
   EXPECT_EQ(SendAndWait(), "ERROR");
   EXPECT_EQ(EventsOf(EventId::Progress).back().args[3], "11");
   EXPECT_EQ(server.Log().size(), 3u);
