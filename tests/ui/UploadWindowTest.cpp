@@ -248,7 +248,11 @@ TEST_F(UploadWindowTest, ALoginIsAskedInADialogOverTheUpload) {
   for (const auto& request : server.Log()) schemes.push_back(request.loginScheme);
   EXPECT_EQ(schemes, (std::vector<std::string>{"-", "Basic"}));
 
+  // The completed files left the list; the visitor chooses them again.
+  const std::vector<fs::path> again = {temp_ / "note0.txt", temp_ / "note1.txt"};
+  ASSERT_EQ(control_->UploadList().AddFiles(again), 2);
   boxes_.clear();
+  events_.clear();
   WhenShown<QDialog>([](QDialog& dialog) {
     ASSERT_NE(dynamic_cast<ui::LoginDialog*>(&dialog), nullptr);
     dialog.reject();
