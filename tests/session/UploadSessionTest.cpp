@@ -483,8 +483,6 @@ TEST_F(UploadSessionTest, OnlyFailuresThatMayPassAreSentAgain) {
     Set(u"Action", com::Utf8ToUtf16(receiver_->BaseUrl() + "/upload"));
     events_.clear();
     messages_.clear();
-    // A completed session took the file out of the list.
-    items_[0]->SetChecked(true);
     SendAndWait();
     EXPECT_EQ(receiver_->Requests().size(), requests);
     if (requests == 1) {
@@ -537,7 +535,6 @@ TEST_F(UploadSessionTest, RetryAfterSetsTheWaitUpToTenMinutes) {
 
   // An hour is cut to ten minutes; the visitor need not wait it out.
   events_.clear();
-  items_[0]->SetChecked(true);
   Set(u"Action", com::Utf8ToUtf16(server.Url("/busy/1/3600/store")));
   onEvent_ = [&](const ProgressEvent& event) {
     if (event.status == "WAITING") controller_.Stop();
@@ -581,7 +578,6 @@ TEST_F(UploadSessionTest, ALoginIsAskedOnceAndCancelFailsThePackage) {
   events_.clear();
   prompts.clear();
   answer.reset();
-  for (auto& item : items_) item->SetChecked(true);
   SendAndWait();
   EXPECT_EQ(prompts.size(), 1u);
   EXPECT_EQ(events_.back().status, "ERROR");
