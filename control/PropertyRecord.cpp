@@ -1,6 +1,5 @@
 #include "control/PropertyRecord.h"
 
-#include <algorithm>
 #include <mutex>
 
 #include "control/SplitList.h"
@@ -285,23 +284,7 @@ void PropertyRecord::AfterWrite(const PropertyInfo& info, bool listComplete) {
       window_->ApplyPropertyChange(info.id, info.effect);
     }
   }
-  // An observer may leave while it is told.
-  const std::vector<IPropertyObserver*> observers = observers_;
-  for (IPropertyObserver* observer : observers) {
-    if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) {
-      observer->PropertyWritten(info.id);
-    }
-  }
-}
-
-void PropertyRecord::AddObserver(IPropertyObserver& observer) {
-  if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end()) {
-    observers_.push_back(&observer);
-  }
-}
-
-void PropertyRecord::RemoveObserver(IPropertyObserver& observer) {
-  std::erase(observers_, &observer);
+  observers_.ForEach([&](IPropertyObserver& observer) { observer.PropertyWritten(info.id); });
 }
 
 bool PropertyRecord::RebuildList(SideEffect list) {

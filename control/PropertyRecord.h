@@ -12,6 +12,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/Variant.h"
 #include "selection/IUploadListSummary.h"
+#include "selection/ObserverList.h"
 
 namespace Sendora {
 
@@ -90,8 +91,8 @@ class PropertyRecord final {
   void SetWindow(IControlWindow* window) { window_ = window; }
   void SetUploadListSummary(const selection::IUploadListSummary* summary) { summary_ = summary; }
   // Observers are not owned; each is held once and must leave before it goes.
-  void AddObserver(IPropertyObserver& observer);
-  void RemoveObserver(IPropertyObserver& observer);
+  void AddObserver(IPropertyObserver& observer) { observers_.Add(observer); }
+  void RemoveObserver(IPropertyObserver& observer) { observers_.Remove(observer); }
 
  private:
   struct Value {
@@ -122,7 +123,7 @@ class PropertyRecord final {
   Lists lists_;
   IControlWindow* window_ = nullptr;
   const selection::IUploadListSummary* summary_ = nullptr;
-  std::vector<IPropertyObserver*> observers_;
+  selection::ObserverList<IPropertyObserver> observers_;
 };
 
 }  // namespace Sendora

@@ -94,10 +94,11 @@ com::HRESULT UploadItem::GetInteger(Member member, std::int32_t* value) {
 com::HRESULT UploadItem::GetBoolean(Member member, com::VariantBool* value) {
   if (!item_) return NotInitialized();
   if (!value) return com::E_POINTER;
+  // An item outside the control's panes is neither focused nor selected.
   if (member == kFocused) {
-    *value = com::ToVariantBool(item_->IsFocused());
+    *value = com::ToVariantBool(control_ && control_->UploadList().IsFocused(*item_));
   } else if (member == kSelected) {
-    *value = com::ToVariantBool(item_->IsSelected());
+    *value = com::ToVariantBool(control_ && control_->UploadList().IsSelected(*item_));
   } else {
     return com::DISP_E_MEMBERNOTFOUND;
   }
@@ -107,13 +108,10 @@ com::HRESULT UploadItem::GetBoolean(Member member, com::VariantBool* value) {
 com::HRESULT UploadItem::PutBoolean(Member member, com::VariantBool value) {
   if (!item_) return NotInitialized();
   const bool on = value != 0;
-  if (member == kFocused) {
-    item_->SetFocused(on);
-    return item_->IsFocused() == on ? com::S_OK : com::S_FALSE;
-  }
-  if (member == kSelected) {
-    const bool done =
-        control_ ? control_->UploadList().SetSelected(*item_, on) : (item_->SetSelected(on), true);
+  if (member == kFocused || member == kSelected) {
+    selection::UploadList* list = control_ ? &control_->UploadList() : nullptr;
+    const bool done = member == kFocused ? (list ? list->SetFocused(*item_, on) : !on)
+                                         : (list ? list->SetSelected(*item_, on) : !on);
     return done ? com::S_OK : com::S_FALSE;
   }
   return com::DISP_E_MEMBERNOTFOUND;

@@ -33,6 +33,7 @@ std::shared_ptr<PaneItem> Pane::Remove(const upload::ItemHolder& item) {
   if (found == items_.end()) return nullptr;
   std::shared_ptr<PaneItem> removed = std::move(*found);
   items_.erase(found);
+  selection_.Forget(*removed);
   if (paths_) {
     // Only this item's own entry goes: another item may have the same path.
     const auto [first, last] = paths_->equal_range(&removed->GetPath());
@@ -45,6 +46,7 @@ std::shared_ptr<PaneItem> Pane::Remove(const upload::ItemHolder& item) {
 void Pane::Clear() {
   items_.clear();
   paths_.reset();
+  selection_.Reset();
 }
 
 bool Pane::Contains(const std::filesystem::path& path) const {

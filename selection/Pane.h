@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "selection/PaneItem.h"
+#include "selection/PaneSelection.h"
 
 namespace selection {
 
@@ -25,12 +26,17 @@ class Pane final {
   };
 
   explicit Pane(std::uint32_t flags = 0) : flags_(flags) {}
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
 
   std::uint32_t GetFlags() const { return flags_; }
   void SetFlags(std::uint32_t flags) { flags_ = flags; }
   bool Has(Flags flag) const { return (flags_ & flag) != 0; }
 
   const std::vector<std::shared_ptr<PaneItem>>& Items() const { return items_; }
+  // The selection, focus and anchor among the items.
+  PaneSelection& Selection() { return selection_; }
+  const PaneSelection& Selection() const { return selection_; }
   std::size_t Size() const { return items_.size(); }
   void Add(std::shared_ptr<PaneItem> item);
   // Takes the item out; returns it, or null when the pane does not hold it.
@@ -57,6 +63,7 @@ class Pane final {
   // Clear at the start, so that the first click sorts ascending.
   bool sort_ascending_ = false;
   std::vector<std::shared_ptr<PaneItem>> items_;
+  PaneSelection selection_{*this};
 
   struct PathHash {
     std::size_t operator()(const std::filesystem::path* path) const {

@@ -43,29 +43,12 @@ void PaneItem::Rotate(std::int32_t degrees) {
   TellViewersDetailsArrived();
 }
 
-void PaneItem::AddViewer(ItemViewer& viewer) {
-  if (std::find(viewers_.begin(), viewers_.end(), &viewer) == viewers_.end()) {
-    viewers_.push_back(&viewer);
-  }
-}
-
-void PaneItem::RemoveViewer(ItemViewer& viewer) {
-  std::erase(viewers_, &viewer);
-}
-
 void PaneItem::TellViewersDetailsArrived() {
-  // A viewer may let go of the item while it is told.
-  const std::vector<ItemViewer*> viewers = viewers_;
-  for (ItemViewer* viewer : viewers) {
-    if (std::find(viewers_.begin(), viewers_.end(), viewer) != viewers_.end()) {
-      viewer->ItemDetailsArrived(*this);
-    }
-  }
+  viewers_.ForEach([this](ItemViewer& viewer) { viewer.ItemDetailsArrived(*this); });
 }
 
 void PaneItem::TellViewersLeftPane() {
-  const std::vector<ItemViewer*> viewers = std::exchange(viewers_, {});
-  for (ItemViewer* viewer : viewers) viewer->ItemLeftPane(*this);
+  for (ItemViewer* viewer : viewers_.TakeAll()) viewer->ItemLeftPane(*this);
 }
 
 }  // namespace selection

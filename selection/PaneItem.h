@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/shell/Pidl.h"
+#include "selection/ObserverList.h"
 #include "thumbnails/ThumbnailPixels.h"
 #include "upload/ItemHolder.h"
 
@@ -40,8 +41,8 @@ class ItemViewer {
   ~ItemViewer() = default;
 };
 
-// An entry of a pane: the item record with the pane's highlight, focus and drop marks and
-// the details its loaders deliver. The marks and the delivered details are touched on the
+// An entry of a pane: the item record with the details its loaders deliver (its pane's
+// selection says whether it is selected or focused). The delivered details are touched on the
 // window thread only; loaders write into their own results and hand them over when done.
 // Each stands for an item of the namespace (a folder entry may be a virtual folder without a
 // path).
@@ -61,12 +62,6 @@ class PaneItem final : public upload::ItemHolder {
   // The name the namespace shows; empty for entries added by path.
   const std::u16string& GetDisplayName() const { return display_name_; }
 
-  bool IsSelected() const { return selected_; }
-  void SetSelected(bool selected) { selected_ = selected; }
-  bool IsFocused() const { return focused_; }
-  void SetFocused(bool focused) { focused_ = focused; }
-  bool IsDropHighlighted() const { return drop_highlighted_; }
-  void SetDropHighlighted(bool on) { drop_highlighted_ = on; }
   // Set while a refresh has not yet found the entry again.
   bool IsStale() const { return stale_; }
   void SetStale(bool stale) { stale_ = stale; }
@@ -88,8 +83,8 @@ class PaneItem final : public upload::ItemHolder {
   void Rotate(std::int32_t degrees);
 
   // Viewers are told of what changes; each is held once, and not owned.
-  void AddViewer(ItemViewer& viewer);
-  void RemoveViewer(ItemViewer& viewer);
+  void AddViewer(ItemViewer& viewer) { viewers_.Add(viewer); }
+  void RemoveViewer(ItemViewer& viewer) { viewers_.Remove(viewer); }
   void TellViewersDetailsArrived();
   void TellViewersLeftPane();
 
@@ -100,15 +95,12 @@ class PaneItem final : public upload::ItemHolder {
 
   shell::Pidl item_id_;
   std::u16string display_name_;
-  bool selected_ = false;
-  bool focused_ = false;
-  bool drop_highlighted_ = false;
   bool stale_ = false;
   std::array<DetailState, 3> states_{DetailState::Waiting, DetailState::Waiting,
                                      DetailState::Waiting};
   std::filesystem::path icon_file_;
   std::shared_ptr<const Preview> preview_;
-  std::vector<ItemViewer*> viewers_;
+  ObserverList<ItemViewer> viewers_;
 };
 
 // `preview` turned clockwise by a multiple of 90 degrees.

@@ -153,6 +153,11 @@ std::size_t PaneLoader::Running(DetailStage stage) const {
       running_.begin(), running_.end(), [&](const auto& job) { return job->stage == stage; }));
 }
 
+const PaneItem* PaneLoader::Next(DetailStage stage) const {
+  const Queue& queue = QueueOf(stage);
+  return queue.items.empty() ? nullptr : queue.items.front().get();
+}
+
 std::size_t PaneLoader::Queued(DetailStage stage) const {
   return QueueOf(stage).items.size();
 }

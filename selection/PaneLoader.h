@@ -62,6 +62,8 @@ class PaneLoader final {
   void KeepOnly(std::span<const std::shared_ptr<PaneItem>> items);
 
   std::size_t Running(DetailStage stage) const;
+  // The item whose `stage` starts next; null when none waits.
+  const PaneItem* Next(DetailStage stage) const;
   std::size_t Queued(DetailStage stage) const;
   std::size_t PreviewWorkers() const { return preview_workers_; }
 

@@ -13,7 +13,15 @@ constexpr std::int32_t kSignatureAll = 0;
 UploadList::UploadList(SelectionHost& host, IImageFacts* facts)
     : host_(host),
       checker_(host, facts ? *facts : static_cast<IImageFacts&>(record_facts_)),
-      upload_(Pane::kLimitCheck | Pane::kSingleCorrect) {}
+      upload_(Pane::kLimitCheck | Pane::kSingleCorrect) {
+  folder_.Selection().AddObserver(*this);
+  upload_.Selection().AddObserver(*this);
+}
+
+UploadList::~UploadList() {
+  folder_.Selection().RemoveObserver(*this);
+  upload_.Selection().RemoveObserver(*this);
+}
 
 bool UploadList::IsTwoPanes() {
   return host_.GetPaneLayout() == PaneLayout::TwoPanes;
@@ -220,20 +228,14 @@ void UploadList::OnItemUploaded(upload::ItemHolder& item) {
 }
 
 std::int32_t UploadList::SelectedCount() {
-  const Pane& pane = ActivePane();
-  return static_cast<std::int32_t>(
-      std::count_if(pane.Items().begin(), pane.Items().end(),
-                    [](const auto& item) { return item->IsSelected() && !item->IsFolder(); }));
+  return static_cast<std::int32_t>(ActivePane().Selection().FileCount());
 }
 
 void UploadList::SelectAll(bool select) {
   if (filling_ || host_.GetBusyState() == upload::BusyFillingPane) return;
   if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) return;
   Pane& pane = HasFolderPane() ? folder_ : upload_;
-  for (const auto& item : pane.Items()) item->SetSelected(select);
-  // The panes draw the new marks and the upload-list buttons follow them.
-  host_.UploadListChanged();
-  SelectionChanged();
+  pane.Selection().SelectAll(select);
 }
 
 void UploadList::SelectionChanged() {
@@ -243,13 +245,43 @@ void UploadList::SelectionChanged() {
   host_.FireSelectionChange();
 }
 
-bool UploadList::SetSelected(PaneItem& item, bool select) {
-  if (item.IsSelected() != select) {
-    item.SetSelected(select);
-    host_.UploadListChanged();
+void UploadList::SelectionChanged(PaneSelection& selection) {
+  if (&selection == &ActivePane().Selection()) SelectionChanged();
+}
+
+Pane* UploadList::PaneOf(const PaneItem& item) {
+  for (Pane* pane : {&folder_, &upload_}) {
+    if (pane->Contains(item)) return pane;
   }
-  SelectionChanged();
-  return item.IsSelected() == select;
+  return nullptr;
+}
+
+bool UploadList::IsSelected(const PaneItem& item) {
+  const Pane* pane = PaneOf(item);
+  return pane && pane->Selection().IsSelected(item);
+}
+
+bool UploadList::SetSelected(PaneItem& item, bool select) {
+  Pane* pane = PaneOf(item);
+  if (!pane) return !select;
+  pane->Selection().Select(item, select);
+  return pane->Selection().IsSelected(item) == select;
+}
+
+bool UploadList::IsFocused(const PaneItem& item) {
+  const Pane* pane = PaneOf(item);
+  return pane && pane->Selection().Focused() == &item;
+}
+
+bool UploadList::SetFocused(PaneItem& item, bool focus) {
+  Pane* pane = PaneOf(item);
+  if (!pane) return !focus;
+  if (focus) {
+    pane->Selection().SetFocus(&item);
+  } else if (pane->Selection().Focused() == &item) {
+    pane->Selection().SetFocus(nullptr);
+  }
+  return (pane->Selection().Focused() == &item) == focus;
 }
 
 void UploadList::Retire(std::shared_ptr<PaneItem> item) {

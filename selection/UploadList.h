@@ -17,12 +17,13 @@ namespace selection {
 
 // The two panes of the control as models, and the upload list the layout makes of them: the
 // checked files of the folder pane in TwoPanes, every file of the upload pane otherwise.
-class UploadList final : public IUploadListSummary {
+class UploadList final : public IUploadListSummary, private PaneSelection::Observer {
  public:
   enum class PaneKind { Folder, Upload };
 
   // `facts` is where the dimension limits read image sizes; null reads the item records.
   explicit UploadList(SelectionHost& host, IImageFacts* facts = nullptr);
+  ~UploadList();
   UploadList(const UploadList&) = delete;
   UploadList& operator=(const UploadList&) = delete;
 
@@ -81,10 +82,15 @@ class UploadList final : public IUploadListSummary {
 
   // Highlights every item of the folder pane when there is one, else of the upload pane.
   void SelectAll(bool select);
-  // Single-item highlight, as IUploadItem's Selected writes it.
+  // Single-item highlight and focus in the item's pane, as IUploadItem's Selected and Focused
+  // read and write them; false for an item in no pane.
+  bool IsSelected(const PaneItem& item);
   bool SetSelected(PaneItem& item, bool select);
-  // After the highlight of the active pane's items may have changed: SelectionChange when the
-  // number of highlighted files differs from the last one seen.
+  bool IsFocused(const PaneItem& item);
+  bool SetFocused(PaneItem& item, bool focus);
+  // After the highlight of the active pane's items may have changed, or another pane became
+  // the active one: SelectionChange when the number of highlighted files differs from the
+  // last one seen.
   void SelectionChanged();
 
   // Refreshes what depends on the count and fires UploadFileCountChange when due.
@@ -97,6 +103,9 @@ class UploadList final : public IUploadListSummary {
   bool IsInitialized() const { return initialized_; }
 
  private:
+  void SelectionChanged(PaneSelection& selection) override;
+  // The pane that holds the item; null for none.
+  Pane* PaneOf(const PaneItem& item);
   bool IsTwoPanes();
   bool InList(const Pane& pane, const PaneItem& item) const;
   std::int32_t SelectedCount();

@@ -82,6 +82,10 @@ ControlWindow::ControlWindow(Sendora::Sendora3& control, PaneFactory panes, QWid
       MakeButtonFont(QString::fromStdU16String(properties.Text(PropertyId::ButtonFontName)),
                      properties.Integer(PropertyId::ButtonFontSize));
   control_.AttachWindow(this);
+  for (const auto kind :
+       {selection::UploadList::PaneKind::Folder, selection::UploadList::PaneKind::Upload}) {
+    control_.UploadList().GetPane(kind).Selection().AddObserver(*this);
+  }
   SyncPanes();
   SyncButtons();
   SyncStatusPane();
@@ -92,6 +96,10 @@ ControlWindow::ControlWindow(Sendora::Sendora3& control, PaneFactory panes, QWid
 }
 
 ControlWindow::~ControlWindow() {
+  for (const auto kind :
+       {selection::UploadList::PaneKind::Folder, selection::UploadList::PaneKind::Upload}) {
+    control_.UploadList().GetPane(kind).Selection().RemoveObserver(*this);
+  }
   control_.AttachWindow(nullptr);
   delete dialog_.data();
 }
@@ -320,6 +328,8 @@ void ControlWindow::ApplyPropertyChange(PropertyId id, SideEffect effect) {
       SyncButtons();
       Relayout();
       UpdateSelectedFiles();
+      // Another pane may now hold the upload list, with another number of selected files.
+      control_.UploadList().SelectionChanged();
       break;
     case SideEffect::ButtonFont: {
       const auto& properties = control_.Properties();
@@ -407,18 +417,17 @@ void ControlWindow::UpdateSelectedFiles() {
   UpdateCommandButtons();
 }
 
-void ControlWindow::OnPaneSelectionChanged() {
+void ControlWindow::SelectionChanged(selection::PaneSelection&) {
   UpdateCommandButtons();
 }
 
 void ControlWindow::UpdateCommandButtons() {
   auto& list = control_.UploadList();
   const auto count = [](const selection::Pane& pane, bool selectedOnly) {
-    std::size_t files = 0;
-    for (const auto& item : pane.Items()) {
-      if (!item->IsFolder() && (!selectedOnly || item->IsSelected())) ++files;
-    }
-    return files;
+    if (selectedOnly) return pane.Selection().FileCount();
+    return static_cast<std::size_t>(
+        std::count_if(pane.Items().begin(), pane.Items().end(),
+                      [](const auto& item) { return !item->IsFolder(); }));
   };
   const selection::Pane& folder = list.GetPane(selection::UploadList::PaneKind::Folder);
   const selection::Pane& upload = list.GetPane(selection::UploadList::PaneKind::Upload);
@@ -432,7 +441,6 @@ void ControlWindow::UpdateCommandButtons() {
     enable(Child::RemoveAllButton, count(upload, false) > 0);
     enable(Child::RemoveButton, count(upload, true) > 0);
   }
-  list.SelectionChanged();
 }
 
 std::optional<std::vector<std::filesystem::path>> ControlWindow::PickFiles(
@@ -453,8 +461,9 @@ void ControlWindow::CallMethod(Sendora::MethodId method) {
 void ControlWindow::AddFolderPaneFiles(bool selectedOnly) {
   auto& list = control_.UploadList();
   std::vector<std::filesystem::path> paths;
-  for (const auto& item : list.GetPane(selection::UploadList::PaneKind::Folder).Items()) {
-    if (!item->IsFolder() && (!selectedOnly || item->IsSelected())) {
+  const selection::Pane& folder = list.GetPane(selection::UploadList::PaneKind::Folder);
+  for (const auto& item : folder.Items()) {
+    if (!item->IsFolder() && (!selectedOnly || folder.Selection().IsSelected(*item))) {
       paths.push_back(item->GetPath());
     }
   }
@@ -472,8 +481,8 @@ void ControlWindow::DeleteSelectedFiles() {
   if (!CurrentFolderPath()) return;
   std::vector<std::filesystem::path> files;
   for (const auto& item :
-       control_.UploadList().GetPane(selection::UploadList::PaneKind::Folder).Items()) {
-    if (!item->IsFolder() && item->IsSelected()) files.push_back(item->GetPath());
+       control_.UploadList().GetPane(selection::UploadList::PaneKind::Folder).Selection().Items()) {
+    if (!item->IsFolder()) files.push_back(item->GetPath());
   }
   // The pane follows at once rather than when the folder watch next wakes.
   if (DeleteCommand::MoveToTrash(this, files) > 0) control_.Navigator().Refresh();
@@ -485,7 +494,7 @@ void ControlWindow::RemoveUploadListFiles(bool selectedOnly) {
   const std::vector<selection::PaneItem*> items = list.Items();
   // From the end, so the indexes of the ones still to go do not shift.
   for (auto index = static_cast<std::int32_t>(items.size()); index >= 1; --index) {
-    if (!selectedOnly || items[static_cast<std::size_t>(index - 1)]->IsSelected()) {
+    if (!selectedOnly || list.IsSelected(*items[static_cast<std::size_t>(index - 1)])) {
       list.RemoveAt(index);
     }
   }

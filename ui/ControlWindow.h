@@ -8,6 +8,7 @@
 
 #include "control/IControlWindow.h"
 #include "control/MethodTable.h"
+#include "selection/PaneSelection.h"
 #include "ui/LayoutGeometry.h"
 #include "ui/PaneFactory.h"
 #include "ui/PaneSettings.h"
@@ -31,7 +32,8 @@ class UploadProgressDialog;
 // The window must go before the control: it detaches itself from the control when deleted.
 class ControlWindow final : public QWidget,
                             public Sendora::IAttachedWindow,
-                            public upload::UploadProgressView {
+                            public upload::UploadProgressView,
+                            private selection::PaneSelection::Observer {
  public:
   ControlWindow(Sendora::Sendora3& control, PaneFactory panes = PaneFactory::Placeholders(),
                 QWidget* parent = nullptr);
@@ -69,10 +71,6 @@ class ControlWindow final : public QWidget,
   void ShowStatusProgress(std::int32_t value, std::int32_t maximum) override;
   void HideStatusProgress() override;
 
-  // After the highlight of the panes' items changed: the Delete and upload-list buttons
-  // follow, and SelectionChange fires when the count changed.
-  void OnPaneSelectionChanged();
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -101,6 +99,8 @@ class ControlWindow final : public QWidget,
   void FixStackingAndTabOrder();
   void DeferredInitialization();
   void UpdateSelectedFiles();
+  // The Delete and upload-list buttons follow the panes' selections.
+  void SelectionChanged(selection::PaneSelection& selection) override;
   void UpdateCommandButtons();
   void OnButton(Child child);
   void CallMethod(Sendora::MethodId method);

@@ -132,26 +132,10 @@ PaneStyle::~PaneStyle() {
   properties_.RemoveObserver(*this);
 }
 
-void PaneStyle::AddListener(Listener& listener) {
-  if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) {
-    listeners_.push_back(&listener);
-  }
-}
-
-void PaneStyle::RemoveListener(Listener& listener) {
-  std::erase(listeners_, &listener);
-}
-
 void PaneStyle::PropertyWritten(P id) {
   if (!PaneSettings::Reads(id)) return;
   current_ = std::make_shared<const PaneSettings>(PaneSettings::From(properties_));
-  // A listener may leave while it is told.
-  const std::vector<Listener*> listeners = listeners_;
-  for (Listener* listener : listeners) {
-    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) {
-      listener->SettingsChanged(current_);
-    }
-  }
+  listeners_.ForEach([this](Listener& listener) { listener.SettingsChanged(current_); });
 }
 
 }  // namespace ui

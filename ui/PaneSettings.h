@@ -8,6 +8,7 @@
 #include "control/PropertyRecord.h"
 #include "control/QualityMeterFormats.h"
 #include "selection/LimitChecker.h"
+#include "selection/ObserverList.h"
 #include "selection/PaneLayout.h"
 
 namespace ui {
@@ -105,15 +106,15 @@ class PaneStyle final : private Sendora::IPropertyObserver {
 
   const std::shared_ptr<const PaneSettings>& Current() const { return current_; }
   // Listeners are not owned; each must leave before it goes.
-  void AddListener(Listener& listener);
-  void RemoveListener(Listener& listener);
+  void AddListener(Listener& listener) { listeners_.Add(listener); }
+  void RemoveListener(Listener& listener) { listeners_.Remove(listener); }
 
  private:
   void PropertyWritten(Sendora::PropertyId id) override;
 
   Sendora::PropertyRecord& properties_;
   std::shared_ptr<const PaneSettings> current_;
-  std::vector<Listener*> listeners_;
+  selection::ObserverList<Listener> listeners_;
 };
 
 }  // namespace ui

@@ -138,15 +138,15 @@ TEST_F(MethodsTest, SelectAllHighlightsTheUploadPaneOnlyWhenSeveralFilesMayBeCho
       std::vector<fs::path>{File("a.txt", "a"), File("b.txt", "b")});
   auto& pane = probe_.control->UploadList().GetPane(selection::UploadList::PaneKind::Upload);
   EXPECT_EQ(probe_.Call(u"SelectAll"), com::S_OK);
-  EXPECT_TRUE(pane.Items()[0]->IsSelected() && pane.Items()[1]->IsSelected());
+  EXPECT_TRUE(pane.Selection().IsSelected(0) && pane.Selection().IsSelected(1));
   EXPECT_EQ(probe_.EventsOf(EventId::SelectionChange).size(), 1u);
   EXPECT_EQ(probe_.Call(u"DeselectAll"), com::S_OK);
-  EXPECT_FALSE(pane.Items()[0]->IsSelected() || pane.Items()[1]->IsSelected());
+  EXPECT_FALSE(pane.Selection().IsSelected(0) || pane.Selection().IsSelected(1));
   EXPECT_EQ(probe_.EventsOf(EventId::SelectionChange).size(), 2u);
 
   probe_.Set(u"AllowMultipleSelection", false);
   EXPECT_EQ(probe_.Call(u"SelectAll"), com::S_OK);
-  EXPECT_FALSE(pane.Items()[0]->IsSelected());
+  EXPECT_FALSE(pane.Selection().IsSelected(0));
   EXPECT_EQ(probe_.Call(u"Stop"), com::S_OK);
 }
 

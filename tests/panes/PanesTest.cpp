@@ -85,7 +85,7 @@ class PanesTest : public PaneFixture {
     std::vector<int> selected;
     const auto& items = pane.GetPane().Items();
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-      if (items[i]->IsSelected()) selected.push_back(i);
+      if (pane.Selection().IsSelected(i)) selected.push_back(i);
     }
     return selected;
   }
@@ -207,20 +207,93 @@ TEST_F(PanesTest, ArrowKeysMoveTheFocusAndShiftSelectsFromTheAnchor) {
   ASSERT_EQ(grid.Grid().Columns(), 3);
   grid.setFocus();
   QTest::keyClick(&grid, Qt::Key_Right);  // nothing focused: the first tile
-  EXPECT_EQ(grid.FocusedIndex(), 0);
+  EXPECT_EQ(pane->Selection().FocusedIndex(), 0);
   QTest::keyClick(&grid, Qt::Key_Down);
   QTest::keyClick(&grid, Qt::Key_Down);
-  EXPECT_EQ(grid.FocusedIndex(), 6);
+  EXPECT_EQ(pane->Selection().FocusedIndex(), 6);
   QTest::keyClick(&grid, Qt::Key_Right);  // the last tile steps up to the end of row two
-  EXPECT_EQ(grid.FocusedIndex(), 5);
+  EXPECT_EQ(pane->Selection().FocusedIndex(), 5);
   EXPECT_EQ(Selected(*pane), std::vector<int>{5});
   QTest::keyClick(&grid, Qt::Key_Left, Qt::ShiftModifier);
   QTest::keyClick(&grid, Qt::Key_Up, Qt::ShiftModifier);
-  EXPECT_EQ(grid.FocusedIndex(), 1);
+  EXPECT_EQ(pane->Selection().FocusedIndex(), 1);
   EXPECT_EQ(Selected(*pane), (std::vector<int>{1, 2, 3, 4, 5}));
   QTest::keyClick(&grid, Qt::Key_Left, Qt::ControlModifier);  // focus moves, selection stays
-  EXPECT_EQ(grid.FocusedIndex(), 0);
+  EXPECT_EQ(pane->Selection().FocusedIndex(), 0);
   EXPECT_EQ(Selected(*pane), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// Every view hands its clicks to the pane's one controller, and every view shows the pane's
+// one selection: a selection made in one view is the one the next view shows.
+TEST_F(PanesTest, ClicksSelectAlikeInEveryViewAndTheNextViewShowsTheSameSelection) {
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
+  for (int i = 0; i < 6; ++i) pane->AddFiles({TextFile("t" + std::to_string(i) + ".txt", 3)});
+  const auto centre = [&](int index) {
+    if (pane->Grid()) return TileOrigin(*pane, index) + QPoint(50, 50);
+    return pane->ItemView()->visualRect(pane->Model().index(index, 0)).center();
+  };
+  const auto surface = [&]() -> QWidget* {
+    return pane->Grid() ? pane->Grid()->viewport() : pane->ItemView()->viewport();
+  };
+  for (const Sendora::ListView view :
+       {Sendora::ListView::Thumbnails, Sendora::ListView::List, Sendora::ListView::Details}) {
+    SCOPED_TRACE(static_cast<int>(view));
+    const std::vector<int> before = Selected(*pane);
+    pane->SetView(view);
+    Settle();
+    EXPECT_EQ(Selected(*pane), before);
+    if (QAbstractItemView* items = pane->ItemView()) {
+      // What Qt's own selection model of the view holds is the pane's selection.
+      std::vector<int> mirrored;
+      for (const QModelIndex& index : items->selectionModel()->selectedRows()) {
+        mirrored.push_back(index.row());
+      }
+      std::sort(mirrored.begin(), mirrored.end());
+      EXPECT_EQ(mirrored, before);
+      EXPECT_EQ(items->currentIndex().row(), pane->Selection().FocusedIndex());
+    }
+    QTest::mouseClick(surface(), Qt::LeftButton, {}, centre(1));
+    QTest::mouseClick(surface(), Qt::LeftButton, Qt::ShiftModifier, centre(4));
+    EXPECT_EQ(Selected(*pane), (std::vector<int>{1, 2, 3, 4}));
+    QTest::mouseClick(surface(), Qt::LeftButton, Qt::ControlModifier, centre(2));
+    EXPECT_EQ(Selected(*pane), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(pane->Selection().FocusedIndex(), 2);
+    QTest::keyClick(pane->ListWindow(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(*pane).front(), 2) << "Shift+Down selects from the anchor";
+  }
+}
+
+// The loader learns what is on screen when the view scrolls or gets new items; painting a
+// view or reading the item model leaves the loading queues as they are.
+TEST_F(PanesTest, ScrollingTellsTheLoaderWhatShowsAndPaintingChangesNothing) {
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
+  std::vector<fs::path> files;
+  for (int i = 0; i < 40; ++i) files.push_back(TextFile("f" + std::to_string(100 + i) + ".txt", 3));
+  pane->AddFiles(files);
+  Settle();
+  const auto& items = pane->GetPane().Items();
+  selection::PaneLoader& loader = pane->Loader();
+  ui::ThumbnailGrid& grid = *pane->Grid();
+  ASSERT_GT(grid.VisibleItems().second - grid.VisibleItems().first,
+            static_cast<int>(loader.PreviewWorkers()));
+  // From here on no loader finishes (the control's dispatcher is not run): the queues change
+  // only by what the pane asks of them.
+  loader.Prioritize({&items[30], 1}, selection::kPreview);
+  loader.Prioritize({&items[30], 1}, selection::kFileFacts);
+  grid.viewport()->repaint();
+  for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+    pane->Model().data(pane->Model().index(row, ui::PaneModel::kSize), Qt::DisplayRole);
+    pane->Model().data(pane->Model().index(row, ui::PaneModel::kName), Qt::DecorationRole);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(loader.Next(selection::kPreview), items[30].get());
+  EXPECT_EQ(loader.Next(selection::kFileFacts), items[30].get());
+
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  const int firstShown = grid.VisibleItems().first;
+  ASSERT_GT(firstShown, 30);
+  EXPECT_EQ(loader.Next(selection::kPreview), items[firstShown].get());
 }
 
 TEST_F(PanesTest, ACheckBoxClickChecksEverySelectedFileAndSpaceUnchecksThem) {
@@ -230,7 +303,7 @@ TEST_F(PanesTest, ACheckBoxClickChecksEverySelectedFileAndSpaceUnchecksThem) {
   FillFolderPane(*pane, Pictures(4));
   ASSERT_TRUE(PreviewsLoaded(*pane));
   const auto& items = pane->GetPane().Items();
-  for (int i : {0, 1, 2}) items[i]->SetSelected(true);
+  for (int i : {0, 1, 2}) pane->Selection().Select(i, true);
   const QRect box = pane->Grid()->Tile().checkBox;
   QTest::mouseClick(pane->Grid()->viewport(), Qt::LeftButton, {},
                     TileOrigin(*pane, 1) + box.center());
@@ -618,7 +691,7 @@ TEST_F(PanesTest, APastedPictureBecomesAJpegInTheTemporaryFolder) {
 TEST_F(PanesTest, CopyAndCutOfferTheFilesAndCutTakesThemOffTheList) {
   auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Details);
   pane->AddFiles({TextFile("a.txt", 3), TextFile("b.txt", 4)});
-  pane->GetPane().Items()[1]->SetSelected(true);
+  pane->Selection().Select(1, true);
   pane->ItemView()->setFocus();
   QTest::keyClick(pane->ItemView(), Qt::Key_C, Qt::ControlModifier);
   const QMimeData* copied = QApplication::clipboard()->mimeData();
@@ -792,7 +865,7 @@ TEST_F(PanesTest, EnterOpensTheFocusedFileOrEntersTheFocusedFolderInEveryView) {
     // The first arrow focuses the first item (the folder), the second the file.
     QTest::keyClick(window, Qt::Key_Down);
     if (view == Sendora::ListView::Thumbnails) {
-      EXPECT_EQ(pane->Grid()->FocusedIndex(), 0);
+      EXPECT_EQ(pane->Selection().FocusedIndex(), 0);
     }
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(entered, std::vector<fs::path>{folder / "sub"});

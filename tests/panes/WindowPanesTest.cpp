@@ -64,9 +64,8 @@ TEST_F(WindowPanesTest, ThePanesShowWhatTheListsGetFromScriptAndButtons) {
   folder->ItemsChanged();
   // The folder pane may hold the initial folder's entries too.
   for (const auto& item : folder->GetPane().Items()) {
-    item->SetSelected(item->GetPath() == folder_ / "d.txt");
+    folder->Selection().Select(*item, item->GetPath() == folder_ / "d.txt");
   }
-  window_->OnPaneSelectionChanged();
   auto* add = qobject_cast<QPushButton*>(window_->ChildWidget(Child::AddButton));
   ASSERT_NE(add, nullptr);
   ASSERT_TRUE(add->isEnabled());
@@ -150,7 +149,9 @@ TEST_F(WindowWithPanesTest, SelectAllButtonHighlightsTheFolderPaneOnScreen) {
 
     const int selections = Count(Sendora::EventId::SelectionChange);
     QTest::mouseClick(Button(Child::SelectAllButton), Qt::LeftButton);
-    for (const auto& item : folder->GetPane().Items()) EXPECT_TRUE(item->IsSelected());
+    for (const auto& item : folder->GetPane().Items()) {
+      EXPECT_TRUE(folder->Selection().IsSelected(*item));
+    }
     // With the system colours (the default): highlight in a focused grid, else the border's.
     const QPalette& palette = folder->Grid()->palette();
     EXPECT_EQ(OnScreen().pixel(frame),
@@ -160,7 +161,9 @@ TEST_F(WindowWithPanesTest, SelectAllButtonHighlightsTheFolderPaneOnScreen) {
     EXPECT_EQ(Count(Sendora::EventId::SelectionChange), selections + c.selectionEvents);
 
     QTest::mouseClick(Button(Child::DeselectAllButton), Qt::LeftButton);
-    for (const auto& item : folder->GetPane().Items()) EXPECT_FALSE(item->IsSelected());
+    for (const auto& item : folder->GetPane().Items()) {
+      EXPECT_FALSE(folder->Selection().IsSelected(*item));
+    }
     EXPECT_EQ(OnScreen().pixelColor(frame), QColor(Qt::white));
     EXPECT_EQ(Count(Sendora::EventId::SelectionChange), selections + 2 * c.selectionEvents);
   }

@@ -360,13 +360,13 @@ TEST_F(FolderBrowserTest, AFolderWatchedAddsNewFilesKeepsSelectionAndFollowsItsR
   probe_->Set(u"PaneLayout", com::Variant(u"TwoPanes"));
   ASSERT_EQ(CallBool(u"GoToFolder", {com::Variant(com::Utf8ToUtf16(folder.string()))}), "true");
   ASSERT_EQ(FolderPane().Size(), 2u);
-  FolderPane().Items()[0]->SetSelected(true);
+  FolderPane().Selection().Select(0, true);
   ASSERT_TRUE(probe_->control->UploadList().SetChecked(*FolderPane().Items()[1], true, false));
 
   WriteFile(folder / "c.txt", "c");
   ASSERT_TRUE(PumpUntil([&] { return FolderPane().Size() == 3; })) << FolderPane().Size();
   EXPECT_EQ(Shown(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
-  EXPECT_TRUE(FolderPane().Items()[0]->IsSelected());
+  EXPECT_TRUE(FolderPane().Selection().IsSelected(0));
   EXPECT_TRUE(FolderPane().Items()[1]->IsChecked());
 
   fs::remove(folder / "a.txt");

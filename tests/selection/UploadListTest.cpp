@@ -379,5 +379,44 @@ TEST_F(UploadListBehaviourTest, ChecksByTheVisitorAreRefusedWhileUploading) {
   probe_.control->SetBusyState(upload::BusyIdle);
 }
 
+// The pane's selection tells whoever watches it; the count of selected files of the pane that
+// holds the upload list raises SelectionChange with no window and no button refresh.
+TEST_F(UploadListBehaviourTest,
+       TheSelectionRaisesSelectionChangeWhenTheSelectedFilesOfTheListChange) {
+  probe_.Set(u"PaneLayout", u"TwoPanes");
+  auto a = InFolderPane("a.txt");
+  auto b = InFolderPane("b.txt");
+  auto sub = std::make_shared<PaneItem>(temp_.Path(), true);
+  List().InsertIntoPane(UploadList::PaneKind::Folder, sub, true);
+  PaneSelection& selection = List().GetPane(UploadList::PaneKind::Folder).Selection();
+  const auto changes = [&] { return probe_.EventsOf(EventId::SelectionChange).size(); };
+
+  selection.Select(*a, true);
+  EXPECT_EQ(changes(), 1u);
+  selection.Select(*sub, true);  // a folder is no file: the count stays
+  EXPECT_EQ(changes(), 1u);
+  selection.BeginBand(false);
+  const int both[] = {0, 1};
+  selection.SetBand(both);
+  selection.EndBand();
+  EXPECT_EQ(selection.FileCount(), 2u);
+  EXPECT_EQ(changes(), 2u);
+  // With Ctrl a band turns what it covers: a goes, b stays.
+  selection.BeginBand(true);
+  const int first[] = {0};
+  selection.SetBand(first);
+  selection.EndBand();
+  EXPECT_FALSE(selection.IsSelected(*a));
+  EXPECT_TRUE(selection.IsSelected(*b));
+  EXPECT_EQ(changes(), 3u);
+  // An item that leaves its pane leaves the selection, and the count follows.
+  selection.SetFocus(1);
+  EXPECT_TRUE(List().RemoveItem(UploadList::PaneKind::Folder, *b));
+  EXPECT_EQ(selection.FileCount(), 0u);
+  EXPECT_EQ(selection.FocusedIndex(), -1);
+  EXPECT_EQ(changes(), 4u);
+  EXPECT_FALSE(List().IsSelected(*b));
+}
+
 }  // namespace
 }  // namespace selection

@@ -212,14 +212,15 @@ TEST_F(ControlWindowTest, UploadListButtonsMoveFilesAndFollowTheSelection) {
     items.push_back(std::make_shared<selection::PaneItem>(path));
     list.InsertIntoPane(UploadList::PaneKind::Folder, items.back(), true);
   }
-  window_->OnPaneSelectionChanged();
+  // As a folder that has been read into the pane reports it.
+  list.CountChanged();
   EXPECT_TRUE(Button(Child::AddAllButton)->isEnabled());
   EXPECT_FALSE(Button(Child::AddButton)->isEnabled());
   EXPECT_FALSE(Button(Child::RemoveAllButton)->isEnabled());
 
   const int selections = Count(Sendora::EventId::SelectionChange);
+  // The buttons follow the selection by themselves.
   list.SetSelected(*items[1], true);
-  window_->OnPaneSelectionChanged();
   EXPECT_TRUE(Button(Child::AddButton)->isEnabled());
   EXPECT_EQ(Count(Sendora::EventId::SelectionChange), selections);  // upload pane is active
 
@@ -232,7 +233,6 @@ TEST_F(ControlWindowTest, UploadListButtonsMoveFilesAndFollowTheSelection) {
   QTest::mouseClick(Button(Child::AddAllButton), Qt::LeftButton);
   EXPECT_EQ(list.Items().size(), 4u);  // the one already there is not added twice
   list.SetSelected(*list.Items()[2], true);
-  window_->OnPaneSelectionChanged();
   EXPECT_EQ(Count(Sendora::EventId::SelectionChange), selections + 1);
   QTest::mouseClick(Button(Child::RemoveButton), Qt::LeftButton);
   EXPECT_EQ(list.Items().size(), 3u);

@@ -34,11 +34,11 @@ class DeleteButtonTest : public WindowFixture {
   }
   // Highlights the named entries of the folder pane, as a click or script would.
   void Select(const std::vector<std::string>& names) {
-    for (const auto& item : control_->UploadList().GetPane(Kind::Folder).Items()) {
+    auto& pane = control_->UploadList().GetPane(Kind::Folder);
+    for (const auto& item : pane.Items()) {
       const std::string name = item->GetPath().filename().string();
-      item->SetSelected(std::find(names.begin(), names.end(), name) != names.end());
+      pane.Selection().Select(*item, std::find(names.begin(), names.end(), name) != names.end());
     }
-    window_->OnPaneSelectionChanged();
   }
   // Clicks Delete; the question that opens is recorded and answered with `answer`.
   void ClickDelete(QMessageBox::StandardButton answer) {

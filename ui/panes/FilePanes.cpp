@@ -33,8 +33,6 @@ PaneHolder* MakePane(ControlWindow& window, Kind kind, std::uint32_t flags) {
   QObject::connect(pane, &PaneHolder::viewChanged, pane, [&control, number](Sendora::ListView) {
     control.Events().FireViewChange(number);
   });
-  QObject::connect(pane, &PaneHolder::selectionChanged, &window,
-                   [&window] { window.OnPaneSelectionChanged(); });
   QObject::connect(
       pane, &PaneHolder::addToUploadListRequested, &window,
       [&window](std::vector<std::filesystem::path> files) {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -27,6 +28,7 @@
 #include "ui/PaneSettings.h"
 #include "ui/panes/DescriptionEditor.h"
 #include "ui/panes/ItemMarks.h"
+#include "ui/panes/ItemViews.h"
 #include "ui/panes/PaneModel.h"
 #include "ui/panes/PanePlaceholder.h"
 #include "ui/panes/PaneTransfer.h"
@@ -69,20 +71,28 @@ PaneHolder::PaneHolder(Sendora::Sendora3& control, PaneStyle& style,
                 return selection::PaneLoader::PreviewSettings{
                     settings_->previewSize, FromQColor(settings_->paneBackground)};
               }),
-      model_(std::make_unique<PaneModel>(list_.Limits(), list_.GetPane(kind), &loader_, settings_)),
+      model_(std::make_unique<PaneModel>(list_.Limits(), list_.GetPane(kind), settings_)),
+      controller_(*this, list_.GetPane(kind).Selection()),
       placeholder_(new PanePlaceholder(this)),
       opener_(DefaultOpen) {
   style_.AddListener(*this);
+  Selection().AddObserver(*this);
   placeholder_->hide();
   loader_.SetObserver([this](PaneItem& item, selection::DetailStage) { OnDetailLoaded(item); });
   connect(model_.get(), &PaneModel::checkToggled, this, &PaneHolder::ToggleCheck);
+  // Scrolling fires many times in a row; the queues follow once it rests for an instant.
+  visible_items_.setSingleShot(true);
+  visible_items_.setInterval(0);
+  connect(&visible_items_, &QTimer::timeout, this, &PaneHolder::LoadVisibleFirst);
   CreateListWindow();
 }
 
 PaneHolder::~PaneHolder() {
+  Selection().RemoveObserver(*this);
   style_.RemoveListener(*this);
   // The views ask the loader while they go; stop loading first, then let them go.
   loader_.StopAll();
+  controller_.SetView(nullptr);
   DestroyListWindow();
 }
 
@@ -102,10 +112,7 @@ void PaneHolder::SetFlags(std::uint32_t flags) {
   flags_ = flags;
   setAcceptDrops(Has(kDropTarget));
   model_->SetCheckMarks(Has(kCheckMarks));
-  if (grid_) {
-    grid_->SetCheckMarks(Has(kCheckMarks));
-    grid_->SetDragSource(Has(kDragSource));
-  }
+  if (grid_) grid_->SetCheckMarks(Has(kCheckMarks));
   UpdatePlaceholder();
   Redraw();
 }
@@ -114,12 +121,11 @@ void PaneHolder::SetView(View view) {
   if (view < View::Thumbnails || view > View::Details) return;
   if (view == view_ && ListWindow()) return;
   const bool hadFocus = ListWindow() && ListWindow()->hasFocus();
+  auto* listView = qobject_cast<QListView*>(item_view_);
   const bool sameKind = (view == View::Icons || view == View::List) &&
-                        (view_ == View::Icons || view_ == View::List) &&
-                        qobject_cast<QListView*>(item_view_);
+                        (view_ == View::Icons || view_ == View::List) && listView;
   view_ = view;
   if (sameKind) {
-    auto* listView = static_cast<QListView*>(item_view_);
     listView->setViewMode(view == View::Icons ? QListView::IconMode : QListView::ListMode);
     const int size = view == View::Icons ? kLargeIconSize : kSmallIconSize;
     model_->SetIconSize(size);
@@ -137,32 +143,26 @@ void PaneHolder::SetView(View view) {
 void PaneHolder::CreateListWindow() {
   QWidget* window = nullptr;
   if (view_ == View::Thumbnails) {
-    grid_ = new ThumbnailGrid(host_, list_.Limits(), GetPane(), &loader_, settings_, this);
+    grid_ = new ThumbnailGrid(list_.Limits(), GetPane(), settings_, this);
     grid_->SetCheckMarks(Has(kCheckMarks));
-    grid_->SetDragSource(Has(kDragSource));
-    connect(grid_, &ThumbnailGrid::checkToggled, this, &PaneHolder::ToggleCheck);
-    connect(grid_, &ThumbnailGrid::rotateRequested, this, &PaneHolder::Rotate);
-    connect(grid_, &ThumbnailGrid::itemActivated, this, &PaneHolder::Activate);
-    connect(grid_, &ThumbnailGrid::descriptionRequested, this, &PaneHolder::EditDescription);
-    connect(grid_, &ThumbnailGrid::selectionChanged, this, &PaneHolder::selectionChanged);
-    connect(grid_, &ThumbnailGrid::dragRequested, this, &PaneHolder::StartDrag);
+    grid_->SetController(&controller_);
+    connect(grid_, &ThumbnailGrid::visibleItemsChanged, &visible_items_,
+            qOverload<>(&QTimer::start));
+    pane_view_ = grid_;
     window = grid_;
   } else {
+    ItemViewLink* link = nullptr;
     if (view_ == View::Details) {
-      auto* tree = new QTreeView(this);
-      tree->setRootIsDecorated(false);
-      tree->setItemsExpandable(false);
-      tree->setUniformRowHeights(true);
-      tree->setAllColumnsShowFocus(true);
-      tree->header()->setSectionsClickable(true);
-      tree->header()->setSortIndicatorShown(false);
+      auto* tree = new ItemDetailsView(Selection(), this);
       connect(tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         SortBy(static_cast<selection::Pane::SortColumn>(section + 1));
       });
-      item_view_ = tree;
       model_->SetIconSize(kSmallIconSize);
+      link = &tree->Link();
+      pane_view_ = tree;
+      item_view_ = tree;
     } else {
-      auto* listView = new QListView(this);
+      auto* listView = new ItemListView(Selection(), this);
       listView->setViewMode(view_ == View::Icons ? QListView::IconMode : QListView::ListMode);
       listView->setFlow(view_ == View::Icons ? QListView::LeftToRight : QListView::TopToBottom);
       listView->setWrapping(true);
@@ -172,23 +172,21 @@ void PaneHolder::CreateListWindow() {
       const int size = view_ == View::Icons ? kLargeIconSize : kSmallIconSize;
       listView->setIconSize(QSize(size, size));
       model_->SetIconSize(size);
+      link = &listView->Link();
+      pane_view_ = listView;
       item_view_ = listView;
     }
     item_view_->setModel(model_.get());
-    item_view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    item_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    item_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    item_view_->setContextMenuPolicy(Qt::NoContextMenu);
+    link->SetController(&controller_);
+    link->Watch();
     ApplyBackground();
-    connect(item_view_, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { Activate(index.row()); });
-    connect(item_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { SyncSelectionFromView(); });
-    connect(item_view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { SyncSelectionFromView(); });
+    for (QScrollBar* bar : {item_view_->verticalScrollBar(), item_view_->horizontalScrollBar()}) {
+      connect(bar, &QScrollBar::valueChanged, &visible_items_, qOverload<>(&QTimer::start));
+    }
     item_view_->viewport()->installEventFilter(this);
     window = item_view_;
   }
+  controller_.SetView(pane_view_);
   window->installEventFilter(this);
   window->setGeometry(rect());
   ShowItems();
@@ -198,12 +196,14 @@ void PaneHolder::CreateListWindow() {
 void PaneHolder::DestroyListWindow() {
   QWidget* window = ListWindow();
   if (!window) return;
+  controller_.SetView(nullptr);
   // The viewport outlives the view's own destructor and still sends events while it goes:
   // they must not reach eventFilter, which would call into a view that is half destroyed.
   if (item_view_) item_view_->viewport()->removeEventFilter(this);
   window->removeEventFilter(this);
   grid_ = nullptr;
   item_view_ = nullptr;
+  pane_view_ = nullptr;
   window->hide();
   delete window;
 }
@@ -211,6 +211,7 @@ void PaneHolder::DestroyListWindow() {
 void PaneHolder::resizeEvent(QResizeEvent*) {
   if (QWidget* window = ListWindow()) window->setGeometry(rect());
   placeholder_->setGeometry(rect());
+  visible_items_.start();
 }
 
 void PaneHolder::ShowItems() {
@@ -220,8 +221,20 @@ void PaneHolder::ShowItems() {
   shown_last_ = items.empty() ? nullptr : items.back().get();
   model_->Reset();
   if (grid_) grid_->Rebuild();
-  SyncSelectionToView();
   UpdatePlaceholder();
+  visible_items_.start();
+}
+
+void PaneHolder::LoadVisibleFirst() {
+  if (!pane_view_) return;
+  const auto [first, last] = pane_view_->VisibleItems();
+  const auto& items = GetPane().Items();
+  if (first >= last || last > static_cast<int>(items.size())) return;
+  const std::span<const std::shared_ptr<PaneItem>> shown(items.data() + first, last - first);
+  // The pictures first where tiles show them, the types and icons everywhere.
+  if (grid_) loader_.Prioritize(shown, selection::kPreview);
+  loader_.Prioritize(shown, selection::kTypeAndIcon);
+  if (!grid_) loader_.Prioritize(shown, selection::kFileFacts);
 }
 
 void PaneHolder::UpdatePlaceholder() {
@@ -266,12 +279,15 @@ void PaneHolder::ListChanged() {
       items.size() == shown_count_ &&
       (items.empty() || (items.front().get() == shown_first_ && items.back().get() == shown_last_));
   if (same) {
-    // Script may have changed the highlight: the list views keep their own copy of it.
-    SyncSelectionToView();
     Redraw();
   } else {
     ItemsChanged();
   }
+}
+
+void PaneHolder::SelectionChanged(selection::PaneSelection&) {
+  // The list and details views mirror the selection themselves.
+  if (grid_) grid_->viewport()->update();
 }
 
 void PaneHolder::SettingsChanged(const std::shared_ptr<const PaneSettings>& settings) {
@@ -336,33 +352,27 @@ void PaneHolder::Clear() {
   ItemsChanged();
 }
 
-void PaneHolder::RemoveSelected() {
-  std::vector<ItemRef> doomed;
-  for (const auto& item : GetPane().Items()) {
-    if (item->IsSelected()) doomed.push_back(item);
-  }
+void PaneHolder::RemoveSelectedItems() {
+  const std::vector<ItemRef> doomed = Selection().Items();
   for (const auto& item : doomed) {
     loader_.Cancel(*item);
     list_.RemoveItem(kind_, *item);
   }
-  if (!doomed.empty()) {
-    ShowItems();
-    emit selectionChanged();
-  }
+  if (!doomed.empty()) ShowItems();
+}
+
+bool PaneHolder::RemoveSelected() {
+  if (!Has(kEditingKeys) || !Has(kUploadPane)) return false;
+  RemoveSelectedItems();
+  return true;
 }
 
 void PaneHolder::SelectAll(bool select) {
-  for (const auto& item : GetPane().Items()) item->SetSelected(select);
-  SyncSelectionToView();
-  Redraw();
-  emit selectionChanged();
+  Selection().SelectAll(select);
 }
 
 void PaneHolder::InvertSelection() {
-  for (const auto& item : GetPane().Items()) item->SetSelected(!item->IsSelected());
-  SyncSelectionToView();
-  Redraw();
-  emit selectionChanged();
+  Selection().Invert();
 }
 
 void PaneHolder::CheckAll(bool check) {
@@ -371,6 +381,18 @@ void PaneHolder::CheckAll(bool check) {
   // A copy: each check tells the window, which may show the items again.
   for (const auto& item : std::vector<ItemRef>(GetPane().Items())) {
     if (!item->IsFolder()) list_.SetChecked(*item, check, false);
+  }
+  Redraw();
+}
+
+void PaneHolder::ToggleSelectedChecks() {
+  const std::vector<ItemRef> selected = Selection().Items();
+  const bool anyChecked = std::any_of(selected.begin(), selected.end(), [](const auto& item) {
+    return !item->IsFolder() && item->IsChecked();
+  });
+  if (!anyChecked && !settings_->allowMultipleSelection) return;
+  for (const auto& item : selected) {
+    if (!item->IsFolder()) list_.SetChecked(*item, !anyChecked, false);
   }
   Redraw();
 }
@@ -387,19 +409,23 @@ void PaneHolder::SortBy(selection::Pane::SortColumn column) {
   ShowItems();
 }
 
+bool PaneHolder::PressChecks(int index) const {
+  const auto& items = const_cast<PaneHolder*>(this)->GetPane().Items();
+  return Has(kCheckMarks) && !settings_->enableFileViewer && index >= 0 &&
+         index < static_cast<int>(items.size()) && !items[index]->IsFolder();
+}
+
 void PaneHolder::ToggleCheck(int index) {
   if (Busy() || !Has(kCheckMarks) || index < 0 || index >= static_cast<int>(GetPane().Size())) {
     return;
   }
   const ItemRef item = GetPane().Items()[index];
   const bool on = !item->IsChecked();
-  if (item->IsSelected()) {
+  if (Selection().IsSelected(*item)) {
     // Every selected file follows the one the visitor clicked.
-    std::vector<ItemRef> selected;
-    for (const auto& other : GetPane().Items()) {
-      if (other->IsSelected() && !other->IsFolder()) selected.push_back(other);
+    for (const auto& other : Selection().Items()) {
+      if (!other->IsFolder()) list_.SetChecked(*other, on, false);
     }
-    for (const auto& other : selected) list_.SetChecked(*other, on, false);
   } else {
     list_.SetChecked(*item, on, false);
   }
@@ -423,8 +449,7 @@ void PaneHolder::Activate(int index) {
   }
   if (kind_ == selection::UploadList::PaneKind::Folder &&
       settings_->paneLayout == selection::PaneLayout::ThreePanes && !settings_->enableFileViewer) {
-    item->SetSelected(true);
-    Redraw();
+    Selection().Select(*item, true);
     emit addToUploadListRequested(SelectedFiles());
     return;
   }
@@ -442,8 +467,8 @@ void PaneHolder::EditDescription(int index) {
   DescriptionEditor editor(FromUtf16(item->GetDescription()), settings.maxDescriptionLength,
                            settings.descriptionOk, settings.descriptionCancel, window());
   const QPoint corner =
-      grid_ ? grid_->viewport()->mapToGlobal(grid_->TileViewportRect(index).topLeft())
-            : mapToGlobal(QPoint(0, 0));
+      pane_view_ ? pane_view_->Surface().mapToGlobal(pane_view_->ItemRect(index).topLeft())
+                 : mapToGlobal(QPoint(0, 0));
   editor.PlaceAt(corner);
   if (editor.exec() != QDialog::Accepted) return;
   const QString text = editor.Text();
@@ -454,31 +479,37 @@ void PaneHolder::EditDescription(int index) {
 
 std::vector<std::filesystem::path> PaneHolder::SelectedFiles() const {
   std::vector<std::filesystem::path> files;
-  for (const auto& item : const_cast<PaneHolder*>(this)->GetPane().Items()) {
-    if (item->IsSelected() && !item->IsFolder()) files.push_back(item->GetPath());
+  for (const auto& item : const_cast<PaneHolder*>(this)->Selection().Items()) {
+    if (!item->IsFolder()) files.push_back(item->GetPath());
   }
   return files;
 }
 
-void PaneHolder::Copy() {
+bool PaneHolder::Copy() {
   const auto files = SelectedFiles();
-  if (files.empty()) return;
-  QApplication::clipboard()->setMimeData(MakeFileMimeData(files, true).release());
+  if (!files.empty()) {
+    QApplication::clipboard()->setMimeData(MakeFileMimeData(files, true).release());
+  }
+  return true;
 }
 
-void PaneHolder::Cut() {
+bool PaneHolder::Cut() {
+  if (!Has(kEditingKeys) || !Has(kUploadPane)) return false;
   Copy();
-  RemoveSelected();
+  RemoveSelectedItems();
+  return true;
 }
 
-void PaneHolder::Paste() {
+bool PaneHolder::Paste() {
+  if (!Has(kEditingKeys) || !Has(kUploadPane)) return false;
   const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (!data) return;
+  if (!data) return true;
   if (data->hasUrls()) {
     AddFiles(FilesOf(*data));
   } else if (data->hasImage() && settings_->showPasteButton) {
     PastePicture(qvariant_cast<QImage>(data->imageData()));
   }
+  return true;
 }
 
 void PaneHolder::PastePicture(const QImage& picture) {
@@ -512,41 +543,8 @@ void PaneHolder::Redraw() {
   if (item_view_) item_view_->viewport()->update();
 }
 
-void PaneHolder::SyncSelectionToView() {
-  if (!item_view_) return;
-  const QSignalBlocker blocker(item_view_->selectionModel());
-  QItemSelection selection;
-  const auto& items = GetPane().Items();
-  for (int row = 0; row < static_cast<int>(items.size()); ++row) {
-    if (items[row]->IsSelected()) {
-      selection.select(model_->index(row, 0), model_->index(row, PaneModel::kColumnCount - 1));
-    }
-    if (items[row]->IsFocused()) {
-      item_view_->selectionModel()->setCurrentIndex(model_->index(row, 0),
-                                                    QItemSelectionModel::NoUpdate);
-    }
-  }
-  item_view_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-  item_view_->viewport()->update();
-}
-
-void PaneHolder::SyncSelectionFromView() {
-  if (!item_view_) return;
-  const QItemSelectionModel* model = item_view_->selectionModel();
-  const auto& items = GetPane().Items();
-  const int current = model->currentIndex().isValid() ? model->currentIndex().row() : -1;
-  for (int row = 0; row < static_cast<int>(items.size()); ++row) {
-    items[row]->SetSelected(model->isRowSelected(row, {}));
-    items[row]->SetFocused(row == current);
-  }
-  emit selectionChanged();
-}
-
 bool PaneHolder::eventFilter(QObject* watched, QEvent* event) {
   const bool onView = watched == ListWindow();
-  if (onView && event->type() == QEvent::KeyPress) {
-    return HandleKey(static_cast<QKeyEvent*>(event));
-  }
   if (event->type() == QEvent::ContextMenu &&
       (onView || (item_view_ && watched == item_view_->viewport()))) {
     auto* menuEvent = static_cast<QContextMenuEvent*>(event);
@@ -555,89 +553,8 @@ bool PaneHolder::eventFilter(QObject* watched, QEvent* event) {
                         : menuEvent->globalPos());
     return true;
   }
-  if (item_view_ && watched == item_view_->viewport() &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
-    ClickOnRow(*static_cast<QMouseEvent*>(event));
-  }
-  if (item_view_ && watched == item_view_->viewport() && event->type() == QEvent::MouseMove &&
-      Has(kDragSource)) {
-    auto* move = static_cast<QMouseEvent*>(event);
-    if ((move->buttons() & Qt::LeftButton) && !SelectedFiles().empty() &&
-        item_view_->indexAt(move->position().toPoint()).isValid()) {
-      StartDrag();
-      return true;
-    }
-  }
+  if (onView && event->type() == QEvent::FocusOut) controller_.Cancel();
   return QWidget::eventFilter(watched, event);
-}
-
-void PaneHolder::ClickOnRow(const QMouseEvent& event) {
-  const int row = item_view_->indexAt(event.position().toPoint()).row();
-  if (event.type() == QEvent::MouseButtonPress) {
-    pressed_row_ = event.button() == Qt::LeftButton ? row : -1;
-    return;
-  }
-  const bool click = event.button() == Qt::LeftButton && row >= 0 && row == pressed_row_ &&
-                     !(event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
-  pressed_row_ = -1;
-  // Without a file viewer a click on a file is the click on its check box.
-  if (!click || !Has(kCheckMarks) || settings_->enableFileViewer) return;
-  if (row < static_cast<int>(GetPane().Size()) && !GetPane().Items()[row]->IsFolder()) {
-    ToggleCheck(row);
-  }
-}
-
-bool PaneHolder::HandleKey(QKeyEvent* event) {
-  const Qt::KeyboardModifiers modifiers =
-      event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-  const int key = event->key();
-  const bool editing = Has(kEditingKeys) && Has(kUploadPane);
-  const bool known =
-      key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space ||
-      (modifiers == Qt::ControlModifier &&
-       (key == Qt::Key_A || key == Qt::Key_D || key == Qt::Key_C || key == Qt::Key_Insert)) ||
-      (editing && ((key == Qt::Key_Delete) ||
-                   (modifiers == Qt::ControlModifier && (key == Qt::Key_X || key == Qt::Key_V)) ||
-                   (modifiers == Qt::ShiftModifier && key == Qt::Key_Insert)));
-  if (!known) return false;
-  if (Busy()) return true;
-  const auto& items = GetPane().Items();
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    const auto focused = std::find_if(items.begin(), items.end(),
-                                      [](const auto& item) { return item->IsFocused(); });
-    if (focused != items.end()) Activate(static_cast<int>(focused - items.begin()));
-  } else if (key == Qt::Key_Space) {
-    if (modifiers != Qt::NoModifier || !Has(kCheckMarks)) return false;
-    const bool anyChecked = std::any_of(items.begin(), items.end(), [](const auto& item) {
-      return item->IsSelected() && !item->IsFolder() && item->IsChecked();
-    });
-    if (!anyChecked && !settings_->allowMultipleSelection) return true;
-    for (const auto& item : std::vector<ItemRef>(items)) {
-      if (item->IsSelected() && !item->IsFolder()) list_.SetChecked(*item, !anyChecked, false);
-    }
-    Redraw();
-  } else if (key == Qt::Key_A) {
-    if (Has(kCheckMarks)) {
-      CheckAll(true);
-    } else {
-      SelectAll(true);
-    }
-  } else if (key == Qt::Key_D) {
-    if (Has(kCheckMarks)) {
-      CheckAll(false);
-    } else {
-      SelectAll(false);
-    }
-  } else if (key == Qt::Key_C || (key == Qt::Key_Insert && modifiers == Qt::ControlModifier)) {
-    Copy();
-  } else if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
-    RemoveSelected();
-  } else if (key == Qt::Key_X || (key == Qt::Key_Delete && modifiers == Qt::ShiftModifier)) {
-    Cut();
-  } else if (key == Qt::Key_V || key == Qt::Key_Insert) {
-    Paste();
-  }
-  return true;
 }
 
 QMenu* PaneHolder::MakeContextMenu() {
@@ -663,9 +580,7 @@ QMenu* PaneHolder::MakeContextMenu() {
   }
   menu->addSeparator();
   const bool empty = GetPane().Size() == 0;
-  const bool noneSelected =
-      SelectedFiles().empty() && std::none_of(GetPane().Items().begin(), GetPane().Items().end(),
-                                              [](const auto& item) { return item->IsSelected(); });
+  const bool noneSelected = Selection().Count() == 0;
   add(settings.menuSelectAll, !empty, [this] { SelectAll(true); });
   add(settings.menuDeselectAll, !empty, [this] { SelectAll(false); });
   add(settings.menuInvertSelection, !empty, [this] { InvertSelection(); });
@@ -685,7 +600,7 @@ QMenu* PaneHolder::MakeContextMenu() {
     menu->addSeparator();
     add(settings.menuRefresh, true, [this] { emit refreshRequested(); });
   } else if (layout != selection::PaneLayout::TwoPanes) {
-    add(settings.menuRemoveFromUploadList, !noneSelected, [this] { RemoveSelected(); });
+    add(settings.menuRemoveFromUploadList, !noneSelected, [this] { RemoveSelectedItems(); });
     add(settings.menuRemoveAllFromUploadList, !empty, [this] { Clear(); });
   }
   return menu;
@@ -708,34 +623,15 @@ void PaneHolder::StartDrag() {
 }
 
 int PaneHolder::IndexAt(QPoint holderPoint) const {
-  if (grid_) {
-    const QPoint inViewport = grid_->viewport()->mapFrom(this, holderPoint);
-    for (int index = 0; index < static_cast<int>(const_cast<PaneHolder*>(this)->GetPane().Size());
-         ++index) {
-      if (grid_->TileViewportRect(index).contains(inViewport)) return index;
-    }
-    return -1;
-  }
-  if (item_view_) {
-    const QModelIndex index =
-        item_view_->indexAt(item_view_->viewport()->mapFrom(this, holderPoint));
-    return index.isValid() ? index.row() : -1;
-  }
-  return -1;
+  if (!pane_view_) return -1;
+  QWidget& surface = pane_view_->Surface();
+  return pane_view_->HitTest(surface.mapFrom(this, holderPoint)).index;
 }
 
 void PaneHolder::SetDropHighlight(int index) {
   if (index == drop_highlight_) return;
-  const auto& items = GetPane().Items();
-  if (drop_highlight_ >= 0 && drop_highlight_ < static_cast<int>(items.size())) {
-    items[drop_highlight_]->SetDropHighlighted(false);
-    RedrawItem(*items[drop_highlight_]);
-  }
   drop_highlight_ = index;
-  if (index >= 0 && index < static_cast<int>(items.size())) {
-    items[index]->SetDropHighlighted(true);
-    RedrawItem(*items[index]);
-  }
+  if (grid_) grid_->SetDropIndex(index);
 }
 
 void PaneHolder::dragEnterEvent(QDragEnterEvent* event) {

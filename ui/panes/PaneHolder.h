@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -14,10 +15,10 @@
 #include "ui/ListPane.h"
 #include "ui/PaneFlags.h"
 #include "ui/PaneSettings.h"
+#include "ui/panes/PaneController.h"
 
 class QAbstractItemView;
 class QMenu;
-class QMouseEvent;
 
 namespace Sendora {
 class Sendora3;
@@ -27,14 +28,20 @@ namespace ui {
 
 class PaneModel;
 class PanePlaceholder;
+class PaneView;
 class ThumbnailGrid;
 
-// One file pane of the control: the folder pane or the upload pane. It owns the view that
-// shows the pane's items (the thumbnail grid, or a list or details view over the item
-// model), loads the items' details in the background, and carries out what the visitor
-// asks: selecting, checking, rotating, describing, opening, the context menu, the keyboard,
-// dragging, dropping, copying and pasting.
-class PaneHolder final : public QWidget, public ListPane, private PaneStyle::Listener {
+// One file pane of the control: the folder pane or the upload pane. It shows the pane's items
+// in one view (the thumbnail grid, or a list or details view over the item model), all of
+// which read the pane's selection and hand their input to one controller; it loads the items'
+// details in the background, most wanted what is on screen, and carries out what the visitor
+// asks: checking, rotating, describing, opening, the context menu, dragging, dropping,
+// copying and pasting.
+class PaneHolder final : public QWidget,
+                         public ListPane,
+                         private PaneStyle::Listener,
+                         private PaneActions,
+                         private selection::PaneSelection::Observer {
   Q_OBJECT
 
  public:
@@ -53,8 +60,10 @@ class PaneHolder final : public QWidget, public ListPane, private PaneStyle::Lis
   View GetView() const { return view_; }
 
   selection::Pane& GetPane() { return list_.GetPane(kind_); }
+  selection::PaneSelection& Selection() { return GetPane().Selection(); }
   selection::PaneLoader& Loader() { return loader_; }
   PaneModel& Model() { return *model_; }
+  PaneController& Controller() { return controller_; }
   // The view showing the items now: the grid, or the list or details view.
   QWidget* ListWindow() const;
   ThumbnailGrid* Grid() const { return grid_; }
@@ -74,23 +83,25 @@ class PaneHolder final : public QWidget, public ListPane, private PaneStyle::Lis
   int AddFiles(const std::vector<std::filesystem::path>& paths);
   // Empties the pane, stopping the loading of its items first.
   void Clear();
-  void RemoveSelected();
+  void RemoveSelectedItems();
   void SelectAll(bool select);
   void InvertSelection();
-  void CheckAll(bool check);
   void SortBy(selection::Pane::SortColumn column);
   // Brackets around filling the pane; they nest, and the outermost one shows "Loading
   // files..." in place of the items.
   void BeginUpdate();
   void EndUpdate();
 
-  void Copy();
-  void Cut();
-  void Paste();
-  void ToggleCheck(int index);
-  void Rotate(int index, int degrees);
-  void Activate(int index);
-  void EditDescription(int index);
+  // PaneActions, public for the menu and for tests.
+  bool Busy() const override;
+  void ToggleCheck(int index) override;
+  void CheckAll(bool check) override;
+  void Rotate(int index, int degrees) override;
+  void Activate(int index) override;
+  void EditDescription(int index) override;
+  bool Copy() override;
+  bool Cut() override;
+  bool Paste() override;
   // The context menu for the pane as it is now; the caller owns it.
   QMenu* MakeContextMenu();
   // Opening a file with the desktop's program; tests may watch it instead.
@@ -102,7 +113,6 @@ class PaneHolder final : public QWidget, public ListPane, private PaneStyle::Lis
   void refreshRequested();
   // The folder pane asks the upload pane to take these files.
   void addToUploadListRequested(std::vector<std::filesystem::path> files);
-  void selectionChanged();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -116,7 +126,16 @@ class PaneHolder final : public QWidget, public ListPane, private PaneStyle::Lis
   // The views take the new settings; the list and details views keep the background in their
   // palette, the grid and the placeholder read it when they paint.
   void SettingsChanged(const std::shared_ptr<const PaneSettings>& settings) override;
-  bool Busy() const;
+  // The views draw the new selection.
+  void SelectionChanged(selection::PaneSelection& selection) override;
+  // PaneActions
+  bool HasCheckMarks() const override { return Has(kCheckMarks); }
+  bool HasDragSource() const override { return Has(kDragSource); }
+  bool PressChecks(int index) const override;
+  void ToggleSelectedChecks() override;
+  void StartDrag() override;
+  bool RemoveSelected() override;
+
   bool Has(PaneFlag flag) const { return (flags_ & flag) != 0; }
   void CreateListWindow();
   void DestroyListWindow();
@@ -126,13 +145,10 @@ class PaneHolder final : public QWidget, public ListPane, private PaneStyle::Lis
   void OnDetailLoaded(selection::PaneItem& item);
   void RedrawItem(const selection::PaneItem& item);
   void Redraw();
-  void SyncSelectionToView();
-  void SyncSelectionFromView();
-  bool HandleKey(QKeyEvent* event);
-  // A press or release of the mouse on the list or details view.
-  void ClickOnRow(const QMouseEvent& event);
+  // What is on screen goes to the front of the loading queues; asked by a timer after the
+  // views scroll, resize or get new items, never by painting.
+  void LoadVisibleFirst();
   void ShowContextMenu(QPoint global);
-  void StartDrag();
   void SetDropHighlight(int index);
   int IndexAt(QPoint holderPoint) const;
   std::vector<std::filesystem::path> SelectedFiles() const;
@@ -146,15 +162,17 @@ class PaneHolder final : public QWidget, public ListPane, private PaneStyle::Lis
   selection::UploadList::PaneKind kind_;
   selection::PaneLoader loader_;
   std::unique_ptr<PaneModel> model_;
+  PaneController controller_;
   std::uint32_t flags_ = 0;
   View view_ = View::Thumbnails;
   ThumbnailGrid* grid_ = nullptr;
   QAbstractItemView* item_view_ = nullptr;
+  // The grid or the list or details view, whichever shows the items.
+  PaneView* pane_view_ = nullptr;
   PanePlaceholder* placeholder_ = nullptr;
+  QTimer visible_items_;
   int update_nesting_ = 0;
   int drop_highlight_ = -1;
-  // The row the left button went down on in a list or details view.
-  int pressed_row_ = -1;
   // What the view was last given, to tell a change of marks from a change of items.
   std::size_t shown_count_ = 0;
   const selection::PaneItem* shown_first_ = nullptr;

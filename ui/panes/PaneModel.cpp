@@ -5,7 +5,6 @@
 
 #include "selection/Pane.h"
 #include "selection/PaneItem.h"
-#include "selection/PaneLoader.h"
 #include "ui/TileIcons.h"
 #include "ui/panes/ItemMarks.h"
 
@@ -27,13 +26,8 @@ QString SizeText(std::uint64_t bytes, const QString& kilobytes) {
 }
 
 PaneModel::PaneModel(selection::LimitChecker& limits, selection::Pane& pane,
-                     selection::PaneLoader* loader, std::shared_ptr<const PaneSettings> settings,
-                     QObject* parent)
-    : QAbstractTableModel(parent),
-      limits_(limits),
-      pane_(pane),
-      loader_(loader),
-      settings_(std::move(settings)) {}
+                     std::shared_ptr<const PaneSettings> settings, QObject* parent)
+    : QAbstractTableModel(parent), limits_(limits), pane_(pane), settings_(std::move(settings)) {}
 
 void PaneModel::SetSettings(std::shared_ptr<const PaneSettings> settings) {
   settings_ = std::move(settings);
@@ -74,29 +68,25 @@ bool PaneModel::HasCheckBox(selection::PaneItem& item) const {
          BrokenLimit(limits_, settings_->limits, item) == LimitBreak::None;
 }
 
-bool PaneModel::Loaded(const std::shared_ptr<selection::PaneItem>& item,
-                       selection::DetailStage stage) const {
-  if (item->GetDetailState(stage) == selection::DetailState::Done) return true;
-  if (loader_) loader_->Prioritize({&item, 1}, stage);
-  return false;
+bool PaneModel::Loaded(const selection::PaneItem& item, selection::DetailStage stage) {
+  return item.GetDetailState(stage) == selection::DetailState::Done;
 }
 
 QVariant PaneModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(pane_.Size())) return {};
-  const std::shared_ptr<selection::PaneItem>& shared = pane_.Items()[index.row()];
-  selection::PaneItem& item = *shared;
+  selection::PaneItem& item = *pane_.Items()[index.row()];
   const int column = index.column();
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     switch (column) {
       case kName:
         return FromUtf16(item.GetUploadFileName());
       case kSize:
-        if (item.IsFolder() || !Loaded(shared, selection::kFileFacts)) return QString();
+        if (item.IsFolder() || !Loaded(item, selection::kFileFacts)) return QString();
         return SizeText(item.GetFileSize(), settings_->kilobytes);
       case kType:
-        return Loaded(shared, selection::kTypeAndIcon) ? FromUtf16(item.GetTypeText()) : QString();
+        return Loaded(item, selection::kTypeAndIcon) ? FromUtf16(item.GetTypeText()) : QString();
       case kModified: {
-        if (!Loaded(shared, selection::kFileFacts)) return QString();
+        if (!Loaded(item, selection::kFileFacts)) return QString();
         const auto modified = item.GetLastWriteTime();
         if (!modified) return QString();
         const QDate date = QDateTime::fromSecsSinceEpoch(modified->seconds).date();
@@ -107,7 +97,7 @@ QVariant PaneModel::data(const QModelIndex& index, int role) const {
     }
   }
   if (role == Qt::DecorationRole && column == kName) {
-    if (!Loaded(shared, selection::kTypeAndIcon) || item.GetIconFile().empty()) {
+    if (!Loaded(item, selection::kTypeAndIcon) || item.GetIconFile().empty()) {
       return TileIcons::Fallback().scaled(icon_size_, icon_size_, Qt::KeepAspectRatio,
                                           Qt::SmoothTransformation);
     }

@@ -12,7 +12,6 @@
 namespace selection {
 class LimitChecker;
 class Pane;
-class PaneLoader;
 }  // namespace selection
 
 namespace ui {
@@ -22,14 +21,15 @@ QString SizeText(std::uint64_t bytes, const QString& kilobytes);
 
 // The pane's items as the Icons, List and Details views show them: name, size, type and date
 // columns whose texts are made when asked for, check marks, and the header's sort mark. A
-// detail that has not loaded shows empty and is moved to the front of its loading queue.
+// detail that has not loaded shows empty; asking for it changes nothing (the pane tells the
+// loader what is on screen).
 class PaneModel final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
   enum Column { kName = 0, kSize = 1, kType = 2, kModified = 3, kColumnCount = 4 };
 
-  PaneModel(selection::LimitChecker& limits, selection::Pane& pane, selection::PaneLoader* loader,
+  PaneModel(selection::LimitChecker& limits, selection::Pane& pane,
             std::shared_ptr<const PaneSettings> settings, QObject* parent = nullptr);
 
   // The texts and marks follow the new settings.
@@ -55,11 +55,10 @@ class PaneModel final : public QAbstractTableModel {
 
  private:
   bool HasCheckBox(selection::PaneItem& item) const;
-  bool Loaded(const std::shared_ptr<selection::PaneItem>& item, selection::DetailStage stage) const;
+  static bool Loaded(const selection::PaneItem& item, selection::DetailStage stage);
 
   selection::LimitChecker& limits_;
   selection::Pane& pane_;
-  selection::PaneLoader* loader_;
   std::shared_ptr<const PaneSettings> settings_;
   bool check_marks_ = false;
   int icon_size_ = 16;

@@ -3,13 +3,12 @@
 #include <QAbstractScrollArea>
 #include <QPoint>
 #include <QRect>
-#include <QTimer>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "ui/PaneSettings.h"
 #include "ui/panes/GridGeometry.h"
+#include "ui/panes/PaneView.h"
 #include "ui/panes/TileGeometry.h"
 #include "ui/panes/TileTexts.h"
 
@@ -17,24 +16,23 @@ namespace selection {
 class LimitChecker;
 class Pane;
 class PaneItem;
-class PaneLoader;
-class SelectionHost;
 }  // namespace selection
 
 namespace ui {
 
+class PaneController;
+
 // The Thumbnails view of a pane: one scrolling area that paints the tiles it shows, with no
-// widget per tile, and selects with clicks, Ctrl, Shift, a band and the arrow keys. What the
-// visitor asks of an item (check, rotate, open, describe, drag) goes out as a signal for the
-// pane to decide.
-class ThumbnailGrid final : public QAbstractScrollArea {
+// widget per tile, from the pane's items, their selection and the settings. Its input goes to
+// the pane's controller; it keeps only what it shows of the mouse (the tile under it).
+class ThumbnailGrid final : public QAbstractScrollArea, public PaneView {
   Q_OBJECT
 
  public:
-  ThumbnailGrid(selection::SelectionHost& host, selection::LimitChecker& limits,
-                selection::Pane& pane, selection::PaneLoader* loader,
+  ThumbnailGrid(selection::LimitChecker& limits, selection::Pane& pane,
                 std::shared_ptr<const PaneSettings> settings, QWidget* parent = nullptr);
 
+  void SetController(PaneController* controller) { controller_ = controller; }
   // The tiles take the new settings' sizes and colours.
   void SetSettings(std::shared_ptr<const PaneSettings> settings);
   const PaneSettings& Settings() const { return *settings_; }
@@ -42,24 +40,33 @@ class ThumbnailGrid final : public QAbstractScrollArea {
   void Rebuild();
   // The item's tile is drawn again when it is on screen.
   void UpdateItem(const selection::PaneItem& item);
-  void EnsureVisible(int index);
   void SetCheckMarks(bool on) { check_marks_ = on; }
-  void SetDragSource(bool on) { drag_source_ = on; }
+  // The tile files are being dragged over; -1 for none.
+  void SetDropIndex(int index);
 
-  int FocusedIndex() const;
   int HotIndex() const { return hot_; }
   GridGeometry Grid() const;
   const TileGeometry& Tile() const { return tile_; }
   // Where a tile lies in the viewport now.
   QRect TileViewportRect(int index) const;
 
+  // PaneView
+  QWidget& Surface() override { return *viewport(); }
+  void TakeFocus() override { setFocus(Qt::MouseFocusReason); }
+  Hit HitTest(QPoint point) const override;
+  int Moved(int index, Move move) const override;
+  QPoint ContentPoint(QPoint point) const override;
+  std::vector<int> ItemsIn(const QRect& band) const override;
+  void ScrollBy(int dy) override;
+  void EnsureVisible(int index) override;
+  QRect ItemRect(int index) const override { return TileViewportRect(index); }
+  void ShowBand(const QRect& band) override;
+  std::pair<int, int> VisibleItems() const override;
+  bool DragsFrom(Part part) const override { return part == Part::Picture; }
+
  signals:
-  void checkToggled(int index);
-  void rotateRequested(int index, int degrees);
-  void itemActivated(int index);
-  void descriptionRequested(int index);
-  void selectionChanged();
-  void dragRequested();
+  // Scrolling, resizing or new items may have brought other tiles on screen.
+  void visibleItemsChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -71,48 +78,24 @@ class ThumbnailGrid final : public QAbstractScrollArea {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
-  enum class Part { None, Picture, CheckBox, RotateLeft, RotateRight, Description, Other };
-
-  bool Busy() const;
   void UpdateScrollRange();
-  QPoint ContentPoint(QPoint viewportPoint) const;
-  std::pair<int, Part> HitTest(QPoint viewportPoint) const;
-  void SetFocusedItem(int index);
-  void SelectOnly(int index);
-  void SelectRange(int from, int to);
-  void ExtendBand(QPoint viewportPoint);
-  void EndBand();
-  // Keeps scrolling while the pointer rests outside the area during a band selection.
-  void FollowPointer(QPoint viewportPoint);
   void SetHot(int index);
-  void NotifySelection(bool changed);
+  // The tile under the mouse pointer, wherever the pointer is now.
+  void FollowMouse();
 
-  selection::SelectionHost& host_;
   selection::LimitChecker& limits_;
   selection::Pane& pane_;
-  selection::PaneLoader* loader_;
   std::shared_ptr<const PaneSettings> settings_;
+  PaneController* controller_ = nullptr;
   TileGeometry tile_;
   bool check_marks_ = false;
-  bool drag_source_ = false;
-  int anchor_ = -1;
   int hot_ = -1;
-  // The rotate button held down: its tile and -1 (left) or +1 (right).
-  std::optional<std::pair<int, int>> pressed_button_;
-  // The band's corners in content coordinates while the left button is held.
-  std::optional<QPoint> band_start_;
-  QPoint band_end_;
-  QRect band_rect_;
-  bool band_ctrl_ = false;
-  QTimer auto_scroll_;
-  QPoint band_pointer_;  // where the pointer was last seen during the band, in the viewport
-  // A press on a picture that may become a drag.
-  std::optional<QPoint> drag_start_;
+  int drop_index_ = -1;
+  QRect band_;
   int content_count_ = -1;
   int content_columns_ = -1;
   // Hit tests lay nothing out, but they share the painter.

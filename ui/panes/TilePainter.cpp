@@ -111,7 +111,7 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
                         const TileState& state) const {
   painter.save();
   painter.translate(origin);
-  const bool selected = item.IsSelected();
+  const bool selected = state.selected;
   const QColor selection = SelectionColor(selected, state.gridFocused);
   const bool onBackground = selection == settings_.paneBackground;
   const QRect& picture = geometry_.picture;
@@ -131,7 +131,7 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
   painter.fillRect(framed.left(), framed.bottom(), framed.width(), 1, frame);
   painter.fillRect(framed.left(), framed.top() + 1, 1, framed.height() - 2, frame);
   painter.fillRect(framed.right(), framed.top() + 1, 1, framed.height() - 2, frame);
-  if (item.IsFocused() && state.gridFocused) {
+  if (state.focused && state.gridFocused) {
     QStyleOptionFocusRect focus;
     focus.initFrom(&widget_);
     focus.rect = framed.adjusted(-1, -1, 1, 1);
@@ -140,7 +140,7 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
   }
   PaintPicture(painter, picture, item);
 
-  const bool highlighted = selected || item.IsDropHighlighted();
+  const bool highlighted = selected || state.dropHighlighted;
   if (settings_.showFileNames) {
     const QRect& line = geometry_.nameLine;
     if (!onBackground) painter.fillRect(line, selection);

@@ -21,9 +21,13 @@ class PaneItem;
 
 namespace ui {
 
-// What a tile looks like besides its item: whether the grid has the focus, the mouse is
-// over the tile, a rotate button is held, and whether the pane has check marks.
+// What a tile looks like besides its item: whether the item is selected, focused or under a
+// drag, whether the grid has the focus, the mouse is over the tile, a rotate button is held,
+// and whether the pane has check marks.
 struct TileState {
+  bool selected = false;
+  bool focused = false;
+  bool dropHighlighted = false;
   bool gridFocused = false;
   bool hot = false;
   bool leftPressed = false;
