@@ -47,6 +47,29 @@ class SizelessStream final : public com::Object<com::IStream> {
   com::ComPtr<com::MemoryStream> inner_;
 };
 
+// A stream that says it is longer than it is, like a file cut while it is read.
+class ShortStream final : public com::Object<com::IStream> {
+ public:
+  ShortStream(std::vector<std::uint8_t> data, std::uint64_t statedSize)
+      : inner_(com::MakeObject<com::MemoryStream>(std::move(data))), stated_size_(statedSize) {}
+  HRESULT Read(void* b, std::size_t n, std::size_t* d) override { return inner_->Read(b, n, d); }
+  HRESULT Write(const void* b, std::size_t n, std::size_t* d) override {
+    return inner_->Write(b, n, d);
+  }
+  HRESULT Seek(std::int64_t o, com::SeekOrigin w, std::uint64_t* p) override {
+    return inner_->Seek(o, w, p);
+  }
+  HRESULT SetSize(std::uint64_t s) override { return inner_->SetSize(s); }
+  HRESULT Stat(com::StreamStat* stat, std::uint32_t) override {
+    stat->size = stated_size_;
+    return com::S_OK;
+  }
+
+ private:
+  com::ComPtr<com::MemoryStream> inner_;
+  std::uint64_t stated_size_;
+};
+
 TEST_F(StreamLayerTest, ReaderReadsBitsBytesAndNumbersAcrossBufferRefills) {
   std::vector<std::uint8_t> data(10000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
@@ -65,8 +88,13 @@ TEST_F(StreamLayerTest, ReaderReadsBitsBytesAndNumbersAcrossBufferRefills) {
   EXPECT_THROW(reader.ReadByte(), OutOfRangeException);
   reader.Seek(14);
   std::vector<std::uint8_t> block(40);
+  // Two bytes from the buffer, the rest read past it straight into the block.
   reader.ReadBytes(block.data(), block.size());
   EXPECT_TRUE(std::equal(block.begin(), block.end(), data.begin() + 14));
+  EXPECT_EQ(reader.GetPosition(), 54u);
+  EXPECT_EQ(reader.ReadByte(), data[54]);
+  reader.Seek(15);
+  EXPECT_EQ(reader.ReadByte(), data[15]);
   reader.Seek(9990);
   EXPECT_EQ(reader.ReadAvailable(block.data(), block.size()), 10u);
   EXPECT_THROW(reader.Seek(-1), ArgumentOutOfRangeException);
@@ -80,6 +108,24 @@ TEST_F(StreamLayerTest, ReaderMeasuresStreamsThatCannotTellTheirSize) {
   reader.Seek(69999);
   EXPECT_EQ(reader.ReadByte(), 3);
   EXPECT_THROW(StreamReader(nullptr), ArgumentNullPointerException);
+}
+
+TEST_F(StreamLayerTest, ReaderStopsWhereAStreamEndsBeforeItsStatedSize) {
+  // 62 buffers of 16 bytes; the last start ends a buffer exactly where the data ends.
+  std::vector<std::uint8_t> data(992);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i);
+  for (const std::size_t start : {0u, 10u, 976u}) {
+    SCOPED_TRACE(start);
+    auto stream = com::MakeObject<ShortStream>(data, 5000);
+    StreamReader reader(stream.Get(), 16);
+    reader.Seek(static_cast<std::int64_t>(start));
+    std::vector<std::uint8_t> block(3000);
+    ASSERT_EQ(reader.ReadAvailable(block.data(), block.size()), data.size() - start);
+    EXPECT_TRUE(
+        std::equal(data.begin() + static_cast<std::ptrdiff_t>(start), data.end(), block.begin()));
+    EXPECT_EQ(reader.GetSize(), data.size());
+    EXPECT_THROW(reader.ReadByte(), OutOfRangeException);
+  }
 }
 
 TEST_F(StreamLayerTest, MemoryReaderAndWritersAgree) {

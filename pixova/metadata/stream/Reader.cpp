@@ -80,6 +80,18 @@ std::size_t Reader::ReadAvailable(void* buffer, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < count && GetPosition() < total_) {
+    if (offset_ >= window_size_ && count - done >= window_size_) {
+      // Nothing left in the window and at least a window's worth wanted: one read into the
+      // caller's buffer instead of window after window copied out.
+      const std::uint64_t position = GetPosition();
+      const std::size_t read = ReadThrough(
+          position, out + done,
+          static_cast<std::size_t>(std::min<std::uint64_t>(count - done, total_ - position)));
+      offset_ += read;
+      done += read;
+      // A stream that ended sooner has lowered the total.
+      if (read > 0 || GetPosition() >= total_) continue;
+    }
     EnsureByte();
     const std::size_t chunk = std::min(count - done, window_size_ - offset_);
     std::memcpy(out + done, window_ + offset_, chunk);
@@ -87,6 +99,10 @@ std::size_t Reader::ReadAvailable(void* buffer, std::size_t count) {
     done += chunk;
   }
   return done;
+}
+
+std::size_t Reader::ReadThrough(std::uint64_t, std::uint8_t*, std::size_t) {
+  return 0;
 }
 
 std::uint16_t Reader::ReadUInt16Le() {

@@ -46,6 +46,10 @@ class Reader {
   // Makes the window (`window_`, `window_size_` bytes from `window_start_`) hold the byte
   // at `offset`, which is below the total size.
   virtual void Fill(std::uint64_t offset) = 0;
+  // Reads up to `count` bytes from `offset` (below the total size) straight into `out`,
+  // bypassing the window, for large reads; returns how many it read, 0 when this reader
+  // only reads through its window.
+  virtual std::size_t ReadThrough(std::uint64_t offset, std::uint8_t* out, std::size_t count);
 
   const std::uint8_t* window_ = nullptr;
   std::size_t window_size_ = 0;

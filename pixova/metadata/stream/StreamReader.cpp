@@ -46,23 +46,32 @@ void StreamReader::MeasureStream() {
 void StreamReader::Fill(std::uint64_t offset) {
   const std::size_t wanted =
       static_cast<std::size_t>(std::min<std::uint64_t>(total_ - offset, buffer_.size()));
+  const std::size_t filled = ReadAt(offset, buffer_.data(), wanted);
+  window_ = buffer_.data();
+  window_start_ = offset;
+  window_size_ = filled;
+}
+
+std::size_t StreamReader::ReadThrough(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+  return ReadAt(offset, out, count);
+}
+
+std::size_t StreamReader::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
   if (!com::Succeeded(
           stream_->Seek(static_cast<std::int64_t>(offset), com::SeekOrigin::Begin, nullptr))) {
     Raise(StreamSeekException());
   }
   std::size_t filled = 0;
-  while (filled < wanted) {
+  while (filled < count) {
     std::size_t done = 0;
-    const com::HRESULT result = stream_->Read(buffer_.data() + filled, wanted - filled, &done);
+    const com::HRESULT result = stream_->Read(out + filled, count - filled, &done);
     if (!com::Succeeded(result)) Raise(StreamReadException());
     if (done == 0) break;
     filled += done;
   }
   // A stream that ends early is shorter than it said.
-  if (filled < wanted) total_ = offset + filled;
-  window_ = buffer_.data();
-  window_start_ = offset;
-  window_size_ = filled;
+  if (filled < count) total_ = offset + filled;
+  return filled;
 }
 
 MemoryReader::MemoryReader(const std::uint8_t* data, std::size_t size) {

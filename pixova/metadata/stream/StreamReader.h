@@ -19,6 +19,10 @@ class StreamReader final : public Reader {
 
  private:
   void Fill(std::uint64_t offset) override;
+  std::size_t ReadThrough(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
+  // Reads up to `count` bytes from `offset` into `out`; a stream that ends sooner lowers the
+  // total size.
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count);
   void MeasureStream();
 
   com::ComPtr<com::IStream> stream_;
