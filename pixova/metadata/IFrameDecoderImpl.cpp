@@ -83,6 +83,7 @@ void IFrameDecoderImpl::Run(std::shared_ptr<BitmapData>& bitmap, std::uint32_t f
   const auto finish = [this] {
     thumbnailer_.reset();
     decoded_width_ = decoded_height_ = 0;
+    decoded_format_ = 0;
     target_.reset();
     thumbnail_mode_ = false;
     Reset();
@@ -170,13 +171,15 @@ std::uint32_t IFrameDecoderImpl::SetScanline(std::uint32_t row, const std::uint8
   if (!target_) Raise(NotInitializedException(u"BitmapData"));
   const bool scaled = thumbnail_mode_ && decoded_width_ != 0 && decoded_height_ != 0;
   const std::uint32_t rowWidth = scaled ? decoded_width_ : width_;
-  const auto rowBytes = static_cast<std::uint32_t>(
-      (std::uint64_t{rowWidth} * GetPixelFormatSize(pixel_format_) + 7) / 8);
+  const PixelFormat format =
+      thumbnail_mode_ && decoded_format_ != 0 ? decoded_format_ : pixel_format_;
+  const auto rowBytes =
+      static_cast<std::uint32_t>((std::uint64_t{rowWidth} * GetPixelFormatSize(format) + 7) / 8);
   if (thumbnail_mode_) {
     if (!thumbnailer_) {
       thumbnailer_ = IThumbnailCreator::CreateThumbnailer(interpolation_mode_, rowWidth,
                                                           scaled ? decoded_height_ : height_,
-                                                          pixel_format_, GetPalette(), *target_);
+                                                          format, GetPalette(), *target_);
     }
     thumbnailer_->AddScanline(row, bytes);
     return rowBytes;

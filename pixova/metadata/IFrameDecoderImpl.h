@@ -138,6 +138,9 @@ class IFrameDecoderImpl {
   // The size of the rows this decode delivers when the codec scales while decoding (a
   // thumbnail decode only); the frame's size otherwise.
   void SetDecodedSize(std::uint32_t width, std::uint32_t height);
+  // The format of the rows a thumbnail decode delivers when the codec narrows samples while
+  // decoding (a thumbnail is made of 8-bit samples); the frame's format otherwise.
+  void SetDecodedFormat(PixelFormat format) { decoded_format_ = format; }
 
   // Header facts, filled by ReadHeader(); width, height and pixel format may be changed
   // by DecodeFrameInternal() before CreateBitmapData() for the selected frame.
@@ -162,6 +165,7 @@ class IFrameDecoderImpl {
   bool scaled_thumbnail_decode_ = true;
   std::uint32_t decoded_width_ = 0;
   std::uint32_t decoded_height_ = 0;
+  PixelFormat decoded_format_ = 0;
   std::shared_ptr<BitmapData> target_;
   std::unique_ptr<IThumbnailCreator> thumbnailer_;
   IScanlineSink* sink_ = nullptr;

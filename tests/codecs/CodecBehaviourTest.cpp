@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "pixova/Common/Library.h"
+#include "pixova/Common/ProgressHost.h"
 #include "pixova/ErrorHandling/ApplicationExceptions.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/metadata/MetaData.h"
@@ -166,6 +168,83 @@ TEST_F(CodecBehaviourTest, InterlacedPngEqualsItsTwin) {
   const auto a = MetaData::CreateRead(plain.c_str());
   const auto b = MetaData::CreateRead(interlaced.c_str());
   EXPECT_EQ(Rows(*DecodeFrame(*a)), Rows(*DecodeFrame(*b)));
+}
+
+// A PNG large enough that its image data is inflated ahead on a second thread while its
+// rows are used (16-bit RGB, 2.1 MB of rows).
+constexpr const char* kLargePng = "convert -size 700x500 -seed 2 plasma:fractal -depth 16 OUT";
+
+// Asks for an abort once `rows` rows have been reported.
+class AbortAfterRows final : public ProgressHost {
+ public:
+  explicit AbortAfterRows(int rows) : rows_(rows) {}
+  bool CheckAbort() override { return ++checks_ > rows_; }
+
+ private:
+  int rows_;
+  int checks_ = 0;
+};
+
+TEST_F(CodecBehaviourTest, LargePngsDamagedInTheMiddleAreCorruptAndAnAbortStopsTheDecode) {
+  const Bytes whole = ReadFileBytes(Make("large.png", kLargePng));
+  Bytes flipped = whole;
+  flipped[flipped.size() / 2] ^= 0x10;
+  const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+  for (const Bytes& damaged : {std::cref(flipped), std::cref(cut)}) {
+    const auto metaData = Open(damaged);
+    MetaDataItem frame(ItemFrame);
+    EXPECT_THROW(metaData->GetItem(frame), MediaCorruptedException);
+  }
+
+  const auto metaData = Open(whole);
+  AbortAfterRows aborting(100);
+  metaData->SetEvents(&aborting);
+  MetaDataItem frame(ItemFrame);
+  EXPECT_THROW(metaData->GetItem(frame), AbortedException);
+  ProgressHost progress;
+  metaData->SetEvents(&progress);
+  const auto bitmap = DecodeFrame(*metaData);
+  EXPECT_EQ(bitmap->GetHeight(), 500u);
+  EXPECT_EQ(progress.GetProgressCurValue(), 500);
+}
+
+TEST_F(CodecBehaviourTest, SixteenBitPngThumbnailsEqualThoseOfTheirEightBitTwins) {
+  // Each 16-bit sample of a twin has the 8-bit sample as its high byte and that plus 100 as
+  // its low byte (no 8-bit sample is above 155). The colour twins are large enough to be
+  // inflated ahead on a second thread, the gray ones are not.
+  const std::string base =
+      Make("base.ppm",
+           "convert -size 600x400 -seed 3 plasma:fractal -evaluate multiply 0.6 -depth 8 OUT");
+  const std::string alpha =
+      "\\( -size 600x400 gradient:'gray(60%)'-black \\) -compose CopyOpacity -composite";
+  const std::pair<const char*, std::string> kinds[] = {
+      {"gray", "-colorspace gray -depth 8 png:OUT"},
+      {"gray-alpha", "-colorspace gray " + alpha + " -depth 8 png:OUT"},
+      {"rgb", "png24:OUT"},
+      {"rgba", alpha + " png32:OUT"},
+  };
+  const auto thumbnail = [](const std::string& file) {
+    const auto metaData = MetaData::CreateRead(file.c_str());
+    MetaDataItem item(ItemThumbnail);
+    item.thumbnailWidth = 64;
+    item.thumbnailHeight = 64;
+    EXPECT_TRUE(metaData->GetItem(item)) << file;
+    return Rows(*item.Get<std::shared_ptr<BitmapData>>());
+  };
+  for (const auto& [name, command] : kinds) {
+    const std::string eight =
+        Make(std::string(name) + "8.png", "convert " + Quote(base) + " " + command);
+    const std::string sixteen = Make(
+        std::string(name) + "16.png",
+        "convert " + Quote(eight) +
+            " -channel RGBA -evaluate add 100 +channel -depth 16 -define png:bit-depth=16 png:OUT");
+    // The header's bit depth and colour type.
+    const Bytes header8 = ReadFileBytes(eight), header16 = ReadFileBytes(sixteen);
+    ASSERT_EQ(header8[24], 8) << name;
+    ASSERT_EQ(header16[24], 16) << name;
+    ASSERT_EQ(header16[25], header8[25]) << name;
+    EXPECT_EQ(thumbnail(sixteen), thumbnail(eight)) << name;
+  }
 }
 
 TEST_F(CodecBehaviourTest, GrayPngsBelowEightBitsGetAGrayPalette) {

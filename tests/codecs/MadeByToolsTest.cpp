@@ -98,6 +98,13 @@ const MadeCase kMadeCases[] = {
      false},
     {"PngPalette", "png", "convert rose: png8:OUT", 0, Opacity::kOpaque, false},
     {"PngRgba16", "png", "convert ROSE_ALPHA -depth 16 png64:OUT", 1, Opacity::kFromFile, false},
+    // Large enough that the image data is inflated ahead on a second thread.
+    {"PngLarge16", "png", "convert -size 640x480 -seed 7 plasma:fractal -depth 16 OUT", 1,
+     Opacity::kOpaque, false},
+    {"PngLargeRgba", "png",
+     "convert -size 640x480 -seed 7 plasma:fractal \\( -size 640x480 gradient:white-black \\) "
+     "-compose CopyOpacity -composite png32:OUT",
+     0, Opacity::kFromFile, false},
     // libwebp decodes as it does for dwebp: the same pixels.
     {"WebpLossy", "webp", "convert rose: OUT.png && cwebp -quiet -q 80 OUT.png -o OUT", 0,
      Opacity::kOpaque, false, false, kDwebp},

@@ -5,8 +5,73 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/metadata/png/PngLibReader.h"
+#include "pixova/metadata/png/PngRowReader.h"
 
 namespace Pixova {
+namespace {
+
+// A chunk's length and type.
+constexpr std::size_t kChunkHeaderBytes = 8;
+
+using RowLayout = void (*)(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width);
+
+// The PNG sample that goes to place `c` of a pixel in the library's order: colour pixels
+// have red and blue swapped.
+template <bool kColour>
+constexpr int SourceChannel(int c) {
+  return kColour && c < 3 ? 2 - c : c;
+}
+
+template <int kChannels>
+void SwapRedAndBlue(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x, in += kChannels, out += kChannels) {
+    for (int c = 0; c < kChannels; ++c) out[c] = in[SourceChannel<true>(c)];
+  }
+}
+
+// 16-bit samples, big-endian in PNG, to little-endian ones.
+template <int kChannels, bool kColour>
+void Samples16(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x, in += 2 * kChannels, out += 2 * kChannels) {
+    for (int c = 0; c < kChannels; ++c) {
+      const int source = SourceChannel<kColour>(c);
+      out[2 * c] = in[2 * source + 1];
+      out[2 * c + 1] = in[2 * source];
+    }
+  }
+}
+
+// 16-bit samples to their high bytes.
+template <int kChannels, bool kColour>
+void HighBytes16(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x, in += 2 * kChannels, out += kChannels) {
+    for (int c = 0; c < kChannels; ++c) out[c] = in[2 * SourceChannel<kColour>(c)];
+  }
+}
+
+// The step from PNG's layout to the library's; null when they are the same.
+RowLayout ChooseLayout(int colorType, int bitDepth, bool narrow) {
+  if (bitDepth == 16) {
+    switch (colorType) {
+      case PNG_COLOR_TYPE_GRAY:
+        return narrow ? &HighBytes16<1, false> : &Samples16<1, false>;
+      case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return narrow ? &HighBytes16<2, false> : &Samples16<2, false>;
+      case PNG_COLOR_TYPE_RGB:
+        return narrow ? &HighBytes16<3, true> : &Samples16<3, true>;
+      case PNG_COLOR_TYPE_RGB_ALPHA:
+        return narrow ? &HighBytes16<4, true> : &Samples16<4, true>;
+      default:
+        return nullptr;
+    }
+  }
+  if (bitDepth == 8 && colorType == PNG_COLOR_TYPE_RGB) return &SwapRedAndBlue<3>;
+  if (bitDepth == 8 && colorType == PNG_COLOR_TYPE_RGB_ALPHA) return &SwapRedAndBlue<4>;
+  return nullptr;
+}
+
+}  // namespace
+
 PngFrameDecoder::PngFrameDecoder(IInternalEventsHostImpl& events) : IFrameDecoderImpl(events) {}
 
 PngFrameDecoder::~PngFrameDecoder() = default;
@@ -127,15 +192,24 @@ void PngFrameDecoder::ReadPalette(int colorType, int bitDepth) {
 }
 
 const std::uint8_t* PngFrameDecoder::Prepare(const std::uint8_t* row) {
-  if (bit_depth_ != 2) return row;
+  if (bit_depth_ == 2) {
+    WidenTwoBitRow(row);
+  } else if (layout_) {
+    layout_(row, laid_out_.data(), width_);
+  } else {
+    return row;
+  }
+  return laid_out_.data();
+}
+
+void PngFrameDecoder::WidenTwoBitRow(const std::uint8_t* row) {
   // Two 2-bit pixels per nibble pair; gray levels 0-3 land on palette entries 0, 5, 10, 15.
   const std::uint8_t scale = color_type_ == PNG_COLOR_TYPE_GRAY ? 5 : 1;
-  std::fill(widened_.begin(), widened_.end(), std::uint8_t{0});
+  std::fill(laid_out_.begin(), laid_out_.end(), std::uint8_t{0});
   for (std::uint32_t x = 0; x < width_; ++x) {
     const std::uint32_t value = (row[x / 4] >> (6 - 2 * (x % 4))) & 3u;
-    widened_[x / 2] |= static_cast<std::uint8_t>((value * scale) << (x % 2 ? 0 : 4));
+    laid_out_[x / 2] |= static_cast<std::uint8_t>((value * scale) << (x % 2 ? 0 : 4));
   }
-  return widened_.data();
 }
 
 void PngFrameDecoder::DecodeFrameInternal() {
@@ -145,15 +219,14 @@ void PngFrameDecoder::DecodeFrameInternal() {
   if (png_get_image_width(png, info) != width_ || png_get_image_height(png, info) != height_) {
     Raise(MediaCorruptedException());
   }
-  png_set_bgr(png);
-  if (bit_depth_ == 16) png_set_swap(png);
-  const int passes = png_set_interlace_handling(png);
-  png_->ReadUpdateInfo();
-  const std::size_t rowBytes = png_get_rowbytes(png, info);
-  const std::size_t expected =
-      (std::size_t{width_} * bit_depth_ * png_get_channels(png, info) + 7) / 8;
-  if (rowBytes != expected) Raise(MediaCorruptedException());
-  widened_.assign((std::size_t{width_} + 1) / 2, 0);
+  const std::uint32_t channels = png_get_channels(png, info);
+  const std::size_t rowBytes = (std::size_t{width_} * bit_depth_ * channels + 7) / 8;
+  // A thumbnail is made of 8-bit samples: 16-bit ones are cut to their high bytes here,
+  // before any other step has to carry them.
+  const bool narrow = IsThumbnailMode() && bit_depth_ == 16;
+  if (narrow) SetDecodedFormat(GetPngPixelFormat(color_type_, 8));
+  layout_ = ChooseLayout(color_type_, bit_depth_, narrow);
+  laid_out_.assign(bit_depth_ == 2 ? (std::size_t{width_} + 1) / 2 : layout_ ? rowBytes : 0, 0);
 
   BitmapData& bitmap = CreateBitmapData();
   if (!IsThumbnailMode()) {
@@ -163,15 +236,24 @@ void PngFrameDecoder::DecodeFrameInternal() {
   }
 
   if (!interlaced_) {
-    std::vector<std::uint8_t> row(rowBytes);
+    // libpng has read the chunks before the image data, up to and with the first IDAT
+    // chunk's length and type: the rows are read from that chunk on.
+    Reader& reader = GetReader();
+    reader.Seek(-static_cast<std::int64_t>(kChunkHeaderBytes), com::SeekOrigin::Current);
+    png_.reset();
+    const std::uint32_t bytesPerPixel = std::max(1u, channels * bit_depth_ / 8);
+    PngRowReader rows(reader, height_, rowBytes, bytesPerPixel);
     for (std::uint32_t y = 0; y < height_; ++y) {
-      png_->ReadRow(row.data());
-      SetScanline(y, Prepare(row.data()));
+      SetScanline(y, Prepare(rows.NextRow()));
       Events().UpdateEvents(1);
     }
+    rows.Finish();
     return;
   }
   // Every pass touches every row band, so the image is held whole until the last pass.
+  const int passes = png_set_interlace_handling(png);
+  png_->ReadUpdateInfo();
+  if (png_get_rowbytes(png, info) != rowBytes) Raise(MediaCorruptedException());
   std::vector<std::uint8_t> image(rowBytes * height_);
   for (int pass = 0; pass < passes; ++pass) {
     for (std::uint32_t y = 0; y < height_; ++y) {

@@ -11,10 +11,12 @@ namespace Pixova {
 
 class PngLibReader;
 
-// Decodes PNG through libpng. Palette and gray images of up to 4 bits stay indexed (2-bit
-// images are widened to 4 bits), everything else keeps its samples in the library's
-// order. Non-interlaced images are decoded one row at a time; interlaced ones need the
-// whole image before the first row is final.
+// Decodes PNG. libpng reads the chunks before the image data; the image data of
+// non-interlaced pictures is read, inflated and unfiltered by PngRowReader one row at a
+// time, while interlaced ones go through libpng whole, since their first row is final only
+// after the last pass. Palette and gray images of up to 4 bits stay indexed (2-bit images
+// are widened to 4 bits); everything else has its samples put in the library's order
+// (blue first, 16-bit samples little-endian), or cut to their high bytes for thumbnails.
 class PngFrameDecoder final : public IFrameDecoderImpl {
  public:
   explicit PngFrameDecoder(IInternalEventsHostImpl& events);
@@ -37,12 +39,17 @@ class PngFrameDecoder final : public IFrameDecoderImpl {
   void Start();
   PixelFormat GetPngPixelFormat(int colorType, int bitDepth) const;
   void ReadPalette(int colorType, int bitDepth);
-  // Turns a libpng row into the frame's layout (2-bit rows become 4-bit ones).
+  // Turns a row as PNG stores it into the layout of the rows this decode delivers.
   const std::uint8_t* Prepare(const std::uint8_t* row);
+  void WidenTwoBitRow(const std::uint8_t* row);
+
+  using RowLayout = void (*)(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width);
 
   std::unique_ptr<PngLibReader> png_;
   std::vector<std::uint8_t> profile_;
-  std::vector<std::uint8_t> widened_;
+  // The layout step of this decode (none: rows are used as stored) and its output.
+  RowLayout layout_ = nullptr;
+  std::vector<std::uint8_t> laid_out_;
   int bit_depth_ = 0;
   int color_type_ = 0;
   bool interlaced_ = false;
