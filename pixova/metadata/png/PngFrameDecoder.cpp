@@ -225,7 +225,11 @@ void PngFrameDecoder::DecodeFrameInternal() {
   // before any other step has to carry them.
   const bool narrow = IsThumbnailMode() && bit_depth_ == 16;
   if (narrow) SetDecodedFormat(GetPngPixelFormat(color_type_, 8));
-  layout_ = ChooseLayout(color_type_, bit_depth_, narrow);
+  // Rows this decoder unfilters itself are unfiltered to their high bytes alone; interlaced
+  // ones come whole from libpng and are cut by the layout step.
+  const bool highBytesOnly = narrow && !interlaced_;
+  layout_ = highBytesOnly ? ChooseLayout(color_type_, 8, false)
+                          : ChooseLayout(color_type_, bit_depth_, narrow);
   laid_out_.assign(bit_depth_ == 2 ? (std::size_t{width_} + 1) / 2 : layout_ ? rowBytes : 0, 0);
 
   BitmapData& bitmap = CreateBitmapData();
@@ -242,7 +246,7 @@ void PngFrameDecoder::DecodeFrameInternal() {
     reader.Seek(-static_cast<std::int64_t>(kChunkHeaderBytes), com::SeekOrigin::Current);
     png_.reset();
     const std::uint32_t bytesPerPixel = std::max(1u, channels * bit_depth_ / 8);
-    PngRowReader rows(reader, height_, rowBytes, bytesPerPixel);
+    PngRowReader rows(reader, height_, rowBytes, bytesPerPixel, highBytesOnly);
     for (std::uint32_t y = 0; y < height_; ++y) {
       SetScanline(y, Prepare(rows.NextRow()));
       Events().UpdateEvents(1);

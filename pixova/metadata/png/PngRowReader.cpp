@@ -29,19 +29,20 @@ constexpr std::size_t kSlots = 3;
 }  // namespace
 
 PngRowReader::PngRowReader(Reader& reader, std::uint32_t rows, std::size_t rowBytes,
-                           std::uint32_t bytesPerPixel, bool worker)
+                           std::uint32_t bytesPerPixel, bool highBytes)
     : data_(reader),
       rows_(rows),
       row_bytes_(rowBytes),
       bytes_per_pixel_(bytesPerPixel),
-      row_(rowBytes, 0),
-      prior_(rowBytes, 0) {
+      high_bytes_(highBytes),
+      row_(highBytes ? rowBytes / 2 : rowBytes, 0),
+      prior_(row_.size(), 0) {
   const std::size_t filteredRow = rowBytes + 1;
   rows_per_block_ = static_cast<std::uint32_t>(
       std::clamp<std::size_t>(kBlockBytes / filteredRow, 1, std::max(rows, 1u)));
   blocks_ = (rows + rows_per_block_ - 1) / rows_per_block_;
-  const bool threaded = worker && filteredRow * rows >= kWorkerMinimumBytes &&
-                        std::thread::hardware_concurrency() > 1;
+  const bool threaded =
+      filteredRow * rows >= kWorkerMinimumBytes && std::thread::hardware_concurrency() > 1;
   slots_.resize(threaded ? kSlots : 1);
   for (Slot& slot : slots_) slot.bytes.resize(filteredRow * rows_per_block_);
   if (!threaded) return;
@@ -129,10 +130,12 @@ const std::uint8_t* PngRowReader::NextRow() {
   const std::uint8_t* filtered = current_->bytes.data() + next_row_in_block_ * (row_bytes_ + 1);
   ++next_row_in_block_;
   std::swap(row_, prior_);
-  if (!UnfilterPngRow(filtered[0], filtered + 1, prior_.data(), row_.data(), row_bytes_,
-                      bytes_per_pixel_)) {
-    Raise(MediaCorruptedException());
-  }
+  const bool known = high_bytes_
+                         ? UnfilterPngRowHighBytes(filtered[0], filtered + 1, prior_.data(),
+                                                   row_.data(), row_.size(), bytes_per_pixel_ / 2)
+                         : UnfilterPngRow(filtered[0], filtered + 1, prior_.data(), row_.data(),
+                                          row_bytes_, bytes_per_pixel_);
+  if (!known) Raise(MediaCorruptedException());
   return row_.data();
 }
 

@@ -24,9 +24,10 @@ class PngRowReader final {
   static constexpr std::size_t kWorkerMinimumBytes = 1u << 20;
 
   // `rowBytes` is the size of an unfiltered row; `bytesPerPixel` as UnfilterPngRow takes it.
-  // `worker` allows the worker thread for large pictures.
+  // With `highBytes` (16-bit samples only), the rows handed out hold the high byte of each
+  // sample alone.
   PngRowReader(Reader& reader, std::uint32_t rows, std::size_t rowBytes,
-               std::uint32_t bytesPerPixel, bool worker = true);
+               std::uint32_t bytesPerPixel, bool highBytes = false);
   ~PngRowReader();
   PngRowReader(const PngRowReader&) = delete;
   PngRowReader& operator=(const PngRowReader&) = delete;
@@ -54,6 +55,7 @@ class PngRowReader final {
   std::uint32_t rows_;
   std::size_t row_bytes_;
   std::uint32_t bytes_per_pixel_;
+  bool high_bytes_;
   std::uint32_t rows_per_block_;
   std::uint32_t blocks_;
 

@@ -18,34 +18,40 @@ inline int Paeth(int left, int up, int upLeft) {
   return toUp <= toUpLeft ? up : upLeft;
 }
 
-// One version for each pixel size PNG has, so that the distance to the left neighbour is
-// a constant the compiler can unroll by.
-template <std::uint32_t kBpp>
+// Unfilters `size` output bytes, taking every `kStep`th filtered byte; `kLeft` is the
+// distance to the left neighbour in the output. One version for each distance PNG has, so
+// that it is a constant the compiler can unroll by.
+template <std::uint32_t kLeft, std::uint32_t kStep>
 void Unfilter(std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* prior,
               std::uint8_t* out, std::size_t size) {
-  const std::size_t first = size < kBpp ? size : kBpp;
+  const std::size_t first = size < kLeft ? size : kLeft;
+  const auto at = [in](std::size_t i) { return in[i * kStep]; };
   switch (filter) {
     case kSub:
-      std::memcpy(out, in, first);
-      for (std::size_t i = kBpp; i < size; ++i) out[i] = std::uint8_t(in[i] + out[i - kBpp]);
+      for (std::size_t i = 0; i < first; ++i) out[i] = at(i);
+      for (std::size_t i = kLeft; i < size; ++i) out[i] = std::uint8_t(at(i) + out[i - kLeft]);
       break;
     case kUp:
-      for (std::size_t i = 0; i < size; ++i) out[i] = std::uint8_t(in[i] + prior[i]);
+      for (std::size_t i = 0; i < size; ++i) out[i] = std::uint8_t(at(i) + prior[i]);
       break;
     case kAverage:
-      for (std::size_t i = 0; i < first; ++i) out[i] = std::uint8_t(in[i] + (prior[i] >> 1));
-      for (std::size_t i = kBpp; i < size; ++i) {
-        out[i] = std::uint8_t(in[i] + ((out[i - kBpp] + prior[i]) >> 1));
+      for (std::size_t i = 0; i < first; ++i) out[i] = std::uint8_t(at(i) + (prior[i] >> 1));
+      for (std::size_t i = kLeft; i < size; ++i) {
+        out[i] = std::uint8_t(at(i) + ((out[i - kLeft] + prior[i]) >> 1));
       }
       break;
     case kPaeth:
-      for (std::size_t i = 0; i < first; ++i) out[i] = std::uint8_t(in[i] + prior[i]);
-      for (std::size_t i = kBpp; i < size; ++i) {
-        out[i] = std::uint8_t(in[i] + Paeth(out[i - kBpp], prior[i], prior[i - kBpp]));
+      for (std::size_t i = 0; i < first; ++i) out[i] = std::uint8_t(at(i) + prior[i]);
+      for (std::size_t i = kLeft; i < size; ++i) {
+        out[i] = std::uint8_t(at(i) + Paeth(out[i - kLeft], prior[i], prior[i - kLeft]));
       }
       break;
     default:
-      std::memcpy(out, in, size);
+      if constexpr (kStep == 1) {
+        std::memcpy(out, in, size);
+      } else {
+        for (std::size_t i = 0; i < size; ++i) out[i] = at(i);
+      }
       break;
   }
 }
@@ -57,22 +63,45 @@ bool UnfilterPngRow(std::uint8_t filter, const std::uint8_t* filtered, const std
   if (filter > kPaeth) return false;
   switch (bytesPerPixel) {
     case 1:
-      Unfilter<1>(filter, filtered, prior, out, rowBytes);
+      Unfilter<1, 1>(filter, filtered, prior, out, rowBytes);
       break;
     case 2:
-      Unfilter<2>(filter, filtered, prior, out, rowBytes);
+      Unfilter<2, 1>(filter, filtered, prior, out, rowBytes);
       break;
     case 3:
-      Unfilter<3>(filter, filtered, prior, out, rowBytes);
+      Unfilter<3, 1>(filter, filtered, prior, out, rowBytes);
       break;
     case 4:
-      Unfilter<4>(filter, filtered, prior, out, rowBytes);
+      Unfilter<4, 1>(filter, filtered, prior, out, rowBytes);
       break;
     case 6:
-      Unfilter<6>(filter, filtered, prior, out, rowBytes);
+      Unfilter<6, 1>(filter, filtered, prior, out, rowBytes);
       break;
     case 8:
-      Unfilter<8>(filter, filtered, prior, out, rowBytes);
+      Unfilter<8, 1>(filter, filtered, prior, out, rowBytes);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+bool UnfilterPngRowHighBytes(std::uint8_t filter, const std::uint8_t* filtered,
+                             const std::uint8_t* prior, std::uint8_t* out, std::size_t samples,
+                             std::uint32_t channels) {
+  if (filter > kPaeth) return false;
+  switch (channels) {
+    case 1:
+      Unfilter<1, 2>(filter, filtered, prior, out, samples);
+      break;
+    case 2:
+      Unfilter<2, 2>(filter, filtered, prior, out, samples);
+      break;
+    case 3:
+      Unfilter<3, 2>(filter, filtered, prior, out, samples);
+      break;
+    case 4:
+      Unfilter<4, 2>(filter, filtered, prior, out, samples);
       break;
     default:
       return false;
