@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "pixova/Common/Library.h"
@@ -28,29 +29,11 @@ class StreamLayerTest : public ::testing::Test {
   LibraryScope library_;
 };
 
-// A stream that cannot tell its size, like a pipe with seeking.
-class SizelessStream final : public com::Object<com::IStream> {
+// A memory stream that tells the size it is given: none, like a pipe with seeking, or more
+// than it holds, like a file cut while it is read.
+class StatedStream final : public com::Object<com::IStream> {
  public:
-  explicit SizelessStream(std::vector<std::uint8_t> data)
-      : inner_(com::MakeObject<com::MemoryStream>(std::move(data))) {}
-  HRESULT Read(void* b, std::size_t n, std::size_t* d) override { return inner_->Read(b, n, d); }
-  HRESULT Write(const void* b, std::size_t n, std::size_t* d) override {
-    return inner_->Write(b, n, d);
-  }
-  HRESULT Seek(std::int64_t o, com::SeekOrigin w, std::uint64_t* p) override {
-    return inner_->Seek(o, w, p);
-  }
-  HRESULT SetSize(std::uint64_t s) override { return inner_->SetSize(s); }
-  HRESULT Stat(com::StreamStat*, std::uint32_t) override { return com::E_NOTIMPL; }
-
- private:
-  com::ComPtr<com::MemoryStream> inner_;
-};
-
-// A stream that says it is longer than it is, like a file cut while it is read.
-class ShortStream final : public com::Object<com::IStream> {
- public:
-  ShortStream(std::vector<std::uint8_t> data, std::uint64_t statedSize)
+  StatedStream(std::vector<std::uint8_t> data, std::optional<std::uint64_t> statedSize)
       : inner_(com::MakeObject<com::MemoryStream>(std::move(data))), stated_size_(statedSize) {}
   HRESULT Read(void* b, std::size_t n, std::size_t* d) override { return inner_->Read(b, n, d); }
   HRESULT Write(const void* b, std::size_t n, std::size_t* d) override {
@@ -61,13 +44,14 @@ class ShortStream final : public com::Object<com::IStream> {
   }
   HRESULT SetSize(std::uint64_t s) override { return inner_->SetSize(s); }
   HRESULT Stat(com::StreamStat* stat, std::uint32_t) override {
-    stat->size = stated_size_;
+    if (!stated_size_) return com::E_NOTIMPL;
+    stat->size = *stated_size_;
     return com::S_OK;
   }
 
  private:
   com::ComPtr<com::MemoryStream> inner_;
-  std::uint64_t stated_size_;
+  std::optional<std::uint64_t> stated_size_;
 };
 
 TEST_F(StreamLayerTest, ReaderReadsBitsBytesAndNumbersAcrossBufferRefills) {
@@ -102,7 +86,7 @@ TEST_F(StreamLayerTest, ReaderReadsBitsBytesAndNumbersAcrossBufferRefills) {
 }
 
 TEST_F(StreamLayerTest, ReaderMeasuresStreamsThatCannotTellTheirSize) {
-  auto stream = com::MakeObject<SizelessStream>(std::vector<std::uint8_t>(70000, 3));
+  auto stream = com::MakeObject<StatedStream>(std::vector<std::uint8_t>(70000, 3), std::nullopt);
   StreamReader reader(stream.Get());
   EXPECT_EQ(reader.GetSize(), 70000u);
   reader.Seek(69999);
@@ -116,7 +100,7 @@ TEST_F(StreamLayerTest, ReaderStopsWhereAStreamEndsBeforeItsStatedSize) {
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i);
   for (const std::size_t start : {0u, 10u, 976u}) {
     SCOPED_TRACE(start);
-    auto stream = com::MakeObject<ShortStream>(data, 5000);
+    auto stream = com::MakeObject<StatedStream>(data, 5000);
     StreamReader reader(stream.Get(), 16);
     reader.Seek(static_cast<std::int64_t>(start));
     std::vector<std::uint8_t> block(3000);

@@ -56,29 +56,30 @@ void Unfilter(std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* p
   }
 }
 
-}  // namespace
-
-bool UnfilterPngRow(std::uint8_t filter, const std::uint8_t* filtered, const std::uint8_t* prior,
-                    std::uint8_t* out, std::size_t rowBytes, std::uint32_t bytesPerPixel) {
+// Picks the version for the distance to the left neighbour; false for a filter type or a
+// distance PNG does not have.
+template <std::uint32_t kStep>
+bool UnfilterBy(std::uint32_t left, std::uint8_t filter, const std::uint8_t* in,
+                const std::uint8_t* prior, std::uint8_t* out, std::size_t size) {
   if (filter > kPaeth) return false;
-  switch (bytesPerPixel) {
+  switch (left) {
     case 1:
-      Unfilter<1, 1>(filter, filtered, prior, out, rowBytes);
+      Unfilter<1, kStep>(filter, in, prior, out, size);
       break;
     case 2:
-      Unfilter<2, 1>(filter, filtered, prior, out, rowBytes);
+      Unfilter<2, kStep>(filter, in, prior, out, size);
       break;
     case 3:
-      Unfilter<3, 1>(filter, filtered, prior, out, rowBytes);
+      Unfilter<3, kStep>(filter, in, prior, out, size);
       break;
     case 4:
-      Unfilter<4, 1>(filter, filtered, prior, out, rowBytes);
+      Unfilter<4, kStep>(filter, in, prior, out, size);
       break;
     case 6:
-      Unfilter<6, 1>(filter, filtered, prior, out, rowBytes);
+      Unfilter<6, kStep>(filter, in, prior, out, size);
       break;
     case 8:
-      Unfilter<8, 1>(filter, filtered, prior, out, rowBytes);
+      Unfilter<8, kStep>(filter, in, prior, out, size);
       break;
     default:
       return false;
@@ -86,27 +87,19 @@ bool UnfilterPngRow(std::uint8_t filter, const std::uint8_t* filtered, const std
   return true;
 }
 
+}  // namespace
+
+bool UnfilterPngRow(std::uint8_t filter, const std::uint8_t* filtered, const std::uint8_t* prior,
+                    std::uint8_t* out, std::size_t rowBytes, std::uint32_t bytesPerPixel) {
+  return UnfilterBy<1>(bytesPerPixel, filter, filtered, prior, out, rowBytes);
+}
+
 bool UnfilterPngRowHighBytes(std::uint8_t filter, const std::uint8_t* filtered,
                              const std::uint8_t* prior, std::uint8_t* out, std::size_t samples,
                              std::uint32_t channels) {
-  if (filter > kPaeth) return false;
-  switch (channels) {
-    case 1:
-      Unfilter<1, 2>(filter, filtered, prior, out, samples);
-      break;
-    case 2:
-      Unfilter<2, 2>(filter, filtered, prior, out, samples);
-      break;
-    case 3:
-      Unfilter<3, 2>(filter, filtered, prior, out, samples);
-      break;
-    case 4:
-      Unfilter<4, 2>(filter, filtered, prior, out, samples);
-      break;
-    default:
-      return false;
-  }
-  return true;
+  // A pixel of 16-bit samples has at most four.
+  if (channels > 4) return false;
+  return UnfilterBy<2>(channels, filter, filtered, prior, out, samples);
 }
 
 }  // namespace Pixova
