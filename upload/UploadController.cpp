@@ -21,6 +21,12 @@ namespace {
 constexpr std::uint32_t kNavigateMessage = 0x400 + 114;
 constexpr std::size_t kMaxFieldNameLength = 260;
 constexpr std::size_t kMaxFieldValueLength = 150000;
+// What the debug window shows in place of an answer the page may not read: the visitor is
+// told, and the page learns nothing from it.
+constexpr std::u16string_view kHiddenAnswerPage =
+    u"<!doctype html><title>Answer hidden</title><p>The server's answer is hidden from the page: "
+    u"it comes from another origin, which does not let this page read it "
+    u"(Access-Control-Allow-Origin).</p>";
 
 constexpr com::HRESULT kInvalidUrl = com::MakeHResult(0x800C0002);
 constexpr com::HRESULT kObjectNotFound = com::MakeHResult(0x800C0006);
@@ -159,6 +165,7 @@ bool UploadController::StartSession(std::vector<ItemHolder*> items, UploadSettin
     input.cookie = page->GetCookie(targets_.front());
     input.pageAddress = page->GetAddress();
   }
+  sent_cookies_ = !input.cookie.empty();
   input.targets = targets_;
   input.settings = settings;
   if (!host_->Start(std::move(input))) return false;
@@ -281,7 +288,8 @@ void UploadController::OnCompleted(const UploadNotice& notice) {
   LeaveBusyState();
   if (settings_.showUploadCompleteMessage) ShowMessage(settings_.uploadCompleteText);
   if (UploadProgressView* view = control_.GetProgressView()) view->CloseProgressDialog(true);
-  control_.GetUploadEvents().FireProgress(u"COMPLETE", 0, 0, 0, notice.body);
+  control_.GetUploadEvents().FireProgress(u"COMPLETE", 0, 0, 0,
+                                          PageMayReadAnswer(notice) ? notice.body : u"");
   if (!settings_.redirectUrl.empty()) {
     control_.GetWindowDispatcher().PostMessage(target_,
                                                dispatch::Message{kNavigateMessage, 0, nullptr});
@@ -296,13 +304,17 @@ void UploadController::OnFailed(const UploadNotice& notice) {
                               HostNameOf(targets_.empty() ? std::u16string() : targets_.front()));
   }
   ShowMessage(text);
+  const bool readable = PageMayReadAnswer(notice);
   if (settings_.showDebugWindow && !notice.body.empty()) {
-    if (HostPage* page = control_.GetHostPage()) page->ShowDebugPage(notice.body);
+    if (HostPage* page = control_.GetHostPage()) {
+      page->ShowDebugPage(readable ? notice.body : std::u16string(kHiddenAnswerPage));
+    }
   }
   if (notice.code == com::E_ABORT) {
     control_.GetUploadEvents().FireProgress(u"CANCEL", 0, 0, 0, u"");
   } else {
-    control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, ErrorValue(notice.code), notice.body);
+    control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, ErrorValue(notice.code),
+                                            readable ? notice.body : u"");
   }
   if (UploadProgressView* view = control_.GetProgressView()) view->CloseProgressDialog(false);
   LeaveBusyState();
@@ -315,6 +327,15 @@ void UploadController::OnLoginNeeded(const UploadNotice& notice) {
   std::optional<net::Credentials> answer;
   Pixova::CatchAll([&] { answer = control_.AskLogin(notice.login->Prompt()); });
   notice.login->Answer(std::move(answer));
+}
+
+bool UploadController::PageMayReadAnswer(const UploadNotice& notice) {
+  HostPage* page = control_.GetHostPage();
+  if (!page) return true;
+  const std::u16string_view from = !notice.answerAddress.empty() ? notice.answerAddress
+                                   : targets_.empty()            ? std::u16string_view()
+                                                                 : targets_.front();
+  return page->MayReadAnswer(from, notice.headers, sent_cookies_);
 }
 
 void UploadController::Navigate() {

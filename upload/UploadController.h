@@ -68,12 +68,16 @@ class UploadController final {
   void OnLoginNeeded(const UploadNotice& notice);
   void Navigate();
   void ShowMessage(const std::u16string& text);
+  // Whether the page may see the answer the notice carries; no page, no secret.
+  bool PageMayReadAnswer(const UploadNotice& notice);
 
   UploadControl& control_;
   std::shared_ptr<NoticeTarget> target_;
   std::unique_ptr<UploadSessionHost> host_;
   std::vector<TextField> fields_;
   std::vector<std::u16string> targets_;
+  // Whether the session running or last run sent cookies.
+  bool sent_cookies_ = false;
   // The settings of the session running or last run; its notices are handled with them.
   UploadSettings settings_;
   TimeEstimate estimate_;

@@ -31,6 +31,9 @@ struct UploadNotice {
   // Completed and Failed: the server's answer; Failed: the result code.
   std::u16string headers;
   std::u16string body;
+  // Completed and Failed: where the answer came from when a redirect took the request
+  // elsewhere; empty when it is the address posted to.
+  std::u16string answerAddress;
   com::HRESULT code = com::S_OK;
   // LoginNeeded: the question the worker waits on; the window thread answers it.
   std::shared_ptr<LoginQuestion> login;

@@ -7,6 +7,7 @@
 
 #include "apps/page/PageHost.h"
 #include "apps/page/VariantJson.h"
+#include "apps/page/WebOrigin.h"
 #include "control/ShippedModule.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/registry/ClassActivation.h"
@@ -267,6 +268,13 @@ void PageDocument::ShowMessageBox(std::u16string_view text, std::u16string_view 
 std::u16string PageDocument::GetCookie(std::u16string_view target) {
   const QUrl address(QString::fromStdU16String(std::u16string(target)));
   return host_.Cookies().CookieTextFor(address, host_.Page().url()).toStdU16String();
+}
+
+bool PageDocument::MayReadAnswer(std::u16string_view answerAddress, std::u16string_view headers,
+                                 bool withCookies) {
+  return page::MayReadAnswer(host_.Page().url(),
+                             QUrl(QString::fromStdU16String(std::u16string(answerAddress))),
+                             QString::fromStdU16String(std::u16string(headers)), withCookies);
 }
 
 std::u16string PageDocument::GetAddress() {

@@ -42,6 +42,8 @@ class PageDocument final : public upload::HostPage {
 
   // upload::HostPage
   std::u16string GetCookie(std::u16string_view target) override;
+  bool MayReadAnswer(std::u16string_view answerAddress, std::u16string_view headers,
+                     bool withCookies) override;
   std::u16string GetAddress() override;
   std::vector<upload::TextField> GetFormFields(std::u16string_view formName) override;
   void Navigate(std::u16string_view address) override;

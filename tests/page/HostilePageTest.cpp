@@ -6,9 +6,13 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <filesystem>
+#include <memory>
 
+#include "apps/page/DebugWindow.h"
 #include "apps/page/PageCookies.h"
+#include "apps/page/WebOrigin.h"
 #include "tests/page/PageFixture.h"
+#include "tests/support/ScriptedServer.h"
 
 namespace pagetest {
 namespace {
@@ -38,7 +42,7 @@ class HostilePageTest : public PageFixture {
           return status == u"COMPLETE" || status == u"ERROR" || status == u"CANCEL";
         },
         60000);
-    EXPECT_TRUE(ended) << "the upload did not end";
+    EXPECT_TRUE(ended) << "the upload did not end: " << Eval("JSON.stringify(log)").toStdString();
     return last;
   }
 
@@ -97,6 +101,97 @@ TEST_F(HostilePageTest, CookiesGoOnlyWhereTheBrowserWouldSendThem) {
   EXPECT_EQ(requests[0].Header("cookie"), "session=s3cret");
   EXPECT_EQ(requests[1].Header("host"), OtherSite("").mid(7).chopped(1).toStdString());
   EXPECT_EQ(requests[1].Header("cookie"), "");
+}
+
+// An answer of 200 with `headers` and a body that a page of another origin must not read
+// unless the headers let it.
+std::string IntranetAnswer(const std::string& headers, int status = 200) {
+  const std::string body = "intranet secret";
+  return "HTTP/1.1 " + std::to_string(status) +
+         " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
+         "Connection: close\r\n\r\n" + body;
+}
+
+// Any page may post anywhere, but it reads the answer only where a browser's fetch would let
+// it: from another origin only with Access-Control-Allow-Origin naming the page (or "*" when
+// no cookies went along, and with Access-Control-Allow-Credentials when they did).
+TEST_F(HostilePageTest, AnswersFromOtherOriginsReachThePageOnlyWhenTheyAllowIt) {
+  const fs::path file = folder_ / "notes.txt";
+  testsupport::WriteFile(file, "notes");
+  ASSERT_TRUE(Open("snoop.html"));
+  VisitorAdds(file);
+  const std::string origin = Address("").chopped(1).toStdString();
+  const struct {
+    const char* title;
+    std::string headers;
+    bool cookies;
+    bool readable;
+  } cases[] = {
+      {"no header", "", false, false},
+      {"the page's origin", "Access-Control-Allow-Origin: " + origin + "\r\n", false, true},
+      {"any origin", "access-control-allow-origin:  *\r\n", false, true},
+      {"another origin", "Access-Control-Allow-Origin: http://elsewhere.test\r\n", false, false},
+      {"two values",
+       "Access-Control-Allow-Origin: " + origin + "\r\nAccess-Control-Allow-Origin: *\r\n", false,
+       false},
+      {"any origin with cookies", "Access-Control-Allow-Origin: *\r\n", true, false},
+      {"the page's origin with cookies but no credentials",
+       "Access-Control-Allow-Origin: " + origin + "\r\n", true, false},
+      {"the page's origin with cookies and credentials",
+       "Access-Control-Allow-Origin: " + origin + "\r\nAccess-Control-Allow-Credentials: true\r\n",
+       true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    if (c.cookies) {
+      // A cookie of the page's host goes to its other ports: the same site.
+      host_->Page().profile()->cookieStore()->setCookie(QNetworkCookie("session", "s3cret"),
+                                                        QUrl(Address("")));
+      ASSERT_TRUE(WaitFor([&] {
+        return !host_->Cookies().CookieTextFor(QUrl(Address("x")), QUrl(Address(""))).isEmpty();
+      }));
+    }
+    testsupport::ScriptedServer intranet(IntranetAnswer(c.headers));
+    Eval("Uploader.Action = " + Js(QString::fromStdString(intranet.Url("/admin"))));
+    const QJsonArray end = SendAndWait();
+    EXPECT_EQ(end[0].toString(), "COMPLETE");
+    EXPECT_EQ(end[1].toString(), c.readable ? "intranet secret" : "");
+  }
+
+  // A failure's answer: the event says nothing and the debug window tells the visitor why.
+  Eval("Uploader.ShowDebugWindow = true, Uploader.AutoRecoverMaxTriesCount = 0");
+  testsupport::ScriptedServer failing(IntranetAnswer("", 500));
+  Eval("Uploader.Action = " + Js(QString::fromStdString(failing.Url("/admin"))));
+  const QJsonArray end = SendAndWait();
+  EXPECT_EQ(end[0].toString(), "ERROR");
+  EXPECT_EQ(end[1].toString(), "");
+  ASSERT_EQ(host_->DebugWindows().size(), 1);
+  QWebEnginePage& debug = *host_->DebugWindows().front()->page();
+  // Shared: an answer may come after the wait has ended.
+  const auto text = std::make_shared<QString>();
+  ASSERT_TRUE(WaitFor([&] {
+    debug.toPlainText([text](const QString& shown) { *text = shown; });
+    return text->contains(u"hidden from the page");
+  })) << text->toStdString();
+  EXPECT_FALSE(text->contains(u"intranet secret"));
+}
+
+// Origins as browsers write them, the port only when it is not the scheme's own.
+TEST(WebOriginTest, OriginsAreWrittenAsBrowsersWriteThem) {
+  const struct {
+    const char* address;
+    const char* origin;
+  } cases[] = {
+      {"http://Example.COM/a/b?c#d", "http://example.com"},
+      {"http://example.com:80/", "http://example.com"},
+      {"https://example.com:443/", "https://example.com"},
+      {"http://example.com:443/", "http://example.com:443"},
+      {"https://127.0.0.1:8443/x", "https://127.0.0.1:8443"},
+      {"http://[::1]:8080/", "http://[::1]:8080"},
+      {"file:///home/visitor/page.html", "null"},
+      {"data:text/html,hi", "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page::WebOrigin(QUrl(c.address)), c.origin) << c.address;
 }
 
 // Sites as browsers tell them apart for cookies: the registrable domain by the public suffix
