@@ -20,11 +20,12 @@ class HostPage {
   // form.
   virtual std::vector<TextField> GetFormFields(std::u16string_view formName) = 0;
   virtual void Navigate(std::u16string_view address) = 0;
-  // Whether the page may be given the server's answer that came from `answerAddress` with
-  // the response header block `headers` (`withCookies`: the request carried cookies): what a
-  // browser lets the page's own script read.
-  virtual bool MayReadAnswer(std::u16string_view answerAddress, std::u16string_view headers,
-                             bool withCookies) = 0;
+  // Whether the page may be given the server's answer with the response header block
+  // `headers`, reached through `answerPath` (the target first, where redirects led after it)
+  // and sent with cookies or without (`withCookies`): what a browser lets the page's own
+  // script read.
+  virtual bool MayReadAnswer(const std::vector<std::u16string>& answerPath,
+                             std::u16string_view headers, bool withCookies) = 0;
   // The server's answer to a failed upload, shown as a page in a window of its own
   // (ShowDebugWindow).
   virtual void ShowDebugPage(std::u16string_view body) = 0;

@@ -10,7 +10,7 @@
 namespace upload {
 
 std::vector<std::string> UploadBindCallback::OnBeginningTransaction(const net::Transaction& next) {
-  answer_address_ = next.url;
+  if (addresses_.empty() || addresses_.back() != next.url) addresses_.push_back(next.url);
   std::vector<std::string> lines;
   if (!headers_.referer.empty()) lines.push_back("Referer: " + headers_.referer);
   // A redirect that fetches the answer sends no body, and so no body type.
@@ -47,6 +47,7 @@ com::HRESULT UploadBindCallback::Complete(com::HRESULT requestResult, bool timed
                                           bool bodySentWhole) {
   // Decoded once at the end, so that no character is split between two reads.
   response_body_ = com::Utf8ToUtf16(body_bytes_);
+  if (callback_) callback_->OnAnswerFrom(addresses_);
   if (data_received_ && callback_ && requestResult != com::E_ABORT) {
     callback_->OnBodyReceived(response_body_);
   }

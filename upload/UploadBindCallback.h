@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/net/RequestEvents.h"
 
@@ -34,7 +35,9 @@ class UploadBindCallback final : public net::RequestEvents {
   const std::u16string& ResponseHeaders() const { return response_headers_; }
   const std::u16string& ResponseBody() const { return response_body_; }
   // Where the final answer came from: the target, or where its redirects led.
-  const std::string& AnswerAddress() const { return answer_address_; }
+  std::string AnswerAddress() const {
+    return addresses_.empty() ? std::string() : addresses_.back();
+  }
 
   std::vector<std::string> OnBeginningTransaction(const net::Transaction& next) override;
   void OnResponse(std::int32_t statusCode, std::string_view headers) override;
@@ -51,7 +54,8 @@ class UploadBindCallback final : public net::RequestEvents {
   std::u16string response_headers_;
   std::string body_bytes_;
   std::u16string response_body_;
-  std::string answer_address_;
+  // The addresses the request went to, in order; a login's second try adds none.
+  std::vector<std::string> addresses_;
   bool data_received_ = false;
 };
 

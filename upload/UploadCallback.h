@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/HResult.h"
 #include "platform/net/RequestEvents.h"
@@ -27,6 +28,10 @@ class UploadCallback {
   // code; `statusCode` is 0 when no answer arrived.
   virtual void OnError(std::int32_t statusCode, std::u16string_view headers,
                        std::u16string_view body, com::HRESULT code) = 0;
+  // Where the answer reported next came from: the addresses the request went to in order,
+  // the target first and the answer's own last (more than one after redirects). Called once,
+  // before OnPackageSent or OnError.
+  virtual void OnAnswerFrom(const std::vector<std::string>& addresses) {}
   // Response data arrived (called once, before OnPackageSent or OnError).
   virtual void OnBodyReceived(std::u16string_view body) {}
   // A server (401) or a proxy (407) asks for a login: the user name and password to send

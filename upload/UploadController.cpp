@@ -332,10 +332,7 @@ void UploadController::OnLoginNeeded(const UploadNotice& notice) {
 bool UploadController::PageMayReadAnswer(const UploadNotice& notice) {
   HostPage* page = control_.GetHostPage();
   if (!page) return true;
-  const std::u16string_view from = !notice.answerAddress.empty() ? notice.answerAddress
-                                   : targets_.empty()            ? std::u16string_view()
-                                                                 : targets_.front();
-  return page->MayReadAnswer(from, notice.headers, sent_cookies_);
+  return page->MayReadAnswer(notice.answerPath, notice.headers, sent_cookies_);
 }
 
 void UploadController::Navigate() {

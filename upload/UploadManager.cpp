@@ -86,6 +86,7 @@ void UploadManager::PostFailed(std::u16string_view headers, std::u16string_view 
   notice.kind = UploadNotice::Kind::Failed;
   notice.headers = headers;
   notice.body = body;
+  notice.answerPath = answer_path_;
   notice.code = code;
   control_->Post(std::move(notice));
 }
@@ -97,6 +98,7 @@ com::HRESULT UploadManager::DoSend() {
   state_ = kIdle;
   tries_ = 1;
   logins_.clear();
+  answer_path_.clear();
   control_->Post(UploadNotice{});
 
   package_guid_ = com::Utf8ToUtf16(com::Guid::Create().ToString());
@@ -315,6 +317,7 @@ void UploadManager::OnPackageSent(std::int32_t, std::u16string_view headers,
     notice.kind = UploadNotice::Kind::Completed;
     notice.headers = headers;
     notice.body = body;
+    notice.answerPath = answer_path_;
     control_->Post(std::move(notice));
   }
 }
@@ -328,6 +331,11 @@ void UploadManager::OnError(std::int32_t statusCode, std::u16string_view headers
   if (tries_ >= input_.settings.autoRecoverMaxTries || code == com::E_ABORT || !retryable_) {
     PostFailed(headers, body, code);
   }
+}
+
+void UploadManager::OnAnswerFrom(const std::vector<std::string>& addresses) {
+  answer_path_.clear();
+  for (const std::string& address : addresses) answer_path_.push_back(com::Utf8ToUtf16(address));
 }
 
 const net::Credentials* UploadManager::LoginFor(bool proxy, std::string_view site) const {

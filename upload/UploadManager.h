@@ -69,6 +69,7 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
   // Answers from the logins given earlier in the session, else asks the visitor through the
   // window thread and waits.
   std::optional<net::Credentials> GetCredentials(const net::AuthChallenge& challenge) override;
+  void OnAnswerFrom(const std::vector<std::string>& addresses) override;
 
   // The longest wait a server's Retry-After may ask for before a retry.
   static constexpr std::chrono::minutes kLongestRetryAfter{10};
@@ -121,6 +122,8 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
   bool retryable_ = true;
   // The wait the last answer asked for (Retry-After of a 429 or 503).
   std::chrono::seconds retry_after_{0};
+  // Where the last answer came from (UploadNotice::answerPath).
+  std::vector<std::u16string> answer_path_;
 
   // The logins the visitor gave in this session, kept in memory until it ends.
   struct Login {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/com/HResult.h"
 
@@ -31,9 +32,9 @@ struct UploadNotice {
   // Completed and Failed: the server's answer; Failed: the result code.
   std::u16string headers;
   std::u16string body;
-  // Completed and Failed: where the answer came from when a redirect took the request
-  // elsewhere; empty when it is the address posted to.
-  std::u16string answerAddress;
+  // Completed and Failed: the addresses the request went to, the target first and the
+  // answer's own last (more after redirects); empty when no request was made.
+  std::vector<std::u16string> answerPath;
   com::HRESULT code = com::S_OK;
   // LoginNeeded: the question the worker waits on; the window thread answers it.
   std::shared_ptr<LoginQuestion> login;

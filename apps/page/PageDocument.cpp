@@ -270,10 +270,13 @@ std::u16string PageDocument::GetCookie(std::u16string_view target) {
   return host_.Cookies().CookieTextFor(address, host_.Page().url()).toStdU16String();
 }
 
-bool PageDocument::MayReadAnswer(std::u16string_view answerAddress, std::u16string_view headers,
-                                 bool withCookies) {
-  return page::MayReadAnswer(host_.Page().url(),
-                             QUrl(QString::fromStdU16String(std::u16string(answerAddress))),
+bool PageDocument::MayReadAnswer(const std::vector<std::u16string>& answerPath,
+                                 std::u16string_view headers, bool withCookies) {
+  QList<QUrl> path;
+  for (const std::u16string& address : answerPath) {
+    path.append(QUrl(QString::fromStdU16String(address)));
+  }
+  return page::MayReadAnswer(host_.Page().url(), path,
                              QString::fromStdU16String(std::u16string(headers)), withCookies);
 }
 

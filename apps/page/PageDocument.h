@@ -42,7 +42,7 @@ class PageDocument final : public upload::HostPage {
 
   // upload::HostPage
   std::u16string GetCookie(std::u16string_view target) override;
-  bool MayReadAnswer(std::u16string_view answerAddress, std::u16string_view headers,
+  bool MayReadAnswer(const std::vector<std::u16string>& answerPath, std::u16string_view headers,
                      bool withCookies) override;
   std::u16string GetAddress() override;
   std::vector<upload::TextField> GetFormFields(std::u16string_view formName) override;

@@ -1,6 +1,7 @@
 #include "apps/page/WebOrigin.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace page {
 namespace {
@@ -35,9 +36,18 @@ QString WebOrigin(const QUrl& address) {
   return origin;
 }
 
-bool MayReadAnswer(const QUrl& page, const QUrl& answer, const QString& headers, bool withCookies) {
-  const QString origin = WebOrigin(page);
-  if (origin != u"null" && origin == WebOrigin(answer)) return true;
+bool MayReadAnswer(const QUrl& page, const QList<QUrl>& path, const QString& headers,
+                   bool withCookies) {
+  if (path.isEmpty()) return false;
+  QString origin = WebOrigin(page);
+  const bool stayedHome =
+      origin != u"null" && std::all_of(path.begin(), path.end(),
+                                       [&](const QUrl& at) { return WebOrigin(at) == origin; });
+  if (stayedHome) return true;
+  for (qsizetype i = 1; i < path.size(); ++i) {
+    const QString from = WebOrigin(path[i - 1]);
+    if (from != origin && from != WebOrigin(path[i])) origin = QStringLiteral("null");
+  }
   // One value exactly: a list, or the header twice, lets nobody read.
   const QStringList allowed = HeaderValues(headers, u"Access-Control-Allow-Origin");
   if (allowed.size() != 1) return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -9,11 +10,14 @@ namespace page {
 // port is not the scheme's own; "null" for an address that has none (a file, data:).
 QString WebOrigin(const QUrl& address);
 
-// Whether a page at `page` may read the answer that came from `answer` with the response
-// header block `headers`, as the browser lets a fetch from the page read it: an answer of the
-// page's own origin, or one whose single Access-Control-Allow-Origin names the page's origin
-// or, for a request without cookies, is "*". With cookies, Access-Control-Allow-Credentials
-// must say "true" as well.
-bool MayReadAnswer(const QUrl& page, const QUrl& answer, const QString& headers, bool withCookies);
+// Whether a page at `page` may read the answer with the response header block `headers` that
+// the request reached through `path` (the address posted to, then where each redirect led),
+// as the browser lets a fetch from the page read it. A request that never left the page's
+// origin may; any other needs an answer whose single Access-Control-Allow-Origin names the
+// page's origin or, for a request without cookies, is "*"; with cookies,
+// Access-Control-Allow-Credentials must say "true" as well. A redirect from another origin
+// to a third one leaves the request with the origin "null", which the answer must name.
+bool MayReadAnswer(const QUrl& page, const QList<QUrl>& path, const QString& headers,
+                   bool withCookies);
 
 }  // namespace page

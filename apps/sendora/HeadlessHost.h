@@ -87,7 +87,9 @@ class HeadlessHost final : public Sendora::IControlHost, public upload::HostPage
   // The command line's cookie goes wherever its upload goes.
   std::u16string GetCookie(std::u16string_view) override { return cookie_; }
   // No page: the user of the command line sees every answer.
-  bool MayReadAnswer(std::u16string_view, std::u16string_view, bool) override { return true; }
+  bool MayReadAnswer(const std::vector<std::u16string>&, std::u16string_view, bool) override {
+    return true;
+  }
   std::u16string GetAddress() override { return page_address_; }
   std::vector<upload::TextField> GetFormFields(std::u16string_view formName) override;
   void Navigate(std::u16string_view address) override;

@@ -13,6 +13,7 @@
 #include "apps/page/WebOrigin.h"
 #include "tests/page/PageFixture.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/WebServer.h"
 
 namespace pagetest {
 namespace {
@@ -174,6 +175,77 @@ TEST_F(HostilePageTest, AnswersFromOtherOriginsReachThePageOnlyWhenTheyAllowIt) 
     return text->contains(u"hidden from the page");
   })) << text->toStdString();
   EXPECT_FALSE(text->contains(u"intranet secret"));
+}
+
+// After redirects the answer's own origin counts, as for a fetch: a post to the page's origin
+// that a redirect takes elsewhere is not the page's to read.
+TEST_F(HostilePageTest, AfterRedirectsTheAnswersOwnOriginCounts) {
+  const fs::path file = folder_ / "notes.txt";
+  testsupport::WriteFile(file, "notes");
+  testsupport::WebServer site;
+  ASSERT_TRUE(site.Started());
+  ASSERT_TRUE(OpenAt(QUrl(QString::fromStdString(site.Url("/page/snoop.html")))));
+  VisitorAdds(file);
+  const struct {
+    const char* title;
+    std::string action;
+    bool readable;
+  } cases[] = {
+      {"kept at home", site.Url("/redirect/307/store/home"), true},
+      {"sent elsewhere", site.Url("/redirect/303/?to=" + site.Url("/elsewhere", "localhost")),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    Eval("Uploader.Action = " + Js(QString::fromStdString(c.action)));
+    const QJsonArray end = SendAndWait();
+    EXPECT_EQ(end[0].toString(), "COMPLETE");
+    const QString text = end[1].toString();
+    if (c.readable) {
+      EXPECT_TRUE(text.startsWith(R"({"stored": "/store/home")")) << text.toStdString();
+    } else {
+      EXPECT_EQ(text, "");
+    }
+  }
+  // The answer of the other origin did come: it is hidden, not lost.
+  const auto log = site.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().target, "/elsewhere");
+}
+
+// Which redirect chains leave the answer to the page, for a page at http://a.test: a chain
+// that stays home always; one that leaves needs the answer's permission, and a hop between
+// two other origins leaves the request with the origin "null".
+TEST(WebOriginTest, RedirectChainsDecideWhichOriginTheAnswerMustAllow) {
+  const struct {
+    std::vector<const char*> path;
+    const char* allowOrigin;  // the answer's Access-Control-Allow-Origin, or none
+    bool readable;
+  } cases[] = {
+      {{"http://a.test/in", "http://a.test/done"}, nullptr, true},
+      {{"http://a.test/in", "http://b.test/done"}, nullptr, false},
+      {{"http://a.test/in", "http://b.test/done"}, "http://a.test", true},
+      {{"http://b.test/in", "http://b.test/done"}, "http://a.test", true},
+      {{"http://b.test/in", "http://a.test/done"}, nullptr, false},
+      {{"http://b.test/in", "http://a.test/done"}, "http://a.test", false},
+      {{"http://b.test/in", "http://a.test/done"}, "null", true},
+      {{"http://a.test/in", "http://b.test/on", "http://c.test/done"}, "http://a.test", false},
+      {{"http://a.test/in", "http://b.test/on", "http://c.test/done"}, "*", true},
+      {{}, "*", false},
+  };
+  for (const auto& c : cases) {
+    QList<QUrl> path;
+    for (const char* address : c.path) path.append(QUrl(address));
+    const QString headers =
+        c.allowOrigin ? QStringLiteral("HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: %1\r\n")
+                            .arg(c.allowOrigin)
+                      : QStringLiteral("HTTP/1.1 200 OK\r\n");
+    EXPECT_EQ(page::MayReadAnswer(QUrl("http://a.test/page.html"), path, headers, false),
+              c.readable)
+        << (c.path.empty() ? "(no request)" : c.path.back()) << " from "
+        << (c.path.empty() ? "" : c.path.front()) << ", allowing "
+        << (c.allowOrigin ? c.allowOrigin : "nobody");
+  }
 }
 
 // Origins as browsers write them, the port only when it is not the scheme's own.

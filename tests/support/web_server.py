@@ -7,6 +7,7 @@ POST /store...            parses the multipart body; answers 200 with what it pa
 /digest/REST              wants Digest user:secret (MD5, qop auth), then acts as /REST
 /busy/N/WAIT/REST         answers 503 with Retry-After WAIT to the first N requests, then /REST
 /status/CODE              answers CODE
+GET /page/NAME            the test page tests/data/pages/NAME
 GET /log                  every request so far, one a line: method, target, body length,
                           cookie, login scheme, proxy login, Idempotency-Key, Content-Type
                           (tab-separated, "-" for none; a login shows its scheme only)
@@ -30,6 +31,7 @@ NONCE = os.urandom(8).hex()
 LOCK = threading.Lock()
 LOG = []
 BUSY = {}
+PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "pages")
 
 
 def digest_ok(header, method):
@@ -122,6 +124,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             query = urllib.parse.parse_qs(url.query)
             location = query["to"][0] if "to" in query else "/" + rest
             return self.answer(int(code), "moved", [("Location", location)])
+        if self.command == "GET" and path.startswith("/page/"):
+            name = os.path.basename(path)
+            with open(os.path.join(PAGES, name), "rb") as page:
+                return self.answer(200, page.read(), [("Content-Type", "text/html; charset=utf-8")])
         if path.startswith("/status/"):
             self.rfile.read(length)
             return self.answer(int(path.split("/")[2]), "status " + path.split("/")[2])
