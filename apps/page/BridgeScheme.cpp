@@ -11,6 +11,12 @@ void RegisterBridgeScheme() {
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
                   QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
   QWebEngineUrlScheme::registerScheme(scheme);
+  QWebEngineUrlScheme local(kLocalBridgeScheme);
+  local.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+  local.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                 QWebEngineUrlScheme::ContentSecurityPolicyIgnored |
+                 QWebEngineUrlScheme::LocalScheme);
+  QWebEngineUrlScheme::registerScheme(local);
 }
 
 }  // namespace page

@@ -2,9 +2,9 @@
 
 #include <QBuffer>
 #include <QJsonDocument>
-#include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 
+#include "apps/page/BridgeRequest.h"
 #include "apps/page/PageHost.h"
 
 namespace page {
@@ -17,15 +17,12 @@ void BridgeSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  const QString query =
-      QUrlQuery(job->requestUrl()).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
-  QJsonParseError error;
-  const QJsonDocument request = QJsonDocument::fromJson(query.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !request.isObject()) {
+  const std::optional<QJsonObject> request = BridgeRequestOf(job->requestUrl());
+  if (!request) {
     job->fail(QWebEngineUrlRequestJob::RequestFailed);
     return;
   }
-  const QJsonObject answer = host_.Answer(request.object());
+  const QJsonObject answer = host_.Answer(*request);
   auto* body = new QBuffer(job);
   body->setData(QJsonDocument(answer).toJson(QJsonDocument::Compact));
   body->open(QIODevice::ReadOnly);

@@ -41,6 +41,7 @@ PageHost::PageHost(const QString& profileName)
       view_(std::make_unique<QWebEngineView>()) {
   scheme_handler_ = new BridgeSchemeHandler(*this);
   profile_->installUrlSchemeHandler(kBridgeScheme, scheme_handler_);
+  profile_->installUrlSchemeHandler(kLocalBridgeScheme, scheme_handler_);
   cookies_ = new PageCookies(*profile_->cookieStore(), this);
 
   QWebEngineScript bridge;
@@ -53,6 +54,10 @@ PageHost::PageHost(const QString& profileName)
   profile_->scripts()->insert(bridge);
 
   view_->setPage(page_);
+  // A new top-level document is on its way: the one moment an open is taken. A load that
+  // ends without one (a download, an answer with no content) leaves nothing to take.
+  connect(page_, &QWebEnginePage::loadStarted, this, [this] { open_expected_ = true; });
+  connect(page_, &QWebEnginePage::loadFinished, this, [this] { open_expected_ = false; });
 }
 
 PageHost::~PageHost() {
@@ -78,12 +83,19 @@ void PageHost::Load(const QUrl& address) {
 }
 
 bool PageHost::IsPageOrigin(const QUrl& initiator) const {
+  // Files are all one origin, "file://": a frame of another file passes here, and the
+  // document token keeps it out.
   return initiator.isValid() && OriginOf(initiator) == OriginOf(page_->url());
 }
 
 QJsonObject PageHost::Answer(const QJsonObject& request) {
   const QString token = request.value("doc").toString();
   if (request.value("op").toString() == u"open") {
+    // Only the view's new document opens: its bridge asks before any script of its own runs,
+    // so before it can have frames. Any later open (a frame of the same origin, the page
+    // itself again) changes nothing.
+    if (!open_expected_) return {{"ok", false}, {"error", QStringLiteral("Not a new page")}};
+    open_expected_ = false;
     // A new document replaces the one before it, with all its controls.
     document_.reset();
     document_ = std::make_unique<PageDocument>(*this, token);

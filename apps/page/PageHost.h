@@ -61,6 +61,8 @@ class PageHost final : public QObject {
   BridgeSchemeHandler* scheme_handler_ = nullptr;
   PageCookies* cookies_ = nullptr;
   std::unique_ptr<PageDocument> document_;
+  // Whether the view has begun loading a document whose bridge has not opened yet.
+  bool open_expected_ = false;
   QList<QPointer<DebugWindow>> debug_windows_;
 };
 

@@ -6,7 +6,8 @@
   'use strict';
   if (window.__sendoraBridge) return;
 
-  const kAddress = 'sendora:bridge?q=';
+  // A page opened as a file reaches the host through the scheme for local pages.
+  const kAddress = (location.protocol === 'file:' ? 'sendora-local' : 'sendora') + ':bridge?q=';
   // Distinguishes this document from earlier ones in the same view.
   const doc = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join('');
   // Calls that answer an event for the control before it is made, since the page cannot run

@@ -28,9 +28,13 @@ TEST_F(ExamplePagesTest, EveryExampleMakesItsControlsWithTheirParameters) {
        R"(["Order","done.html"])"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.page);
-    ASSERT_TRUE(Open(c.page, c.controls));
-    EXPECT_EQ(Eval(c.check), c.expected);
+    // Served, and opened as a file, as the README offers.
+    const QUrl file = QUrl::fromLocalFile(QString::fromStdString((PagesDir() / c.page).string()));
+    for (const QUrl& address : {QUrl(Address(c.page)), file}) {
+      SCOPED_TRACE(address.toString().toStdString());
+      ASSERT_TRUE(OpenAt(address, c.controls));
+      EXPECT_EQ(Eval(c.check), c.expected);
+    }
   }
 }
 

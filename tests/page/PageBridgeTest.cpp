@@ -93,5 +93,35 @@ TEST_F(PageBridgeTest, AFrameFromAnotherOriginCannotDriveTheControl) {
   EXPECT_EQ(Eval("Uploader.Action"), "\"http://127.0.0.1/elsewhere\"");
 }
 
+// Only the top-level document makes controls: a frame of the same origin that asks the bridge
+// to open a document of its own changes nothing, and the page keeps its controls. A reload
+// is a new document and opens anew.
+TEST_F(PageBridgeTest, AFrameCannotReplaceThePagesControls) {
+  ASSERT_TRUE(Open("frame.html"));
+  const QString token = host_->Document()->Token();
+  host_->RunAndWait(QStringLiteral("document.getElementById('other').src = 'done.html'"));
+  ASSERT_TRUE(WaitFor([&] {
+    return Eval(
+               "other.contentDocument.readyState === 'complete' && "
+               "other.contentWindow.location.pathname") == "\"/done.html\"";
+  }));
+  const QString openFromFrame =
+      "(() => { const request = new other.contentWindow.XMLHttpRequest();"
+      "  request.open('GET', 'sendora:bridge?q=' +"
+      "    encodeURIComponent(JSON.stringify({ op: 'open', doc: 'frame' })), false);"
+      "  request.send(); return JSON.parse(request.responseText).ok; })()";
+  EXPECT_EQ(Eval(openFromFrame), "false");
+  EXPECT_EQ(host_->Document()->Token(), token);
+  EXPECT_EQ(Eval("Uploader.Action"), "\".\"");
+
+  QSignalSpy loaded(&host_->Page(), &QWebEnginePage::loadFinished);
+  host_->Page().triggerAction(QWebEnginePage::Reload);
+  ASSERT_TRUE(loaded.wait(30000));
+  ASSERT_TRUE(WaitFor([&] {
+    return host_->Document()->Token() != token && host_->Document()->Controls().size() == 1;
+  }));
+  EXPECT_EQ(Eval("Uploader.Action = 'again', Uploader.Action"), "\"again\"");
+}
+
 }  // namespace
 }  // namespace pagetest

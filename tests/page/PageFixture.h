@@ -82,11 +82,18 @@ class PageFixture : public ::testing::Test {
 
   // Loads a page and waits until its controls exist.
   bool Open(const QString& page, std::size_t controls = 1) {
+    return OpenAt(QUrl(Address(page)), controls);
+  }
+  bool OpenAt(const QUrl& address, std::size_t controls = 1) {
+    const QString before = host_->Document() ? host_->Document()->Token() : QString();
     QSignalSpy loaded(&host_->Page(), &QWebEnginePage::loadFinished);
-    host_->Load(QUrl(Address(page)));
+    host_->Load(address);
     if (!loaded.wait(30000) || !loaded.takeFirst().at(0).toBool()) return false;
-    return WaitFor(
-        [&] { return host_->Document() && host_->Document()->Controls().size() >= controls; });
+    // The new page's document, not the one before it.
+    return WaitFor([&] {
+      return host_->Document() && host_->Document()->Token() != before &&
+             host_->Document()->Controls().size() >= controls;
+    });
   }
 
   // The value of a script expression, through JSON so that types survive; `undefined` gives
