@@ -7,12 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <vector>
 
+#include "platform/net/AnswerHeaders.h"
 #include "platform/net/NetResult.h"
 #include "platform/net/Url.h"
 
@@ -50,13 +49,6 @@ constexpr int kMostLoginAsks = 5;
 constexpr long kKeepAliveIdleSeconds = 60;
 constexpr long kKeepAliveIntervalSeconds = 20;
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                    [](unsigned char a, unsigned char b) {
-                                                      return std::tolower(a) == std::tolower(b);
-                                                    });
-}
-
 // How long `socket` has carried no data either way, as the kernel counts it; nothing without
 // a connection.
 std::optional<std::chrono::milliseconds> QuietFor(int socket) {
@@ -81,56 +73,6 @@ unsigned long CurlSchemes(Credentials::Scheme scheme) {
       break;
   }
   return CURLAUTH_BASIC | CURLAUTH_DIGEST;
-}
-
-// The login schemes (CURLAUTH_BASIC, CURLAUTH_DIGEST) a challenge's answer offers, and its
-// realm. Other schemes are not answered.
-struct Challenge {
-  unsigned long schemes = 0;
-  std::string realm;
-};
-
-Challenge ParseChallenge(std::string_view headers, bool proxy) {
-  const std::string_view name = proxy ? "proxy-authenticate:" : "www-authenticate:";
-  Challenge challenge;
-  std::size_t at = 0;
-  while (at < headers.size()) {
-    std::size_t end = headers.find('\n', at);
-    if (end == std::string_view::npos) end = headers.size();
-    std::string_view line = headers.substr(at, end - at);
-    at = end + 1;
-    if (!StartsWithNoCase(line, name)) continue;
-    line.remove_prefix(name.size());
-    // Each challenge starts with its scheme: at the start, or after a comma.
-    for (std::size_t token = 0; token < line.size();) {
-      while (token < line.size() &&
-             (line[token] == ' ' || line[token] == '\t' || line[token] == ','))
-        ++token;
-      const std::string_view rest = line.substr(token);
-      if (StartsWithNoCase(rest, "basic") &&
-          (rest.size() == 5 || rest[5] == ' ' || rest[5] == '\r'))
-        challenge.schemes |= CURLAUTH_BASIC;
-      if (StartsWithNoCase(rest, "digest") &&
-          (rest.size() == 6 || rest[6] == ' ' || rest[6] == '\r'))
-        challenge.schemes |= CURLAUTH_DIGEST;
-      const std::size_t comma = line.find(',', token);
-      token = comma == std::string_view::npos ? line.size() : comma + 1;
-    }
-    if (challenge.realm.empty()) {
-      const std::string lower = [&] {
-        std::string text(line);
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-      }();
-      const std::size_t realm = lower.find("realm=\"");
-      if (realm != std::string::npos) {
-        const std::size_t open = realm + 7;
-        const std::size_t close = line.find('"', open);
-        if (close != std::string_view::npos) challenge.realm = line.substr(open, close - open);
-      }
-    }
-  }
-  return challenge;
 }
 
 // A header value must not be able to start a header of its own.
@@ -304,8 +246,7 @@ struct Request::Transfer {
     Moved(length);
     if (line.starts_with("HTTP/")) {
       headerBlock.clear();
-      const auto space = line.find(' ');
-      blockStatus = space == std::string_view::npos ? 0 : std::atoi(line.data() + space + 1);
+      blockStatus = StatusOfLine(line);
     }
     // A server that sends header lines without end would otherwise be held in memory whole.
     if (headerBlock.size() + line.size() > kMaxHeaderBlock) return 0;
@@ -522,12 +463,11 @@ com::HRESULT Request::Post(const PostOptions& options) {
     }
     if (status == 401 || status == 407) {
       const bool proxy = status == 407;
-      const Challenge challenge = ParseChallenge(transfer.answerHeaders, proxy);
+      const LoginChallenge challenge = ParseLoginChallenge(transfer.answerHeaders, proxy);
       int& asks = proxy ? proxyAsks : loginAsks;
-      if (challenge.schemes != 0 && asks < kMostLoginAsks) {
-        const Credentials::Scheme scheme = (challenge.schemes & CURLAUTH_DIGEST)
-                                               ? Credentials::Scheme::Digest
-                                               : Credentials::Scheme::Basic;
+      if ((challenge.basic || challenge.digest) && asks < kMostLoginAsks) {
+        const Credentials::Scheme scheme =
+            challenge.digest ? Credentials::Scheme::Digest : Credentials::Scheme::Basic;
         AuthChallenge asked{proxy, hop.url, challenge.realm, scheme, asks};
         ++asks;
         if (std::optional<Credentials> answer = events_.OnAuthenticate(asked)) {
