@@ -43,8 +43,9 @@ std::optional<std::chrono::seconds> RetryAfter(std::string_view headers,
     }
     const time_t when = curl_getdate(std::string(line).c_str(), nullptr);
     if (when < 0) return std::nullopt;
-    const auto wait = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::from_time_t(when) - now);
+    // In seconds: a date centuries ahead does not fit the clock's own finer count.
+    const auto wait = std::chrono::seconds(when) -
+                      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
     return std::max(wait, std::chrono::seconds(0));
   }
   return std::nullopt;

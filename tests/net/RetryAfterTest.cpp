@@ -25,6 +25,9 @@ TEST(RetryAfterTest, SecondsOrADateFromNow) {
       // A date gone by asks for no wait; a number too large for a day is a day.
       {"HTTP/1.1 503 Busy\r\nRetry-After: Wed, 21 Oct 2015 07:00:00 GMT\r\n\r\n", 0s},
       {"HTTP/1.1 503 Busy\r\nRetry-After: 99999999999999\r\n\r\n", 24h},
+      // A date far ahead is that far ahead (the caller caps the wait).
+      {"HTTP/1.1 503 Busy\r\nRetry-After: Fri, 31 Dec 9999 23:59:59 GMT\r\n\r\n",
+       std::chrono::seconds(253402300799 - 1445412480)},
       {"HTTP/1.1 503 Busy\r\nRetry-After: soon\r\n\r\n", std::nullopt},
       {"HTTP/1.1 503 Busy\r\nRetry-After: -5\r\n\r\n", std::nullopt},
       {"HTTP/1.1 503 Busy\r\nX-Retry-After: 5\r\n\r\n", std::nullopt},
