@@ -206,7 +206,13 @@ void RegistryHive::Load() {
     if (line.front() == '[') {
       if (line.back() != ']' || line.size() < 3) damaged();
       const std::u16string path = com::Utf8ToUtf16(line.substr(1, line.size() - 2));
-      CreateKey(path);
+      // A name the hive never writes (empty, with a carriage return) makes the file damaged,
+      // like any other line it cannot have written.
+      try {
+        CreateKey(path);
+      } catch (const std::invalid_argument&) {
+        damaged();
+      }
       current = &keys_[Fold(Normalize(path))];
       continue;
     }

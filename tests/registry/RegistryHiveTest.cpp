@@ -78,6 +78,11 @@ TEST_F(RegistryHiveTest, ADamagedHiveIsReportedAndLeftAsItWas) {
   EXPECT_EQ(testsupport::ReadFile(file), damaged);
   testsupport::WriteFile(file, "not a hive\n");
   EXPECT_THROW(RegistryHive::Read(Hive::CurrentUser), std::runtime_error);
+  // Key names the hive never writes are damage too, reported as such.
+  for (const char* key : {"[\\]", "[a\rb]"}) {
+    testsupport::WriteFile(file, std::string("sendora-registry 1\n") + key + "\n");
+    EXPECT_THROW(RegistryHive::Read(Hive::CurrentUser), std::runtime_error) << key;
+  }
 }
 
 TEST_F(RegistryHiveTest, TwoProcessesChangingOneHiveKeepEachOthersValues) {
