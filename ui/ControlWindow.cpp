@@ -102,6 +102,10 @@ ControlWindow::~ControlWindow() {
   }
   control_.AttachWindow(nullptr);
   delete dialog_.data();
+  // The panes listen to style_, a member of this window: they must go while it is still
+  // here, not after it in QWidget's destructor.
+  children_.fill(nullptr);
+  qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 StatusPane* ControlWindow::Status() const {
