@@ -74,7 +74,11 @@ std::optional<fs::path> DesktopLinkTarget(const fs::path& path) {
       // "file://localhost/..." and "file:///..." name this machine.
       if (rest.starts_with("localhost/")) rest.remove_prefix(9);
       if (!rest.starts_with("/")) continue;
-      if (const auto decoded = PercentDecode(rest)) target = fs::path(*decoded).lexically_normal();
+      // A NUL would end the name where the system reads it: another file than the one named.
+      const auto decoded = PercentDecode(rest);
+      if (decoded && decoded->find('\0') == std::string::npos) {
+        target = fs::path(*decoded).lexically_normal();
+      }
     }
   }
   return link ? target : std::nullopt;
