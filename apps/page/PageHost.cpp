@@ -54,10 +54,10 @@ PageHost::PageHost(const QString& profileName)
   profile_->scripts()->insert(bridge);
 
   view_->setPage(page_);
-  // A new top-level document is on its way: the one moment an open is taken. A load that
-  // ends without one (a download, an answer with no content) leaves nothing to take.
+  // A new top-level document is on its way: the one moment an open is taken. Not cleared
+  // when a load ends: the end of a load that another one replaced can come after the new
+  // one's start, and would refuse the new page its controls.
   connect(page_, &QWebEnginePage::loadStarted, this, [this] { open_expected_ = true; });
-  connect(page_, &QWebEnginePage::loadFinished, this, [this] { open_expected_ = false; });
 }
 
 PageHost::~PageHost() {
