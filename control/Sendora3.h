@@ -12,6 +12,7 @@
 #include "control/IParentLink.h"
 #include "control/ISendora3.h"
 #include "control/ModuleReference.h"
+#include "control/PaneCommands.h"
 #include "control/PropertyRecord.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/MemberList.h"
@@ -132,6 +133,8 @@ class Sendora3 final
   selection::UploadList& UploadList() { return list_; }
   // The current folder and the ways of changing it.
   FolderNavigator& Navigator() { return *navigator_; }
+  // What the visitor and script do with the panes' files.
+  PaneCommands& Commands() { return commands_; }
   // The Send, SendItem, Stop and AddField side, on the window dispatcher.
   upload::UploadController& Uploads();
   // The end of the deferred initialisation: InitComplete, then the first
@@ -189,6 +192,7 @@ class Sendora3 final
   // The linked folder combo; it holds a reference to this control until the link ends.
   IAdditionalFolderNavigator* linked_navigator_ = nullptr;
   AddFilesDialogs dialogs_;
+  PaneCommands commands_{*this};
   ModuleReference module_;
 };
 

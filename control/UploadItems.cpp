@@ -22,7 +22,7 @@ const com::Guid& IUploadItems::Iid() {
 
 com::HRESULT UploadItems::Remove(std::int32_t index) {
   if (!control_) return com::E_FAIL;
-  return control_->UploadList().RemoveAt(index) ? com::S_OK : com::E_FAIL;
+  return control_->Commands().RemoveAt(index) ? com::S_OK : com::E_FAIL;
 }
 
 com::HRESULT UploadItems::GetCount(std::int32_t* count) {

@@ -138,7 +138,13 @@ std::u16string LimitChecker::Compose(std::u16string_view textProperty, upload::I
 
 bool LimitChecker::Fail(upload::ItemHolder& item, bool quiet, const std::u16string& message,
                         LimitCode code, std::int64_t value, std::int64_t maximum) {
-  if (!quiet && host_.GetIntegerProperty(u"SilentMode") == 0) host_.ShowMessageBox(message);
+  if (!quiet && host_.GetIntegerProperty(u"SilentMode") == 0) {
+    if (gathered_) {
+      gathered_->push_back(message);
+    } else {
+      host_.ShowMessageBox(message);
+    }
+  }
   host_.FireLimitProgress(ClampToInt32(value), ClampToInt32(maximum),
                           static_cast<std::int32_t>(code), item.GetFileName());
   return false;

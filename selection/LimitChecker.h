@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "selection/ImageFacts.h"
 #include "selection/SelectionHost.h"
@@ -54,6 +55,24 @@ class LimitChecker final {
 
   LimitChecker(SelectionHost& host, IImageFacts& facts) : host_(host), facts_(facts) {}
 
+  // While one exists, the messages of failed checks go into `messages` instead of a box
+  // each, for a command that checks many files and shows one box naming every refusal. The
+  // events are fired as always.
+  class Gathering final {
+   public:
+    Gathering(LimitChecker& checker, std::vector<std::u16string>& messages)
+        : checker_(checker), outer_(checker.gathered_) {
+      checker_.gathered_ = &messages;
+    }
+    ~Gathering() { checker_.gathered_ = outer_; }
+    Gathering(const Gathering&) = delete;
+    Gathering& operator=(const Gathering&) = delete;
+
+   private:
+    LimitChecker& checker_;
+    std::vector<std::u16string>* outer_;
+  };
+
   Limits ReadLimits();
 
   // `count` and `total` describe the upload list before the item joins it. A failure shows
@@ -95,6 +114,7 @@ class LimitChecker final {
 
   SelectionHost& host_;
   IImageFacts& facts_;
+  std::vector<std::u16string>* gathered_ = nullptr;
 };
 
 }  // namespace selection

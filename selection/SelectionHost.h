@@ -19,6 +19,8 @@ class SelectionHost {
   PaneLayout GetPaneLayout() { return static_cast<PaneLayout>(GetIntegerProperty(u"PaneLayout")); }
   virtual upload::BusyState GetBusyState() = 0;
   virtual void SetBusyState(upload::BusyState state) = 0;
+  // A pane filling or an upload running: the visitor's input waits.
+  bool IsBusy() { return GetBusyState() != upload::BusyIdle; }
 
   virtual void FireLimitProgress(std::int32_t progressValue, std::int32_t valueMax,
                                  std::int32_t value, std::u16string_view statusText) = 0;

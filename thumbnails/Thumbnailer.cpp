@@ -572,4 +572,26 @@ std::unique_ptr<BitmapData> Thumbnailer::GetBitmapDataCopyFilledWithBackgroundCo
   return result;
 }
 
+void Thumbnailer::SavePixelsAsJpegToFile(IProgressHost* host, const ThumbnailPixels& picture,
+                                         const char* fileName, std::int32_t jpegQuality) {
+  Pixova::PassLibraryExceptions([&] {
+    if (!fileName) Raise(Pixova::ArgumentException(u"fileName"));
+    const auto width = static_cast<std::size_t>(std::max(picture.size.width, 0));
+    const auto height = static_cast<std::size_t>(std::max(picture.size.height, 0));
+    const std::size_t rowBytes = width * 4;
+    if (width == 0 || height == 0 || picture.pixels.size() < rowBytes * height) {
+      Raise(UnexpectedException(u"Error retrieving bitmap size."));
+    }
+    CheckAbort(host);
+    BitmapData bitmap(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                      Pixova::Format32bppRgb);
+    for (std::size_t y = 0; y < height; ++y) {
+      std::memcpy(bitmap.GetScanlineRef(static_cast<std::uint32_t>(y)),
+                  picture.pixels.data() + y * rowBytes, rowBytes);
+    }
+    const std::unique_ptr<BitmapData> rgb = ConvertBitmap(bitmap, Pixova::Format24bppRgb);
+    EncodeJpeg(nullptr, fileName, *rgb, jpegQuality, nullptr, host);
+  });
+}
+
 }  // namespace thumbnails

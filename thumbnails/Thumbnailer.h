@@ -120,6 +120,8 @@ class Thumbnailer final {
                                Pixova::IProgressHost* host, std::vector<ExifValue>& values);
 
   // Saves a picture (a pasted one) as a JPEG file.
+  static void SavePixelsAsJpegToFile(Pixova::IProgressHost* host, const ThumbnailPixels& picture,
+                                     const char* fileName, std::int32_t jpegQuality);
   static void SaveHBitmapAsJpegToFile(Pixova::IProgressHost* host, const QImage* hBitmap,
                                       const char* strFileName, std::int32_t jpegQuality);
   static std::unique_ptr<Pixova::BitmapData> MakeBitmapDataFromHbitmap(Pixova::IProgressHost* host,

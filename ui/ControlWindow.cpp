@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "control/Sendora3.h"
-#include "platform/shell/ShellFolder.h"
 #include "ui/ButtonMetrics.h"
 #include "ui/ColorConversion.h"
 #include "ui/DeleteCommand.h"
 #include "ui/FilePickers.h"
+#include "ui/FileTransfer.h"
 #include "ui/ListPane.h"
 #include "ui/LoginDialog.h"
 #include "ui/PaneFlags.h"
@@ -438,7 +438,7 @@ void ControlWindow::UpdateCommandButtons() {
   const auto enable = [this](Child child, bool on) {
     if (QWidget* button = ChildWidget(child)) button->setEnabled(on);
   };
-  enable(Child::DeleteButton, count(folder, true) > 0 && CurrentFolderPath().has_value());
+  enable(Child::DeleteButton, control_.Commands().CanDelete());
   if (Arrangement() == PaneLayout::ThreePanes) {
     enable(Child::AddAllButton, count(folder, false) > 0);
     enable(Child::AddButton, count(folder, true) > 0);
@@ -462,60 +462,12 @@ void ControlWindow::CallMethod(Sendora::MethodId method) {
   control_.Invoke(static_cast<com::DISPID>(method), com::DISPATCH_METHOD, {}, &result, nullptr);
 }
 
-void ControlWindow::AddFolderPaneFiles(bool selectedOnly) {
-  auto& list = control_.UploadList();
-  std::vector<std::filesystem::path> paths;
-  const selection::Pane& folder = list.GetPane(selection::UploadList::PaneKind::Folder);
-  for (const auto& item : folder.Items()) {
-    if (!item->IsFolder() && (!selectedOnly || folder.Selection().IsSelected(*item))) {
-      paths.push_back(item->GetPath());
-    }
-  }
-  if (!paths.empty()) list.AddFiles(paths);
-}
-
-std::optional<std::filesystem::path> ControlWindow::CurrentFolderPath() {
-  const auto& current = control_.Navigator().Current();
-  if (!current) return std::nullopt;
-  return shell::ShellFolder::GetPath(current->GetPidl());
-}
-
-void ControlWindow::DeleteSelectedFiles() {
-  // Only files of a folder that lies in the file system can go to the trash.
-  if (!CurrentFolderPath()) return;
-  std::vector<std::filesystem::path> files;
-  for (const auto& item :
-       control_.UploadList().GetPane(selection::UploadList::PaneKind::Folder).Selection().Items()) {
-    if (!item->IsFolder()) files.push_back(item->GetPath());
-  }
-  // The pane follows at once rather than when the folder watch next wakes.
-  if (DeleteCommand::MoveToTrash(this, files) > 0) control_.Navigator().Refresh();
-  UpdateCommandButtons();
-}
-
-void ControlWindow::RemoveUploadListFiles(bool selectedOnly) {
-  auto& list = control_.UploadList();
-  const std::vector<selection::PaneItem*> items = list.Items();
-  // From the end, so the indexes of the ones still to go do not shift.
-  for (auto index = static_cast<std::int32_t>(items.size()); index >= 1; --index) {
-    if (!selectedOnly || list.IsSelected(*items[static_cast<std::size_t>(index - 1)])) {
-      list.RemoveAt(index);
-    }
-  }
-}
-
-void ControlWindow::SetChecksOfFolderPane(bool checked) {
-  auto& list = control_.UploadList();
-  const auto items = list.GetPane(selection::UploadList::PaneKind::Folder).Items();
-  for (const auto& item : items) {
-    if (!item->IsFolder() && item->IsChecked() != checked) list.SetChecked(*item, checked, false);
-  }
-}
-
 void ControlWindow::OnButton(Child child) {
   const auto& properties = control_.Properties();
   const bool byChecks = properties.Boolean(PropertyId::CheckFilesBySelectAllButton);
   const PaneLayout arrangement = Arrangement();
+  Sendora::PaneCommands& commands = control_.Commands();
+  using Scope = Sendora::PaneCommands::Scope;
   switch (child) {
     case Child::SendButton:
       CallMethod(Sendora::MethodId::Send);
@@ -535,31 +487,38 @@ void ControlWindow::OnButton(Child child) {
       if (!byChecks) {
         CallMethod(select ? Sendora::MethodId::SelectAll : Sendora::MethodId::DeselectAll);
       } else if (arrangement == PaneLayout::TwoPanes) {
-        if (!select || properties.Boolean(PropertyId::AllowMultipleSelection)) {
-          SetChecksOfFolderPane(select);
-        }
+        commands.CheckAll(select);
       } else if (arrangement == PaneLayout::ThreePanes) {
         if (select) {
-          AddFolderPaneFiles(false);
+          commands.Add(Scope::All);
         } else {
-          RemoveUploadListFiles(false);
+          commands.Remove(Scope::All);
         }
       }
       break;
     }
     case Child::AddButton:
     case Child::AddAllButton:
-      if (ChildWidget(Child::FolderPane)) AddFolderPaneFiles(child == Child::AddButton);
+      if (ChildWidget(Child::FolderPane)) {
+        commands.Add(child == Child::AddButton ? Scope::Selected : Scope::All);
+      }
       break;
     case Child::RemoveButton:
     case Child::RemoveAllButton:
-      RemoveUploadListFiles(child == Child::RemoveButton);
+      commands.Remove(child == Child::RemoveButton ? Scope::Selected : Scope::All);
       break;
-    case Child::DeleteButton:
-      DeleteSelectedFiles();
+    case Child::PasteButton: {
+      DesktopClipboard clipboard;
+      commands.Paste(clipboard);
       break;
+    }
+    case Child::DeleteButton: {
+      DeleteCommand trash(this);
+      commands.Delete(trash);
+      UpdateCommandButtons();
+      break;
+    }
     default:
-      // Paste acts on the files of the real panes.
       break;
   }
 }

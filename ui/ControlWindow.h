@@ -104,12 +104,6 @@ class ControlWindow final : public QWidget,
   void UpdateCommandButtons();
   void OnButton(Child child);
   void CallMethod(Sendora::MethodId method);
-  void AddFolderPaneFiles(bool selectedOnly);
-  void RemoveUploadListFiles(bool selectedOnly);
-  // The current folder's file-system path; none for a virtual folder or before the first.
-  std::optional<std::filesystem::path> CurrentFolderPath();
-  void DeleteSelectedFiles();
-  void SetChecksOfFolderPane(bool checked);
   Drag HitTest(QPoint point) const;
   void EndDrag(bool apply);
 

@@ -29,8 +29,8 @@ bool Confirm(QWidget* owner, const std::vector<std::filesystem::path>& files) {
 
 }  // namespace
 
-int DeleteCommand::MoveToTrash(QWidget* owner, const std::vector<std::filesystem::path>& files) {
-  if (files.empty() || !Confirm(owner, files)) return 0;
+int DeleteCommand::MoveToTrash(const std::vector<std::filesystem::path>& files) {
+  if (files.empty() || !Confirm(owner_, files)) return 0;
   int moved = 0;
   QStringList failed;
   for (const auto& file : files) {
@@ -41,7 +41,7 @@ int DeleteCommand::MoveToTrash(QWidget* owner, const std::vector<std::filesystem
     }
   }
   if (!failed.isEmpty()) {
-    QPointer<QMessageBox> box = new QMessageBox(owner);
+    QPointer<QMessageBox> box = new QMessageBox(owner_);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Move to Trash"));
     box->setText(QStringLiteral("These files could not be moved to the Trash:\n%1")

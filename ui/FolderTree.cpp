@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <algorithm>
 
 #include "control/Enumerations.h"
 #include "control/Sendora3.h"
@@ -180,17 +179,12 @@ void FolderTree::Follow(const QModelIndex& index) {
 void FolderTree::ScrollToCurrent() {
   const QModelIndex current = currentIndex();
   if (!current.isValid()) return;
+  // Up and down only: scrolling sideways to a deep folder would cut the names of the levels
+  // above it at the pane's left edge.
+  QScrollBar* sideways = horizontalScrollBar();
+  const int left = sideways->value();
   scrollTo(current);
-  // The view scrolls sideways to the column only, whose left edge is the pane's.
-  const QRect item = visualRect(current);
-  const int markLeft = item.left() - indentation();
-  int shift = 0;
-  if (markLeft < 0) {
-    shift = markLeft;
-  } else if (item.right() >= viewport()->width()) {
-    shift = std::min(markLeft, item.right() - viewport()->width() + 1);
-  }
-  if (shift != 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
+  sideways->setValue(left);
 }
 
 void FolderTree::resizeEvent(QResizeEvent* event) {

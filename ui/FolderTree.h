@@ -54,8 +54,7 @@ class FolderTree final : public QTreeView, public Sendora::INavigationView {
   QModelIndex Walk(std::size_t levels, Matches matches);
   // Chooses the item without navigating: the tree following the current folder.
   void Follow(const QModelIndex& index);
-  // Brings the chosen item into view: its row, and sideways its mark and icon, which a deep
-  // item has to the right of the pane's edge.
+  // Brings the chosen item's row into view; the tree stays where it is sideways.
   void ScrollToCurrent();
   void OnExpanded(const QModelIndex& index);
   void OnCollapsed(const QModelIndex& index);

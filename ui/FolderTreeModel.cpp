@@ -112,8 +112,7 @@ void FolderTreeModel::fetchMore(const QModelIndex& parent) {
 
 std::vector<shell::Pidl> FolderTreeModel::ReadFolders(const shell::Pidl& folder) const {
   std::vector<shell::Pidl> folders;
-  for (auto& item : shell::ShellFolder::Enumerate(
-           folder, shell::SHCONTF_FOLDERS | shell::SHCONTF_INCLUDEHIDDEN)) {
+  for (auto& item : shell::ShellFolder::Enumerate(folder, shell::SHCONTF_FOLDERS)) {
     folders.push_back(std::move(item.pidl));
   }
   return folders;

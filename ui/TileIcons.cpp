@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kFallbackSize = 32;
 constexpr int kButtonSize = 16;
+const QColor kRotateArrowColour(0x20, 0x40, 0x90);
 
 }  // namespace
 
@@ -58,16 +59,20 @@ QPixmap TileIcons::RotateButton(bool left, bool pressed) {
   painter.setBrush(pressed ? QColor(0xC8, 0xC8, 0xC8) : QColor(0xF4, 0xF4, 0xF4));
   painter.drawRoundedRect(QRectF(0.5, 0.5, kButtonSize - 1, kButtonSize - 1), 3, 3);
   if (pressed) painter.translate(1, 1);
-  // A three-quarter circle with its arrowhead: clockwise for the left button.
+  // Three quarters of a circle from the top, the way the button turns (clockwise on the left
+  // button), and the arrowhead at its end: at the left going up for clockwise, at the right
+  // going up for counter-clockwise.
   const QRectF circle(4, 4, 8, 8);
-  painter.setPen(QPen(QColor(0x20, 0x40, 0x90), 1.6));
+  constexpr int kTop = 90 * 16;
+  constexpr int kThreeQuarters = 270 * 16;
+  painter.setPen(QPen(kRotateArrowColour, 1.6));
   painter.setBrush(Qt::NoBrush);
-  painter.drawArc(circle, left ? 90 * 16 : 90 * 16, left ? -270 * 16 : 270 * 16);
-  painter.setBrush(QColor(0x20, 0x40, 0x90));
+  painter.drawArc(circle, kTop, left ? -kThreeQuarters : kThreeQuarters);
+  painter.setBrush(kRotateArrowColour);
   painter.setPen(Qt::NoPen);
-  const QPolygonF head = left ? QPolygonF({QPointF(3, 6), QPointF(10, 6), QPointF(6.5, 9.5)})
-                              : QPolygonF({QPointF(13, 6), QPointF(6, 6), QPointF(9.5, 9.5)});
-  painter.drawPolygon(head.translated(0, -2));
+  const qreal end = left ? circle.left() : circle.right();
+  painter.drawPolygon(
+      QPolygonF({QPointF(end - 2.5, 9), QPointF(end + 2.5, 9), QPointF(end, circle.top() + 0.5)}));
   return pixmap;
 }
 

@@ -14,8 +14,8 @@ class TileIcons final {
   static QPixmap FromFile(const std::filesystem::path& file, int size);
   // A blank page with a folded corner, 32 x 32.
   static QPixmap Fallback();
-  // 16 x 16: a quarter-turn arrow, clockwise on the left button and counter-clockwise on the
-  // right one, drawn sunk while pressed.
+  // 16 x 16: a turning arrow, clockwise on the left button and counter-clockwise on the
+  // right one (the way each turns the picture), drawn sunk while pressed.
   static QPixmap RotateButton(bool left, bool pressed);
 };
 

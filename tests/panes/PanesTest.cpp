@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -12,8 +13,11 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 
 #include "control/ControlEvents.h"
 #include "tests/panes/PaneFixture.h"
@@ -296,6 +300,35 @@ TEST_F(PanesTest, ScrollingTellsTheLoaderWhatShowsAndPaintingChangesNothing) {
   EXPECT_EQ(loader.Next(selection::kPreview), items[firstShown].get());
 }
 
+TEST_F(PanesTest, TheHoveredFrameMovesToTheTileThatScrollsUnderAStillPointer) {
+  probe.Set(u"UseSystemColors", false);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails, QSize(300, 300));
+  std::vector<fs::path> files;
+  for (int i = 0; i < 20; ++i) files.push_back(TextFile("f" + std::to_string(100 + i) + ".txt", 3));
+  pane->AddFiles(files);
+  ui::ThumbnailGrid& grid = *pane->Grid();
+  QWidget* viewport = grid.viewport();
+  const ui::PaneSettings& settings = grid.Settings();
+  ASSERT_NE(settings.activeFrame, settings.inactiveFrame);
+  const QPoint pointer = TileOrigin(*pane, 0) + grid.Tile().picture.center();
+  QTest::mouseMove(viewport, pointer);
+  ASSERT_EQ(grid.HotIndex(), 0);
+  grid.verticalScrollBar()->setValue(grid.Grid().LineStep());
+  const int under = grid.HitTest(pointer).index;
+  ASSERT_EQ(under, grid.Grid().Columns());
+  EXPECT_EQ(grid.HotIndex(), under);
+  // On screen only the tile under the pointer has the hovered frame.
+  const QImage shown = viewport->grab().toImage();
+  const auto [first, last] = grid.VisibleItems();
+  const QPoint frameTop = grid.Tile().picture.topLeft() + QPoint(10, -4);
+  for (int index = first; index < last; ++index) {
+    const QPoint at = TileOrigin(*pane, index) + frameTop;
+    if (!viewport->rect().contains(at)) continue;
+    EXPECT_EQ(shown.pixelColor(at), index == under ? settings.activeFrame : settings.inactiveFrame)
+        << index;
+  }
+}
+
 TEST_F(PanesTest, ACheckBoxClickChecksEverySelectedFileAndSpaceUnchecksThem) {
   probe.Set(u"PaneLayout", 1);
   auto pane =
@@ -318,6 +351,35 @@ TEST_F(PanesTest, ACheckBoxClickChecksEverySelectedFileAndSpaceUnchecksThem) {
   EXPECT_EQ(List().UploadFileCount(), 4);
   QTest::keyClick(pane->Grid(), Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(List().UploadFileCount(), 0);
+}
+
+TEST_F(PanesTest, CtrlAShowsOneMessageNamingEveryRefusedFileAndFiresEachRefusal) {
+  probe.Set(u"PaneLayout", 1);
+  probe.Set(u"MaxFileSize", 2048);
+  probe.Set(u"MaxFileCount", 3);
+  auto pane = MakePane(Kind::Folder, kTwoPanesFolderFlags, Sendora::ListView::Details);
+  // Two too large, then three that fit, then one past the count.
+  FillFolderPane(
+      *pane, {TextFile("a-large.txt", 4096), TextFile("b-large.txt", 5000), TextFile("c.txt", 10),
+              TextFile("d.txt", 10), TextFile("e.txt", 10), TextFile("f.txt", 10)});
+  const std::size_t progressBefore = probe.EventsOf(Sendora::EventId::Progress).size();
+  pane->ItemView()->setFocus();
+  QTest::keyClick(pane->ItemView(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(List().UploadFileCount(), 3);
+  ASSERT_EQ(probe.messages.size(), 1u);
+  const std::string& message = probe.messages[0];
+  for (const char* name : {"a-large.txt", "b-large.txt", "f.txt"}) {
+    EXPECT_NE(message.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(message.find("This file size exceeds the limit (2 kb)"), std::string::npos);
+  EXPECT_NE(message.find("Amount of files exceeds the limit (3 files)"), std::string::npos);
+  EXPECT_EQ(message.find("c.txt"), std::string::npos);
+  EXPECT_EQ(probe.EventsOf(Sendora::EventId::Progress).size(), progressBefore + 3);
+  // A single refusal still shows on its own.
+  QTest::keyClick(pane->ItemView(), Qt::Key_D, Qt::ControlModifier);
+  pane->Selection().Select(0, true);
+  QTest::keyClick(pane->ItemView(), Qt::Key_Space);
+  EXPECT_EQ(probe.messages.size(), 2u);
 }
 
 TEST_F(PanesTest, WithoutMultipleSelectionTheTilesShowRadioButtonsAndCtrlAChecksNothing) {
@@ -456,6 +518,38 @@ TEST_F(PanesTest, RotateButtonsTurnTheItemAndTheUploadedThumbnailsFollow) {
   // The buttons show on the hot tile only.
   EXPECT_NE(hot.copy(QRect(left - QPoint(8, 8), QSize(16, 16))),
             cold.copy(QRect(left - QPoint(8, 8), QSize(16, 16))));
+  // Each arrow points the way its button turns: the arc runs from the top, so the head sits
+  // at its end, on the left for clockwise and on the right for counter-clockwise, never at
+  // the top where the arc starts. The head is where the arrow's colour fills 2 x 2 pixels.
+  const auto headNearest = [&](const QRect& button) {
+    const QImage picture = hot.copy(button.translated(TileOrigin(*pane, 0)));
+    const auto arrow = [&](int x, int y) {
+      const QColor c = picture.pixelColor(x, y);
+      return std::abs(c.red() - 0x20) <= 8 && std::abs(c.green() - 0x40) <= 8 &&
+             std::abs(c.blue() - 0x90) <= 8;
+    };
+    QPointF sum;
+    int blocks = 0;
+    for (int y = 0; y + 1 < picture.height(); ++y) {
+      for (int x = 0; x + 1 < picture.width(); ++x) {
+        if (arrow(x, y) && arrow(x + 1, y) && arrow(x, y + 1) && arrow(x + 1, y + 1)) {
+          sum += QPointF(x + 1, y + 1);
+          ++blocks;
+        }
+      }
+    }
+    if (blocks == 0) return std::string("none");
+    const QPointF head = sum / blocks;
+    const std::pair<const char*, QPointF> places[] = {
+        {"top", {8, 4}}, {"left", {4, 8}}, {"right", {12, 8}}};
+    const auto distance = [&](QPointF p) { return std::hypot(head.x() - p.x(), head.y() - p.y()); };
+    return std::string(
+        std::min_element(std::begin(places), std::end(places), [&](const auto& a, const auto& b) {
+          return distance(a.second) < distance(b.second);
+        })->first);
+  };
+  EXPECT_EQ(headNearest(tile.rotateLeft), "left");
+  EXPECT_EQ(headNearest(tile.rotateRight), "right");
 
   selection::PaneItem& item = *pane->GetPane().Items()[0];
   QTest::mouseMove(viewport, left);
@@ -484,6 +578,40 @@ TEST_F(PanesTest, RotateButtonsTurnTheItemAndTheUploadedThumbnailsFollow) {
       "identify -format '%wx%h' '" + (requests[0].folder / thumbnail->storedFile).string() + "'",
       &status);
   EXPECT_EQ(size, "150x200");
+}
+
+TEST_F(PanesTest, LongNamesAreCutInTheMiddleAndEveryCutTextHasItsWholeTextAsTooltip) {
+  probe.Set(u"PreviewThumbnailSize", 96);
+  probe.Set(u"ShowFileNames", true);
+  probe.Set(u"ShowDescriptions", true);
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
+  const std::string left = "hopper_orientation_sample_left.txt";
+  const std::string right = "hopper_orientation_sample_right.txt";
+  pane->AddFiles({TextFile(left, 3), TextFile(right, 3), TextFile("a.txt", 3)});
+  ui::ThumbnailGrid& grid = *pane->Grid();
+  const ui::TileGeometry tile = grid.Tile();
+  const QImage shown = grid.viewport()->grab().toImage();
+  const auto nameOf = [&](int index) {
+    return shown.copy(tile.nameLine.translated(TileOrigin(*pane, index)));
+  };
+  // Both names are too long for the tile; their cut names still tell them apart.
+  EXPECT_NE(nameOf(0), nameOf(1));
+  const auto tipAt = [&](int index, const QRect& part) {
+    return grid.ToolTipAt(TileOrigin(*pane, index) + part.center());
+  };
+  EXPECT_EQ(tipAt(0, tile.nameLine), QString::fromStdString(left));
+  EXPECT_EQ(tipAt(1, tile.nameLine), QString::fromStdString(right));
+  EXPECT_EQ(tipAt(2, tile.nameLine), "");
+  EXPECT_EQ(tipAt(2, tile.picture), "");
+  // A description shows its first line; the whole of it is the tooltip.
+  pane->GetPane().Items()[2]->SetDescription(u"Harbour\nat dusk");
+  EXPECT_EQ(tipAt(2, tile.descriptionLine), "Harbour\nat dusk");
+  // The tip shows when the view asks for it.
+  const QPoint at = TileOrigin(*pane, 0) + tile.nameLine.center();
+  QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(grid.viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), QString::fromStdString(left));
+  QToolTip::hideText();
 }
 
 TEST_F(PanesTest, TheDescriptionLinkIsUnderlinedInItsColourUnderItsTextOnEveryTile) {

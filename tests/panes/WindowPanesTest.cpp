@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -258,8 +260,8 @@ TEST_F(WindowWithPanesTest, ABackgroundWrittenAtRunTimeReachesEveryViewOfBothPan
 }
 
 TEST_F(WindowWithPanesTest, TheTreeKeepsTheChosenFolderInViewUntilTheVisitorScrolls) {
-  // Deep enough that the tree scrolls sideways once its column fits the names, and far
-  // enough down that the chosen folder is scrolled to the bottom row.
+  // Deep enough that the names reach past the pane's right edge once its column fits them,
+  // and far enough down that the chosen folder is scrolled to the bottom row.
   fs::path deep = folder_.Path();
   for (const char* level : {"first", "second", "third", "fourth", "fifth", "sixth"}) {
     deep /= level;
@@ -274,10 +276,10 @@ TEST_F(WindowWithPanesTest, TheTreeKeepsTheChosenFolderInViewUntilTheVisitorScro
   const auto inView = [&] {
     const QRect row = tree->visualRect(tree->currentIndex());
     const QRect shown = tree->viewport()->rect();
-    // The whole row, and sideways at least its icon: the view itself scrolls sideways only
-    // to the column, whose left edge is the pane's.
+    // The whole row up and down; sideways the tree stays at its left edge, where the names
+    // of the upper levels show whole.
     return row.top() >= shown.top() && row.bottom() <= shown.bottom() &&
-           row.left() >= shown.left() && row.left() + row.height() <= shown.right();
+           tree->horizontalScrollBar()->value() == 0;
   };
   // The horizontal scroll bar comes when the column has been fitted to the rows shown,
   // which may be after the row was scrolled to; the bar then takes the bottom of the pane.
@@ -293,6 +295,104 @@ TEST_F(WindowWithPanesTest, TheTreeKeepsTheChosenFolderInViewUntilTheVisitorScro
   window_->resize(900, 500);
   ASSERT_TRUE(Pump([&] { return tree->height() > 400; }));
   EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(WindowWithPanesTest, EveryWayOfAddingKeepsTheTurnAndDescriptionMadeInTheFolderPane) {
+  enum class Route { AddButton, AddAllButton, Menu, DoubleClick };
+  Put(u"PaneLayout", com::Variant(u"ThreePanes"));
+  Put(u"ShowUploadListButtons", com::Variant(true));
+  // Without the file viewer a double click adds the file.
+  Put(u"EnableFileViewer", com::Variant(false));
+  const fs::path photos = Pictures(1);
+  Open(900, 600, ui::FilePanes());
+  ASSERT_TRUE(GoTo(photos.u16string()));
+  PaneHolder* folder = Pane(Child::FolderPane);
+  PaneHolder* upload = Pane(Child::UploadPane);
+  ASSERT_TRUE(Pump(
+      [&] { return folder->GetPane().Size() == 1 && folder->GetPane().Items()[0]->GetPreview(); }));
+  const auto& made = folder->GetPane().Items()[0];
+  folder->Rotate(0, 90);
+  ASSERT_EQ(made->GetAngle(), 90);
+  made->SetDescription(u"harbour at dusk");
+  for (const Route route :
+       {Route::AddButton, Route::AddAllButton, Route::Menu, Route::DoubleClick}) {
+    SCOPED_TRACE(static_cast<int>(route));
+    folder->Selection().Select(0, true);
+    switch (route) {
+      case Route::AddButton:
+        QTest::mouseClick(Button(Child::AddButton), Qt::LeftButton);
+        break;
+      case Route::AddAllButton:
+        QTest::mouseClick(Button(Child::AddAllButton), Qt::LeftButton);
+        break;
+      case Route::Menu: {
+        std::unique_ptr<QMenu> menu(folder->MakeContextMenu());
+        for (QAction* action : menu->actions()) {
+          if (action->text() == "Add to Upload List") action->trigger();
+        }
+        break;
+      }
+      case Route::DoubleClick:
+        folder->Activate(0);
+        break;
+    }
+    ASSERT_EQ(upload->GetPane().Size(), 1u);
+    const auto& added = upload->GetPane().Items()[0];
+    EXPECT_EQ(added->GetAngle(), 90);
+    EXPECT_EQ(added->GetDescription(), u"harbour at dusk");
+    // Shown at once with the preview the folder pane has loaded.
+    EXPECT_EQ(upload->Model().rowCount(), 1);
+    EXPECT_EQ(added->GetPreview(), made->GetPreview());
+    QTest::mouseClick(Button(Child::RemoveAllButton), Qt::LeftButton);
+    ASSERT_EQ(upload->GetPane().Size(), 0u);
+    EXPECT_EQ(upload->PlaceholderText(), "Drop files here");
+  }
+}
+
+TEST_F(WindowWithPanesTest, PasteButtonAndKeysPasteIntoAnEmptyUploadPane) {
+  testsupport::ScopedTmpDir tmp(folder_.Path());
+  Put(u"PaneLayout", com::Variant(u"ThreePanes"));
+  Put(u"ShowUploadListButtons", com::Variant(true));
+  Put(u"ShowPasteButton", com::Variant(true));
+  Put(u"PasteFileTemplate", com::Variant(u"Shot"));
+  Open(900, 600, ui::FilePanes());
+  PaneHolder* upload = Pane(Child::UploadPane);
+  ASSERT_NE(upload, nullptr);
+  ASSERT_NE(Button(Child::PasteButton), nullptr);
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(QColor(0, 0, 255));
+  QApplication::clipboard()->setImage(picture);
+  const fs::path temporary = folder_.Path() / "Sendora_Temp";
+
+  ASSERT_EQ(upload->PlaceholderText(), "Drop files here");
+  QTest::mouseClick(Button(Child::PasteButton), Qt::LeftButton);
+  ASSERT_EQ(upload->GetPane().Size(), 1u);
+  EXPECT_EQ(upload->GetPane().Items()[0]->GetPath(), temporary / "Shot.jpg");
+  int status = -1;
+  EXPECT_EQ(testsupport::RunCommand(
+                "identify -format '%m %wx%h' '" + (temporary / "Shot.jpg").string() + "'", &status),
+            "JPEG 64x48");
+  // The picture's own pixels, as near as JPEG keeps them.
+  const QColor middle =
+      QImage(QString::fromStdString((temporary / "Shot.jpg").string())).pixelColor(32, 24);
+  EXPECT_TRUE(middle.red() <= 4 && middle.green() <= 4 && middle.blue() >= 250)
+      << middle.name().toStdString();
+  EXPECT_EQ(upload->Model().rowCount(), 1);
+
+  // The empty pane takes the focus from a click and the paste keys from then on.
+  QTest::mouseClick(Button(Child::RemoveAllButton), Qt::LeftButton);
+  ASSERT_EQ(upload->PlaceholderText(), "Drop files here");
+  window_->activateWindow();
+  QTest::mouseClick(upload, Qt::LeftButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(upload->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(upload->GetPane().Size(), 1u);
+  EXPECT_EQ(upload->GetPane().Items()[0]->GetPath(), temporary / "Shot_1.jpg");
+  // The keys stay with the pane once its items show.
+  EXPECT_EQ(upload->PlaceholderText(), "");
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(upload->GetPane().Size(), 2u);
 }
 
 }  // namespace

@@ -189,6 +189,24 @@ TEST_F(FolderTreeTest, CollapsingDropsTheChildrenAndOpeningReadsTheFolderAgain) 
   EXPECT_EQ(Model().rowCount(folder), 0);
 }
 
+TEST_F(FolderTreeTest, DotFoldersAndTheFoldersADotHiddenFileNamesStayOutOfTheTree) {
+  const fs::path documents = home_.Home() / "Documents";
+  for (const char* name : {"Albums", ".cache", "Backup", "Zeta"}) {
+    fs::create_directories(documents / name);
+  }
+  WriteFile(documents / ".hidden", "Backup\n");
+  OpenWithTree();
+  const QModelIndex folder = ChildNamed(Desktop(), "Documents");
+  ASSERT_TRUE(folder.isValid());
+  Tree()->expand(folder);
+  EXPECT_EQ(NamesUnder(folder), (std::vector<std::string>{"Albums", "Zeta"}));
+  // The folder pane still goes into one when asked by name.
+  ASSERT_TRUE(GoToPath(documents / ".cache"));
+  EXPECT_EQ(Current(), Pidl::FromPath(documents / ".cache"));
+  // The tree chooses the nearest folder it shows.
+  EXPECT_EQ(Chosen(), Pidl::FromPath(documents));
+}
+
 TEST_F(FolderTreeTest, AVolumeMountedWhileComputerIsOpenComesAndGoes) {
   const fs::path stick = home_.Outside() / "STICK";
   fs::create_directories(stick);

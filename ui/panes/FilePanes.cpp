@@ -33,13 +33,6 @@ PaneHolder* MakePane(ControlWindow& window, Kind kind, std::uint32_t flags) {
   QObject::connect(pane, &PaneHolder::viewChanged, pane, [&control, number](Sendora::ListView) {
     control.Events().FireViewChange(number);
   });
-  QObject::connect(
-      pane, &PaneHolder::addToUploadListRequested, &window,
-      [&window](std::vector<std::filesystem::path> files) {
-        if (auto* upload = qobject_cast<PaneHolder*>(window.ChildWidget(Child::UploadPane))) {
-          upload->AddFiles(files);
-        }
-      });
   QObject::connect(pane, &PaneHolder::folderActivated, &window,
                    [&control](std::shared_ptr<selection::PaneItem> folder) {
                      CallMethod(control, Sendora::MethodId::GoToFolder,

@@ -1,7 +1,6 @@
 #include "ui/panes/PaneHolder.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -14,27 +13,21 @@
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
-#include <ctime>
 #include <system_error>
-#include <unordered_set>
 
 #include "control/Sendora3.h"
-#include "pixova/ErrorHandling/Raise.h"
 #include "platform/shell/ShellIcon.h"
-#include "selection/PastedFileName.h"
 #include "selection/SelectionHost.h"
-#include "thumbnails/Thumbnailer.h"
 #include "ui/ColorConversion.h"
+#include "ui/FileTransfer.h"
 #include "ui/PaneSettings.h"
 #include "ui/panes/DescriptionEditor.h"
 #include "ui/panes/ItemMarks.h"
 #include "ui/panes/ItemViews.h"
 #include "ui/panes/PaneModel.h"
 #include "ui/panes/PanePlaceholder.h"
-#include "ui/panes/PaneTransfer.h"
 #include "ui/panes/ThumbnailGrid.h"
 #include "ui/panes/TilePainter.h"
-#include "upload/UploadTempFolder.h"
 
 namespace ui {
 namespace {
@@ -44,7 +37,6 @@ using ItemRef = std::shared_ptr<PaneItem>;
 
 using shell::kLargeIconSize;
 using shell::kSmallIconSize;
-constexpr int kPastedPictureQuality = 100;
 // The keyboard opens the context menu this far into the pane.
 constexpr int kKeyboardMenuOffset = 5;
 
@@ -63,6 +55,7 @@ PaneHolder::PaneHolder(Sendora::Sendora3& control, PaneStyle& style,
     : QWidget(parent),
       host_(control),
       list_(control.UploadList()),
+      commands_(control.Commands()),
       style_(style),
       settings_(style.Current()),
       kind_(kind),
@@ -77,6 +70,8 @@ PaneHolder::PaneHolder(Sendora::Sendora3& control, PaneStyle& style,
       opener_(DefaultOpen) {
   style_.AddListener(*this);
   Selection().AddObserver(*this);
+  // The keys reach the view while it shows, the pane itself while the placeholder does.
+  setFocusPolicy(Qt::StrongFocus);
   placeholder_->hide();
   loader_.SetObserver([this](PaneItem& item, selection::DetailStage) { OnDetailLoaded(item); });
   connect(model_.get(), &PaneModel::checkToggled, this, &PaneHolder::ToggleCheck);
@@ -97,7 +92,7 @@ PaneHolder::~PaneHolder() {
 }
 
 bool PaneHolder::Busy() const {
-  return host_.GetBusyState() != upload::BusyIdle;
+  return host_.IsBusy();
 }
 
 QWidget* PaneHolder::ListWindow() const {
@@ -201,6 +196,7 @@ void PaneHolder::DestroyListWindow() {
   // they must not reach eventFilter, which would call into a view that is half destroyed.
   if (item_view_) item_view_->viewport()->removeEventFilter(this);
   window->removeEventFilter(this);
+  if (focusProxy() == window) setFocusProxy(nullptr);
   grid_ = nullptr;
   item_view_ = nullptr;
   pane_view_ = nullptr;
@@ -240,17 +236,23 @@ void PaneHolder::LoadVisibleFirst() {
 void PaneHolder::UpdatePlaceholder() {
   const PaneSettings& settings = *settings_;
   QWidget* window = ListWindow();
+  const bool focused = hasFocus() || (window && window->hasFocus());
   if (update_nesting_ > 0) {
     placeholder_->SetText(settings.loadingFiles, settings.paneBackground);
-    if (window) window->hide();
   } else if (Has(kDropTarget) && GetPane().Size() == 0) {
     placeholder_->SetText(settings.dropFilesHere, settings.paneBackground);
-    if (window) window->hide();
   } else {
     placeholder_->hide();
-    if (window) window->show();
+    if (window) {
+      window->show();
+      setFocusProxy(window);
+      if (focused) window->setFocus();
+    }
     return;
   }
+  setFocusProxy(nullptr);
+  if (window) window->hide();
+  if (focused) setFocus();
   placeholder_->setGeometry(rect());
   placeholder_->show();
   placeholder_->raise();
@@ -310,60 +312,25 @@ void PaneHolder::ApplyBackground() {
   item_view_->setPalette(palette);
 }
 
-void PaneHolder::CopyLoadedDetails(PaneItem& to) {
-  if (kind_ != selection::UploadList::PaneKind::Upload || !list_.HasFolderPane()) return;
-  for (const auto& from : list_.GetPane(selection::UploadList::PaneKind::Folder).Items()) {
-    if (from->GetPath() != to.GetPath()) continue;
-    // The folder pane has read this file already; the copy starts with what it knows.
-    for (const auto stage : {selection::kTypeAndIcon, selection::kFileFacts, selection::kPreview}) {
-      if (from->GetDetailState(stage) == selection::DetailState::Done) {
-        to.SetDetailState(stage, selection::DetailState::Done);
-      }
-    }
-    to.SetIconFile(from->GetIconFile());
-    to.SetPreview(from->GetPreview());
-    to.SetAngle(from->GetAngle());
-    to.SetDescription(from->GetDescription());
-    return;
+template <typename Command>
+auto PaneHolder::Run(Command&& command) {
+  if constexpr (std::is_void_v<decltype(command())>) {
+    command();
+    ListChanged();
+  } else {
+    auto result = command();
+    ListChanged();
+    return result;
   }
 }
 
 int PaneHolder::AddFiles(const std::vector<std::filesystem::path>& paths) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& path : paths) {
-    std::error_code error;
-    // Folders are not uploaded; a drop of one adds nothing.
-    if (std::filesystem::is_regular_file(path, error)) files.push_back(path);
-  }
-  if (files.empty()) return 0;
-  std::unordered_set<const PaneItem*> before;
-  for (const auto& item : GetPane().Items()) before.insert(item.get());
-  const int added = list_.AddFiles(files);
-  for (const auto& item : GetPane().Items()) {
-    if (!before.count(item.get())) CopyLoadedDetails(*item);
-  }
-  ItemsChanged();
-  return added;
-}
-
-void PaneHolder::Clear() {
-  loader_.StopAll();
-  list_.ClearPane(kind_);
-  ItemsChanged();
-}
-
-void PaneHolder::RemoveSelectedItems() {
-  const std::vector<ItemRef> doomed = Selection().Items();
-  for (const auto& item : doomed) {
-    loader_.Cancel(*item);
-    list_.RemoveItem(kind_, *item);
-  }
-  if (!doomed.empty()) ShowItems();
+  return Run([&] { return commands_.AddFiles(paths); });
 }
 
 bool PaneHolder::RemoveSelected() {
   if (!Has(kEditingKeys) || !Has(kUploadPane)) return false;
-  RemoveSelectedItems();
+  Run([this] { commands_.Remove(Sendora::PaneCommands::Scope::Selected); });
   return true;
 }
 
@@ -377,11 +344,7 @@ void PaneHolder::InvertSelection() {
 
 void PaneHolder::CheckAll(bool check) {
   if (!Has(kCheckMarks)) return;
-  if (check && !settings_->allowMultipleSelection) return;
-  // A copy: each check tells the window, which may show the items again.
-  for (const auto& item : std::vector<ItemRef>(GetPane().Items())) {
-    if (!item->IsFolder()) list_.SetChecked(*item, check, false);
-  }
+  commands_.CheckAll(check);
   Redraw();
 }
 
@@ -450,7 +413,7 @@ void PaneHolder::Activate(int index) {
   if (kind_ == selection::UploadList::PaneKind::Folder &&
       settings_->paneLayout == selection::PaneLayout::ThreePanes && !settings_->enableFileViewer) {
     Selection().Select(*item, true);
-    emit addToUploadListRequested(SelectedFiles());
+    commands_.Add(Sendora::PaneCommands::Scope::Selected);
     return;
   }
   // After the current event, as a posted open would run.
@@ -477,56 +440,24 @@ void PaneHolder::EditDescription(int index) {
   Redraw();
 }
 
-std::vector<std::filesystem::path> PaneHolder::SelectedFiles() const {
-  std::vector<std::filesystem::path> files;
-  for (const auto& item : const_cast<PaneHolder*>(this)->Selection().Items()) {
-    if (!item->IsFolder()) files.push_back(item->GetPath());
-  }
-  return files;
-}
-
 bool PaneHolder::Copy() {
-  const auto files = SelectedFiles();
-  if (!files.empty()) {
-    QApplication::clipboard()->setMimeData(MakeFileMimeData(files, true).release());
-  }
+  DesktopClipboard clipboard;
+  commands_.Copy(kind_, clipboard);
   return true;
 }
 
 bool PaneHolder::Cut() {
   if (!Has(kEditingKeys) || !Has(kUploadPane)) return false;
-  Copy();
-  RemoveSelectedItems();
+  DesktopClipboard clipboard;
+  Run([&] { commands_.Cut(clipboard); });
   return true;
 }
 
 bool PaneHolder::Paste() {
   if (!Has(kEditingKeys) || !Has(kUploadPane)) return false;
-  const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (!data) return true;
-  if (data->hasUrls()) {
-    AddFiles(FilesOf(*data));
-  } else if (data->hasImage() && settings_->showPasteButton) {
-    PastePicture(qvariant_cast<QImage>(data->imageData()));
-  }
+  DesktopClipboard clipboard;
+  Run([&] { commands_.Paste(clipboard); });
   return true;
-}
-
-void PaneHolder::PastePicture(const QImage& picture) {
-  if (picture.isNull()) return;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  Pixova::CatchAll([&] {
-    const auto path = selection::MakePastedFileName(host_.GetTextProperty(u"PasteFileTemplate"),
-                                                    upload::GetUploadTempFolder(), local);
-    if (!path) return;
-    std::error_code ignored;
-    std::filesystem::remove(*path, ignored);
-    thumbnails::Thumbnailer::SaveHBitmapAsJpegToFile(nullptr, &picture, path->c_str(),
-                                                     kPastedPictureQuality);
-    AddFiles({*path});
-  });
 }
 
 void PaneHolder::OnDetailLoaded(PaneItem& item) {
@@ -541,6 +472,16 @@ void PaneHolder::RedrawItem(const PaneItem& item) {
 void PaneHolder::Redraw() {
   if (grid_) grid_->viewport()->update();
   if (item_view_) item_view_->viewport()->update();
+}
+
+void PaneHolder::keyPressEvent(QKeyEvent* event) {
+  if (!controller_.KeyPress(*event)) QWidget::keyPressEvent(event);
+}
+
+void PaneHolder::contextMenuEvent(QContextMenuEvent* event) {
+  ShowContextMenu(event->reason() == QContextMenuEvent::Keyboard
+                      ? mapToGlobal(QPoint(kKeyboardMenuOffset, kKeyboardMenuOffset))
+                      : event->globalPos());
 }
 
 bool PaneHolder::eventFilter(QObject* watched, QEvent* event) {
@@ -588,20 +529,17 @@ QMenu* PaneHolder::MakeContextMenu() {
   if (kind_ == selection::UploadList::PaneKind::Folder) {
     if (layout != selection::PaneLayout::TwoPanes) {
       add(settings.menuAddToUploadList, !noneSelected,
-          [this] { emit addToUploadListRequested(SelectedFiles()); });
-      add(settings.menuAddAllToUploadList, !empty, [this] {
-        std::vector<std::filesystem::path> files;
-        for (const auto& item : GetPane().Items()) {
-          if (!item->IsFolder()) files.push_back(item->GetPath());
-        }
-        emit addToUploadListRequested(files);
-      });
+          [this] { commands_.Add(Sendora::PaneCommands::Scope::Selected); });
+      add(settings.menuAddAllToUploadList, !empty,
+          [this] { commands_.Add(Sendora::PaneCommands::Scope::All); });
     }
     menu->addSeparator();
     add(settings.menuRefresh, true, [this] { emit refreshRequested(); });
   } else if (layout != selection::PaneLayout::TwoPanes) {
-    add(settings.menuRemoveFromUploadList, !noneSelected, [this] { RemoveSelectedItems(); });
-    add(settings.menuRemoveAllFromUploadList, !empty, [this] { Clear(); });
+    add(settings.menuRemoveFromUploadList, !noneSelected,
+        [this] { Run([this] { commands_.Remove(Sendora::PaneCommands::Scope::Selected); }); });
+    add(settings.menuRemoveAllFromUploadList, !empty,
+        [this] { Run([this] { commands_.Remove(Sendora::PaneCommands::Scope::All); }); });
   }
   return menu;
 }
@@ -615,7 +553,10 @@ void PaneHolder::ShowContextMenu(QPoint global) {
 
 void PaneHolder::StartDrag() {
   if (!Has(kDragSource)) return;
-  const auto files = SelectedFiles();
+  std::vector<std::filesystem::path> files;
+  for (const auto& item : Selection().Items()) {
+    if (!item->IsFolder()) files.push_back(item->GetPath());
+  }
   if (files.empty()) return;
   auto* drag = new QDrag(this);
   drag->setMimeData(MakeFileMimeData(files, false).release());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "control/PaneCommands.h"
 #include "selection/Pane.h"
 #include "selection/PaneItem.h"
 #include "selection/PaneLoader.h"
@@ -81,9 +82,6 @@ class PaneHolder final : public QWidget,
   // The visitor's way into the upload pane (drop, paste, Add): files already there are
   // refused silently, the others go through the limit checks. Returns how many were added.
   int AddFiles(const std::vector<std::filesystem::path>& paths);
-  // Empties the pane, stopping the loading of its items first.
-  void Clear();
-  void RemoveSelectedItems();
   void SelectAll(bool select);
   void InvertSelection();
   void SortBy(selection::Pane::SortColumn column);
@@ -111,8 +109,6 @@ class PaneHolder final : public QWidget,
   void viewChanged(Sendora::ListView view);
   void folderActivated(std::shared_ptr<selection::PaneItem> item);
   void refreshRequested();
-  // The folder pane asks the upload pane to take these files.
-  void addToUploadListRequested(std::vector<std::filesystem::path> files);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -120,6 +116,9 @@ class PaneHolder final : public QWidget,
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // While the placeholder shows, the pane itself has the keys and the menu.
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -151,12 +150,14 @@ class PaneHolder final : public QWidget,
   void ShowContextMenu(QPoint global);
   void SetDropHighlight(int index);
   int IndexAt(QPoint holderPoint) const;
-  std::vector<std::filesystem::path> SelectedFiles() const;
-  void PastePicture(const QImage& picture);
-  void CopyLoadedDetails(selection::PaneItem& to);
+  // Runs a command of the control on the lists; the pane then shows what it holds (a window
+  // around the panes would have told it already).
+  template <typename Command>
+  auto Run(Command&& command);
 
   selection::SelectionHost& host_;
   selection::UploadList& list_;
+  Sendora::PaneCommands& commands_;
   PaneStyle& style_;
   std::shared_ptr<const PaneSettings> settings_;
   selection::UploadList::PaneKind kind_;

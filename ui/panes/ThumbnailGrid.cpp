@@ -1,11 +1,12 @@
 #include "ui/panes/ThumbnailGrid.h"
 
-#include <QCursor>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 #include <algorithm>
 
 #include "selection/Pane.h"
@@ -221,9 +222,7 @@ void ThumbnailGrid::SetHot(int index) {
 }
 
 void ThumbnailGrid::FollowMouse() {
-  const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
-  SetHot(viewport()->underMouse() && viewport()->rect().contains(point) ? HitTest(point).index
-                                                                        : -1);
+  SetHot(pointer_ && viewport()->rect().contains(*pointer_) ? HitTest(*pointer_).index : -1);
 }
 
 void ThumbnailGrid::mousePressEvent(QMouseEvent* event) {
@@ -232,6 +231,7 @@ void ThumbnailGrid::mousePressEvent(QMouseEvent* event) {
 
 void ThumbnailGrid::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
+  pointer_ = point;
   if (!(event->buttons() & Qt::LeftButton)) {
     SetHot(viewport()->rect().contains(point) ? HitTest(point).index : -1);
     return;
@@ -270,8 +270,35 @@ void ThumbnailGrid::scrollContentsBy(int, int) {
 }
 
 bool ThumbnailGrid::viewportEvent(QEvent* event) {
-  if (event->type() == QEvent::Leave) SetHot(-1);
+  if (event->type() == QEvent::Leave) {
+    pointer_.reset();
+    SetHot(-1);
+  }
+  if (event->type() == QEvent::ToolTip) {
+    ShowToolTip(*static_cast<QHelpEvent*>(event));
+    return true;
+  }
   return QAbstractScrollArea::viewportEvent(event);
+}
+
+QString ThumbnailGrid::ToolTipAt(QPoint point) const {
+  const GridGeometry grid = Grid();
+  const QPoint content = ContentPoint(point);
+  const int index = grid.TileAt(content);
+  if (index < 0) return {};
+  const TilePainter tiles(*settings_, tile_, limits_, *this, texts_);
+  return tiles.CutTextAt(content - grid.TileRect(index).topLeft(), *pane_.Items()[index]);
+}
+
+void ThumbnailGrid::ShowToolTip(const QHelpEvent& event) {
+  const QString text = ToolTipAt(event.pos());
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    return;
+  }
+  // The tip goes when the pointer leaves the tile.
+  const int index = Grid().TileAt(ContentPoint(event.pos()));
+  QToolTip::showText(event.globalPos(), text, viewport(), TileViewportRect(index));
 }
 
 }  // namespace ui

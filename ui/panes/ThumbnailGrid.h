@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/PaneSettings.h"
@@ -17,6 +18,8 @@ class LimitChecker;
 class Pane;
 class PaneItem;
 }  // namespace selection
+
+class QHelpEvent;
 
 namespace ui {
 
@@ -49,6 +52,9 @@ class ThumbnailGrid final : public QAbstractScrollArea, public PaneView {
   const TileGeometry& Tile() const { return tile_; }
   // Where a tile lies in the viewport now.
   QRect TileViewportRect(int index) const;
+  // The whole of the text cut at `point` of the viewport, the tile's tooltip there; empty
+  // where no text is cut.
+  QString ToolTipAt(QPoint point) const;
 
   // PaneView
   QWidget& Surface() override { return *viewport(); }
@@ -84,8 +90,10 @@ class ThumbnailGrid final : public QAbstractScrollArea, public PaneView {
  private:
   void UpdateScrollRange();
   void SetHot(int index);
-  // The tile under the mouse pointer, wherever the pointer is now.
+  // The tile under the mouse pointer, where it last moved to in the viewport: scrolling
+  // brings another tile under a pointer that stands still.
   void FollowMouse();
+  void ShowToolTip(const QHelpEvent& event);
 
   selection::LimitChecker& limits_;
   selection::Pane& pane_;
@@ -94,6 +102,8 @@ class ThumbnailGrid final : public QAbstractScrollArea, public PaneView {
   TileGeometry tile_;
   bool check_marks_ = false;
   int hot_ = -1;
+  // Where the mouse last moved in the viewport; none once it left.
+  std::optional<QPoint> pointer_;
   int drop_index_ = -1;
   QRect band_;
   int content_count_ = -1;

@@ -145,12 +145,8 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
     const QRect& line = geometry_.nameLine;
     if (!onBackground) painter.fillRect(line, selection);
     painter.setPen(NameColor(highlighted, state.gridFocused));
-    const std::u16string name = item.GetUploadFileName();
-    texts_.Draw(painter, line,
-                QLatin1Char(' ') +
-                    QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())) +
-                    QLatin1Char(' '),
-                widget_.font());
+    texts_.Draw(painter, line, QLatin1Char(' ') + NameText(item) + QLatin1Char(' '), widget_.font(),
+                Qt::ElideMiddle);
   }
   const LimitBreak broken = Broken(item);
   if (settings_.showDescriptions && broken != LimitBreak::None) {
@@ -169,6 +165,41 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
                        TileIcons::RotateButton(false, state.rightPressed));
   }
   painter.restore();
+}
+
+QString TilePainter::NameText(const selection::PaneItem& item) {
+  const std::u16string name = item.GetUploadFileName();
+  return QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString TilePainter::DescriptionText(selection::PaneItem& item, LimitBreak broken) const {
+  if (broken != LimitBreak::None) return LimitBreakText(settings_, broken);
+  if (item.IsFolder()) return {};
+  if (item.GetDescription().empty() && !settings_.descriptionsReadOnly) {
+    return settings_.editDescriptionText;
+  }
+  const std::u16string& description = item.GetDescription();
+  return QString::fromUtf16(description.data(), static_cast<qsizetype>(description.size()));
+}
+
+QString TilePainter::CutTextAt(QPoint inTile, selection::PaneItem& item) const {
+  if (settings_.showFileNames && geometry_.nameLine.contains(inTile)) {
+    const QString name = NameText(item);
+    const bool cut = TileTexts::IsCut(geometry_.nameLine,
+                                      QLatin1Char(' ') + name + QLatin1Char(' '), widget_.font());
+    return cut ? name : QString();
+  }
+  if (settings_.showDescriptions && geometry_.descriptionLine.contains(inTile)) {
+    const LimitBreak broken = Broken(item);
+    const QString text = DescriptionText(item, broken);
+    const bool link = broken == LimitBreak::None && item.GetDescription().empty();
+    // A description shows its first line only: the rest counts as cut too.
+    const QString shown = FirstLine(text.toStdU16String());
+    const bool cut = shown != text || TileTexts::IsCut(geometry_.descriptionLine, shown,
+                                                       link ? link_font_ : widget_.font());
+    return cut ? text : QString();
+  }
+  return {};
 }
 
 void TilePainter::PaintPicture(QPainter& painter, const QRect& picture,

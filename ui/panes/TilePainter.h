@@ -59,6 +59,10 @@ class TilePainter final {
   bool ShowsDescription(selection::PaneItem& item) const;
   bool ShowsRotateButtons(selection::PaneItem& item, const TileState& state) const;
 
+  // The whole of a text the tile shows cut at `inTile` (the name, a limit's text, the
+  // description); empty where no text is cut.
+  QString CutTextAt(QPoint inTile, selection::PaneItem& item) const;
+
   // The bars' colours from the top: the last format on top.
   std::vector<QColor> MeterColors(int width, int height) const;
 
@@ -66,6 +70,9 @@ class TilePainter final {
   LimitBreak Broken(selection::PaneItem& item) const {
     return BrokenLimit(checker_, settings_.limits, item);
   }
+  // The texts as the tile draws them.
+  static QString NameText(const selection::PaneItem& item);
+  QString DescriptionText(selection::PaneItem& item, LimitBreak broken) const;
   QColor SelectionColor(bool selected, bool focused) const;
   QColor NameColor(bool selected, bool focused) const;
   QColor IncorrectColor(bool selected, bool focused) const;

@@ -15,10 +15,16 @@ const QString& TileTexts::KeyOf(const QFont& font) {
   return font_keys_.emplace_back(font, font.key()).second;
 }
 
-void TileTexts::Draw(QPainter& painter, const QRect& line, const QString& text, const QFont& font) {
-  // The font and the width decide the layout as much as the text does.
-  const QString key =
-      KeyOf(font) + QChar(u'\x1f') + QString::number(line.width()) + QChar(u'\x1f') + text;
+bool TileTexts::IsCut(const QRect& line, const QString& text, const QFont& font) {
+  const QFontMetricsF metrics(font);
+  return metrics.elidedText(text, Qt::ElideRight, line.width()) != text;
+}
+
+void TileTexts::Draw(QPainter& painter, const QRect& line, const QString& text, const QFont& font,
+                     Qt::TextElideMode elide) {
+  // The font, the width and where a cut goes decide the layout as much as the text does.
+  const QString key = KeyOf(font) + QChar(u'\x1f') + QString::number(line.width()) +
+                      QChar(u'\x1f') + QString::number(elide) + QChar(u'\x1f') + text;
   // A laid-out text draws its font's underline wrongly: at the line's left edge the first
   // time, not at all when drawn again from the cache. The letters go without it, and the
   // underline is drawn here under them.
@@ -28,7 +34,7 @@ void TileTexts::Draw(QPainter& painter, const QRect& line, const QString& text, 
   if (found == laid_out_.constEnd()) {
     if (laid_out_.size() >= kMostKept) laid_out_.clear();
     const QFontMetricsF metrics(font);
-    QStaticText layout(metrics.elidedText(text, Qt::ElideRight, line.width()));
+    QStaticText layout(metrics.elidedText(text, elide, line.width()));
     layout.setTextFormat(Qt::PlainText);
     layout.setPerformanceHint(QStaticText::AggressiveCaching);
     layout.prepare(QTransform(), letters);

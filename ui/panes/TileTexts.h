@@ -17,9 +17,12 @@ namespace ui {
 // back and forth shows the same names again and again.
 class TileTexts final {
  public:
-  // `text` on one line centred in `line`, cut with an ellipsis at the right when wider, in
-  // `font` and the painter's pen.
-  void Draw(QPainter& painter, const QRect& line, const QString& text, const QFont& font);
+  // `text` on one line centred in `line`, in `font` and the painter's pen; when wider, cut
+  // with an ellipsis where `elide` says (in the middle for names, whose ends tell files apart).
+  void Draw(QPainter& painter, const QRect& line, const QString& text, const QFont& font,
+            Qt::TextElideMode elide = Qt::ElideRight);
+  // Whether `text` is cut in `line`.
+  static bool IsCut(const QRect& line, const QString& text, const QFont& font);
 
  private:
   // A few screens of tiles; past this the oldest layouts are simply dropped together.

@@ -3,7 +3,12 @@
 #include <QMimeData>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "control/PaneCommands.h"
+
+class QImage;
 
 namespace ui {
 
@@ -13,5 +18,15 @@ std::unique_ptr<QMimeData> MakeFileMimeData(const std::vector<std::filesystem::p
                                             bool forClipboard);
 // The local files `data` offers; empty when it offers none.
 std::vector<std::filesystem::path> FilesOf(const QMimeData& data);
+// The picture's pixels as the panes keep pictures; none for an empty picture.
+std::optional<selection::Preview> PixelsOf(const QImage& picture);
+
+// The application's clipboard for the pane commands.
+class DesktopClipboard final : public Sendora::IClipboard {
+ public:
+  void PutFiles(const std::vector<std::filesystem::path>& files) override;
+  std::vector<std::filesystem::path> Files() override;
+  std::optional<selection::Preview> Picture() override;
+};
 
 }  // namespace ui
