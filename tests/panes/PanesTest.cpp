@@ -442,6 +442,21 @@ TEST_F(PanesTest, TheQualityMeterShowsOneBarPerFormatTheLastOnTop) {
                QColor(0x80, 0x80, 0x80));
 }
 
+TEST_F(PanesTest, InDetailsTheNameColumnTakesTheRoomTheOtherColumnsLeave) {
+  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Details, QSize(900, 300));
+  const QString name = "a_rather_long_name_of_a_holiday_picture_taken_at_the_harbour.txt";
+  pane->AddFiles({TextFile(name.toStdString(), 3)});
+  auto* tree = qobject_cast<QTreeView*>(pane->ItemView());
+  ASSERT_NE(tree, nullptr);
+  QHeaderView* header = tree->header();
+  int widths = 0;
+  for (int column = 0; column < header->count(); ++column) widths += header->sectionSize(column);
+  EXPECT_EQ(widths, tree->viewport()->width());
+  // The whole name fits beside its icon.
+  const QRect cell = tree->visualRect(pane->Model().index(0, ui::PaneModel::kName));
+  EXPECT_GT(cell.width(), tree->fontMetrics().horizontalAdvance(name) + tree->iconSize().width());
+}
+
 TEST_F(PanesTest, DetailsShowSizesOnceLoadedAndSortFoldersFirstThenReverseAsAWhole) {
   auto pane = MakePane(Kind::Folder, 0, Sendora::ListView::Details);
   fs::create_directory(folder / "m-folder");

@@ -8,6 +8,8 @@
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
 
+#include "ui/panes/PaneModel.h"
+
 namespace ui {
 ItemViewLink::ItemViewLink(QAbstractItemView& view, selection::PaneSelection& selection)
     : view_(view), selection_(selection) {
@@ -147,6 +149,13 @@ ItemDetailsView::ItemDetailsView(selection::PaneSelection& selection, QWidget* p
   setAllColumnsShowFocus(true);
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(false);
+}
+
+void ItemDetailsView::setModel(QAbstractItemModel* model) {
+  ItemView<QTreeView>::setModel(model);
+  if (!model || model->columnCount() == 0) return;
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(PaneModel::kName, QHeaderView::Stretch);
 }
 
 }  // namespace ui

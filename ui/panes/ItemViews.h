@@ -153,6 +153,8 @@ using ItemListView = ItemView<QListView>;
 class ItemDetailsView final : public ItemView<QTreeView> {
  public:
   ItemDetailsView(selection::PaneSelection& selection, QWidget* parent);
+  // The name column takes the room the other columns leave: names are what tells files apart.
+  void setModel(QAbstractItemModel* model) override;
 };
 
 }  // namespace ui
