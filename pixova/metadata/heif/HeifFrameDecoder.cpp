@@ -22,6 +22,9 @@ constexpr std::size_t kExifOffsetField = 4;
 struct ImageDeleter {
   void operator()(heif_image* image) const { heif_image_release(image); }
 };
+struct NclxDeleter {
+  void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
 struct OptionsDeleter {
   void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
@@ -205,14 +208,12 @@ std::unique_ptr<SrgbConversion> HeifFrameDecoder::ColourConversion() const {
   const bool alpha = alpha_;
   if (!profile_.empty()) return SrgbConversion::FromIccProfile(profile_, alpha);
   heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(primary_.get(), &nclx).code != heif_error_Ok ||
-      !nclx) {
-    return nullptr;
-  }
-  std::unique_ptr<SrgbConversion> conversion =
-      SrgbConversion::FromCodePoints(nclx->color_primaries, nclx->transfer_characteristics, alpha);
-  heif_nclx_color_profile_free(nclx);
-  return conversion;
+  const heif_error error = heif_image_handle_get_nclx_color_profile(primary_.get(), &nclx);
+  // libheif may hand out the structure with an error too (code points it does not know).
+  const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> owned(nclx);
+  if (error.code != heif_error_Ok || !owned) return nullptr;
+  return SrgbConversion::FromCodePoints(owned->color_primaries, owned->transfer_characteristics,
+                                        alpha);
 }
 
 std::shared_ptr<BitmapData> HeifFrameDecoder::DecodePreviewPicture() {
