@@ -1,7 +1,5 @@
 #include "pixova/metadata/gif/GifFrameDecoder.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <source_location>
@@ -12,13 +10,24 @@
 #include "pixova/metadata/gif/GifLzwDecoder.h"
 #include "platform/com/Unicode.h"
 
-static_assert(GIFLIB_MAJOR >= 5, "the decoder uses giflib 5's open and close calls");
-
 namespace Pixova {
 namespace {
 
-constexpr int kGraphicControl = 0xF9;
-constexpr int kApplication = 0xFF;
+constexpr std::uint8_t kExtensionIntroducer = 0x21;
+constexpr std::uint8_t kImageSeparator = 0x2C;
+constexpr std::uint8_t kTrailer = 0x3B;
+constexpr std::uint8_t kGraphicControl = 0xF9;
+constexpr std::uint8_t kApplication = 0xFF;
+
+constexpr std::uint8_t kColorTableFlag = 0x80;
+constexpr std::uint8_t kColorTableSizeBits = 0x07;
+constexpr std::uint8_t kInterlaceFlag = 0x40;
+constexpr std::uint8_t kTransparencyFlag = 0x01;
+
+constexpr std::size_t kSignatureSize = 6;
+constexpr std::size_t kImageDescriptorSize = 9;  // after the separator
+constexpr char kNetscapeLoop[] = "NETSCAPE2.0";
+constexpr std::size_t kApplicationIdSize = sizeof kNetscapeLoop - 1;
 
 // The interlaced row order: start rows and steps of the four passes.
 constexpr std::uint32_t kPassStart[] = {0, 4, 2, 1};
@@ -31,41 +40,29 @@ Location At(std::u16string_view method,
                   static_cast<std::int32_t>(here.line()));
 }
 
-void Check(int result) {
-  if (result != GIF_OK) Raise(MediaCorruptedException());
+// The entries of a colour table whose size field is `flags`' low bits.
+std::uint32_t ColorTableSize(std::uint8_t flags) {
+  return 2u << (flags & kColorTableSizeBits);
+}
+
+bool Has(const Reader& reader, std::uint64_t bytes) {
+  return reader.GetBytesLeft() >= bytes;
+}
+
+// Skips data sub-blocks up to their terminator; false when the data ends first.
+bool SkipSubBlocks(Reader& reader) {
+  for (;;) {
+    if (!Has(reader, 1)) return false;
+    const std::uint8_t length = reader.ReadByte();
+    if (length == 0) return true;
+    if (!Has(reader, length)) return false;
+    reader.Skip(length);
+  }
 }
 
 }  // namespace
 
-void GifFrameDecoder::GifCloser::operator()(GifFileType* gif) const {
-  int error = 0;
-  DGifCloseFile(gif, &error);
-}
-
 GifFrameDecoder::~GifFrameDecoder() = default;
-
-int GifFrameDecoder::ReadData(GifFileType* gif, unsigned char* buffer, int length) {
-  auto* reader = static_cast<Reader*>(gif->UserData);
-  if (length <= 0) return 0;
-  try {
-    return static_cast<int>(reader->ReadAvailable(buffer, static_cast<std::size_t>(length)));
-  } catch (...) {
-    // giflib sees a short read and reports a read error.
-    return 0;
-  }
-}
-
-GifFrameDecoder::GifPtr GifFrameDecoder::Open() {
-  Reader& reader = GetReader();
-  reader.Seek(0);
-  int error = 0;
-  GifPtr gif(DGifOpen(&reader, &ReadData, &error));
-  if (!gif) {
-    if (error == D_GIF_ERR_NOT_ENOUGH_MEM) Raise(MemoryException());
-    Raise(MediaCorruptedException());
-  }
-  return gif;
-}
 
 const GifFrameDecoder::FrameInfo& GifFrameDecoder::GetFrameInfo(std::uint32_t frameIndex) const {
   if (frameIndex >= frames_.size()) Raise(ArgumentOutOfRangeException(u"uintFrameIndex"));
@@ -76,99 +73,121 @@ void GifFrameDecoder::ReadHeader() {
   if (!IsLzwEnabled()) Raise(LzwException(At(u"Pixova::GifFrameDecoder::Attach")));
   frames_.clear();
   loop_count_ = 0;
-  GifPtr gif = Open();
-  screen_width_ = static_cast<std::uint32_t>(std::max(gif->SWidth, 0));
-  screen_height_ = static_cast<std::uint32_t>(std::max(gif->SHeight, 0));
-  background_index_ = gif->SBackGroundColor;
   global_palette_.reset();
-  if (gif->SColorMap) {
-    const ColorMapObject* map = gif->SColorMap;
-    global_palette_ =
-        std::make_unique<ColorMap>(static_cast<std::uint32_t>(map->ColorCount), Format32bppArgb);
-    for (int i = 0; i < map->ColorCount; ++i) {
-      const GifColorType& c = map->Colors[i];
-      global_palette_->SetEntryArgb(
-          static_cast<std::uint32_t>(i),
-          0xFF000000u | std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue);
-    }
-  }
-  Walk(gif.get(), -1);
-  if (frames_.empty()) Raise(MediaCorruptedException());
+  Reader& reader = GetReader();
+  reader.Seek(0);
+  char signature[kSignatureSize];
+  reader.ReadBytes(signature, sizeof signature);
+  // Only "GIF" is checked: the version that follows changes nothing a reader does.
+  if (std::memcmp(signature, "GIF", 3) != 0) Raise(MediaCorruptedException());
+  screen_width_ = reader.ReadUInt16Le();
+  screen_height_ = reader.ReadUInt16Le();
+  const std::uint8_t flags = reader.ReadByte();
+  background_index_ = reader.ReadByte();
+  reader.ReadByte();  // pixel aspect ratio
+  if (flags & kColorTableFlag) global_palette_ = ReadColorTable(ColorTableSize(flags));
+
+  ReadRecords();
   frame_count_ = static_cast<std::uint32_t>(frames_.size());
   width_ = frames_[0].width;
   height_ = frames_[0].height;
   CheckFrameSize(width_, height_);
-  // The first frame's colour table is the one current at its descriptor.
-  gif = Open();
-  Walk(gif.get(), 0);
   PixelFormat format = 0;
-  frame_palette_ = MakePalette(gif.get(), frames_[0], format);
+  frame_palette_ = MakePalette(frames_[0], format);
   pixel_format_ = format;
 }
 
-void GifFrameDecoder::Walk(GifFileType* gif, std::int64_t frameIndex) {
+void GifFrameDecoder::ReadRecords() {
+  Reader& reader = GetReader();
   FrameInfo pending;
-  std::int64_t seen = 0;
-  for (;;) {
-    GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &type) != GIF_OK) {
-      // Data after the last complete image does not cost the images before it.
-      if (frameIndex < 0 && !frames_.empty()) return;
-      Raise(MediaCorruptedException());
-    }
-    if (type == TERMINATE_RECORD_TYPE) {
-      if (frameIndex >= 0) Raise(MediaCorruptedException());
-      return;
-    }
-    if (type == EXTENSION_RECORD_TYPE) {
-      int code = 0;
-      GifByteType* block = nullptr;
-      Check(DGifGetExtension(gif, &code, &block));
-      bool netscape = false;
-      if (block && code == kGraphicControl && block[0] >= 4) {
-        pending.disposal = (block[1] >> 2) & 7;
-        pending.delay = block[2] | block[3] << 8;
-        pending.transparentIndex = (block[1] & 1) ? block[4] : -1;
-      } else if (block && code == kApplication && block[0] == 11) {
-        netscape = std::memcmp(block, "\x0BNETSCAPE2.0", 12) == 0;
-      }
-      while (block) {
-        Check(DGifGetExtensionNext(gif, &block));
-        if (netscape && block && block[0] >= 3 && block[1] == 1) {
-          loop_count_ = block[2] == 0 ? -1 : block[2] + 1;
-          netscape = false;
-        }
-      }
+  // A file that ends early, or goes on with something that is no record, keeps the images
+  // that were whole before it; without any it is damaged.
+  while (Has(reader, 1)) {
+    const std::uint8_t type = reader.ReadByte();
+    if (type == kTrailer) break;
+    if (type == kExtensionIntroducer) {
+      if (!Has(reader, 1)) break;
+      const std::uint8_t label = reader.ReadByte();
+      if (!ReadExtension(label, pending)) break;
       continue;
     }
-    if (type != IMAGE_DESC_RECORD_TYPE) Raise(MediaCorruptedException());
-    Check(DGifGetImageDesc(gif));
-    const GifImageDesc& desc = gif->Image;
-    if (desc.Left < 0 || desc.Top < 0 || desc.Width <= 0 || desc.Height <= 0) {
+    if (type != kImageSeparator || !Has(reader, kImageDescriptorSize)) break;
+    FrameInfo frame = pending;
+    pending = FrameInfo{};
+    frame.left = reader.ReadUInt16Le();
+    frame.top = reader.ReadUInt16Le();
+    frame.width = reader.ReadUInt16Le();
+    frame.height = reader.ReadUInt16Le();
+    const std::uint8_t flags = reader.ReadByte();
+    if (frame.width == 0 || frame.height == 0) Raise(MediaCorruptedException());
+    frame.interlaced = (flags & kInterlaceFlag) != 0;
+    if (flags & kColorTableFlag) {
+      frame.colorTableOffset = reader.GetPosition();
+      frame.colorTableSize = ColorTableSize(flags);
+      if (!Has(reader, std::uint64_t{3} * frame.colorTableSize)) break;
+      reader.Skip(std::uint64_t{3} * frame.colorTableSize);
+    }
+    frame.dataOffset = reader.GetPosition();
+    if (!Has(reader, 1)) break;
+    if (!GifLzwDecoder::IsValidMinimumCodeSize(reader.ReadByte())) {
       Raise(MediaCorruptedException());
     }
-    pending.left = static_cast<std::uint32_t>(desc.Left);
-    pending.top = static_cast<std::uint32_t>(desc.Top);
-    pending.width = static_cast<std::uint32_t>(desc.Width);
-    pending.height = static_cast<std::uint32_t>(desc.Height);
-    pending.interlaced = desc.Interlace;
-    if (seen == frameIndex) return;
-    if (frameIndex < 0) frames_.push_back(pending);
-    ++seen;
-    pending = FrameInfo{};
-    // Skip the compressed data without decoding it.
-    int codeSize = 0;
-    GifByteType* block = nullptr;
-    Check(DGifGetCode(gif, &codeSize, &block));
-    while (block) Check(DGifGetCodeNext(gif, &block));
+    if (!SkipSubBlocks(reader)) break;
+    frames_.push_back(frame);
+  }
+  if (frames_.empty()) Raise(MediaCorruptedException());
+}
+
+bool GifFrameDecoder::ReadExtension(std::uint8_t label, FrameInfo& pending) {
+  Reader& reader = GetReader();
+  if (!Has(reader, 1)) return false;
+  std::uint8_t length = reader.ReadByte();
+  if (length == 0) return true;
+  if (!Has(reader, length)) return false;
+  reader.ReadBytes(block_.data(), length);
+  if (label == kGraphicControl && length >= 4) {
+    pending.disposal = (block_[0] >> 2) & 7;
+    pending.delay = block_[1] | block_[2] << 8;
+    pending.transparentIndex = (block_[0] & kTransparencyFlag) ? block_[3] : -1;
+  }
+  const bool netscape = label == kApplication && length == kApplicationIdSize &&
+                        std::memcmp(block_.data(), kNetscapeLoop, kApplicationIdSize) == 0;
+  if (!netscape) return SkipSubBlocks(reader);
+  // The loop block: an id of 1, then the count's low and high bytes. The first one counts.
+  bool counted = false;
+  for (;;) {
+    if (!Has(reader, 1)) return false;
+    length = reader.ReadByte();
+    if (length == 0) return true;
+    if (!Has(reader, length)) return false;
+    reader.ReadBytes(block_.data(), length);
+    if (!counted && length >= 3 && block_[0] == 1) {
+      loop_count_ = block_[1] == 0 ? -1 : block_[1] + 1;
+      counted = true;
+    }
   }
 }
 
-std::unique_ptr<ColorMap> GifFrameDecoder::MakePalette(const GifFileType* gif,
-                                                       const FrameInfo& frame,
-                                                       PixelFormat& format) const {
-  const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
-  const int count = map ? map->ColorCount : 256;
+std::unique_ptr<ColorMap> GifFrameDecoder::ReadColorTable(std::uint32_t size) {
+  std::vector<std::uint8_t> rgb(std::size_t{3} * size);
+  GetReader().ReadBytes(rgb.data(), rgb.size());
+  auto map = std::make_unique<ColorMap>(size, Format32bppArgb);
+  for (std::uint32_t i = 0; i < size; ++i) {
+    const std::uint8_t* c = &rgb[std::size_t{3} * i];
+    map->SetEntryArgb(i, 0xFF000000u | std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2]);
+  }
+  return map;
+}
+
+std::unique_ptr<ColorMap> GifFrameDecoder::MakePalette(const FrameInfo& frame,
+                                                       PixelFormat& format) {
+  std::unique_ptr<ColorMap> local;
+  if (frame.colorTableOffset != 0) {
+    GetReader().Seek(static_cast<std::int64_t>(frame.colorTableOffset));
+    local = ReadColorTable(frame.colorTableSize);
+  }
+  const ColorMap* map = local ? local.get() : global_palette_.get();
+  const std::uint32_t count = map ? map->GetEntriesCount() : 256;
   format = count <= 2 ? Format1bppIndexed : count <= 16 ? Format4bppIndexed : Format8bppIndexed;
   // Every index the frame's depth can hold gets an entry, so that a stray index shows black
   // instead of failing the picture.
@@ -176,9 +195,8 @@ std::unique_ptr<ColorMap> GifFrameDecoder::MakePalette(const GifFileType* gif,
   auto palette = std::make_unique<ColorMap>(entries, Format32bppArgb);
   for (std::uint32_t i = 0; i < entries; ++i) {
     std::uint32_t argb = 0xFF000000u;
-    if (map && i < static_cast<std::uint32_t>(map->ColorCount)) {
-      const GifColorType& c = map->Colors[i];
-      argb |= std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue;
+    if (map && i < count) {
+      argb = map->GetEntryArgb(i);
     } else if (!map) {
       // No colour table at all: a gray ramp.
       argb |= i << 16 | i << 8 | i;
@@ -199,27 +217,20 @@ void GifFrameDecoder::DecodeFrameInternal() {
     Raise(MediaCorruptedException());
   }
   CheckFrameSize(frame.width, frame.height);
-  GifPtr gif = Open();
-  Walk(gif.get(), frame_index_);
   width_ = frame.width;
   height_ = frame.height;
   PixelFormat format = 0;
-  frame_palette_ = MakePalette(gif.get(), frame, format);
+  frame_palette_ = MakePalette(frame, format);
   pixel_format_ = format;
   CreateBitmapData();
 
-  // The image data are decoded here rather than by giflib, which refuses a full code table
-  // that goes on without a clear code.
-  int minimumCodeSize = 0;
-  GifByteType* block = nullptr;
-  Check(DGifGetCode(gif.get(), &minimumCodeSize, &block));
-  bool firstBlock = true;
+  Reader& reader = GetReader();
+  reader.Seek(static_cast<std::int64_t>(frame.dataOffset));
+  const int minimumCodeSize = reader.ReadByte();
   GifLzwDecoder lzw(minimumCodeSize, [&]() -> std::span<const std::uint8_t> {
-    // giflib reads every block into the same buffer: the next is fetched only when asked.
-    if (!firstBlock) Check(DGifGetCodeNext(gif.get(), &block));
-    firstBlock = false;
-    if (!block) return {};
-    return {block + 1, block[0]};
+    const std::uint8_t length = reader.ReadByte();
+    reader.ReadBytes(block_.data(), length);
+    return {block_.data(), length};
   });
 
   const std::uint32_t bits = GetPixelFormatSize(pixel_format_);

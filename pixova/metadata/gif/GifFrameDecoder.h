@@ -1,17 +1,18 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "pixova/metadata/IFrameDecoderImpl.h"
 
-struct GifFileType;
-
 namespace Pixova {
 
-// Decodes GIF through giflib. Each image of the file is a frame of its own size, with its
-// local colour table or the global one; the LZW switch of the library gates every read.
+// Decodes GIF. Each image of the file is a frame of its own size, with its local colour
+// table or the global one; the LZW switch of the library gates every read. The records are
+// read here rather than by giflib, which refuses a minimum code size above 8: other encoders
+// write up to 11, the largest whose codes still fit in 12 bits.
 class GifFrameDecoder final : public IFrameDecoderImpl {
  public:
   // What the file says about one image and the graphic control extension before it.
@@ -26,6 +27,11 @@ class GifFrameDecoder final : public IFrameDecoderImpl {
     std::int32_t delay = 0;
     // -1 when the frame has no transparent colour.
     std::int32_t transparentIndex = -1;
+    // Where the image's local colour table starts (0 when it uses the global one) and how
+    // many entries it has; where its minimum code size byte is.
+    std::uint64_t colorTableOffset = 0;
+    std::uint32_t colorTableSize = 0;
+    std::uint64_t dataOffset = 0;
   };
 
   using IFrameDecoderImpl::IFrameDecoderImpl;
@@ -46,18 +52,14 @@ class GifFrameDecoder final : public IFrameDecoderImpl {
   void DecodeFrameInternal() override;
 
  private:
-  struct GifCloser {
-    void operator()(GifFileType* gif) const;
-  };
-  using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
-
-  GifPtr Open();
-  // Reads records up to the image descriptor of `frameIndex`, or through the whole file
-  // (collecting every frame) when `frameIndex` is negative.
-  void Walk(GifFileType* gif, std::int64_t frameIndex);
-  std::unique_ptr<ColorMap> MakePalette(const GifFileType* gif, const FrameInfo& frame,
-                                        PixelFormat& format) const;
-  static int ReadData(GifFileType* gif, unsigned char* buffer, int length);
+  // Reads the records after the screen descriptor, collecting every image.
+  void ReadRecords();
+  // Reads an extension after its label; false when the data ends inside it. A graphic
+  // control extension fills `pending`, the NETSCAPE2.0 one the loop count.
+  bool ReadExtension(std::uint8_t label, FrameInfo& pending);
+  // Reads a colour table of `size` entries at the reader's position.
+  std::unique_ptr<ColorMap> ReadColorTable(std::uint32_t size);
+  std::unique_ptr<ColorMap> MakePalette(const FrameInfo& frame, PixelFormat& format);
 
   std::vector<FrameInfo> frames_;
   std::unique_ptr<ColorMap> global_palette_;
@@ -65,6 +67,8 @@ class GifFrameDecoder final : public IFrameDecoderImpl {
   std::uint32_t screen_height_ = 0;
   std::int32_t background_index_ = 0;
   std::int32_t loop_count_ = 0;
+  // The data sub-block being decoded.
+  std::array<std::uint8_t, 255> block_{};
 };
 
 }  // namespace Pixova

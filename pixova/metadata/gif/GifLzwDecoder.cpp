@@ -1,5 +1,7 @@
 #include "pixova/metadata/gif/GifLzwDecoder.h"
 
+#include <algorithm>
+
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 
@@ -7,10 +9,10 @@ namespace Pixova {
 
 GifLzwDecoder::GifLzwDecoder(int minimumCodeSize, NextBlock nextBlock)
     : next_block_(std::move(nextBlock)) {
-  if (minimumCodeSize < 1 || minimumCodeSize > 8) Raise(MediaCorruptedException());
+  if (!IsValidMinimumCodeSize(minimumCodeSize)) Raise(MediaCorruptedException());
   minimum_code_size_ = minimumCodeSize;
   clear_code_ = 1 << minimumCodeSize;
-  for (int code = 0; code < clear_code_; ++code) {
+  for (int code = 0; code < std::min(clear_code_, kLiteralLimit); ++code) {
     suffix_[code] = static_cast<std::uint8_t>(code);
     first_[code] = static_cast<std::uint8_t>(code);
   }
@@ -65,6 +67,7 @@ void GifLzwDecoder::Read(std::uint8_t* pixels, std::size_t count) {
       Reset();
       continue;
     }
+    if (code < clear_code_ && code >= kLiteralLimit) Raise(MediaCorruptedException());
     if (previous_ == kNoCode) {
       if (code > clear_code_) Raise(MediaCorruptedException());
       PushString(code);
