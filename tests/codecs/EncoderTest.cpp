@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -470,6 +471,62 @@ TEST_F(EncoderBehaviourTest, WebpIsLosslessOrLossyAtItsQualityAndReadByLibwebp) 
   const std::string refusal = RunCommand(program + Quote(dir_.File("cli.heic")) + " 2>&1", &status);
   EXPECT_NE(status, 0) << refusal;
   EXPECT_FALSE(std::filesystem::exists(dir_.File("cli.heic")));
+}
+
+// The sampling factors (horizontal, vertical) of each component, from the JPEG frame header.
+std::vector<std::pair<int, int>> JpegSampling(const std::vector<std::uint8_t>& jpeg) {
+  for (std::size_t at = 2; at + 4 <= jpeg.size();) {
+    if (jpeg[at] != 0xFF) return {};
+    const std::uint8_t marker = jpeg[at + 1];
+    const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+    // SOF0 to SOF15, less DHT (C4), JPG (C8) and DAC (CC).
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      std::vector<std::pair<int, int>> factors;
+      if (at + 10 > jpeg.size()) return {};
+      const std::size_t components = jpeg[at + 9];
+      for (std::size_t c = 0; c < components && at + 12 + c * 3 <= jpeg.size(); ++c) {
+        const std::uint8_t f = jpeg[at + 11 + c * 3];
+        factors.emplace_back(f >> 4, f & 15);
+      }
+      return factors;
+    }
+    at += 2 + length;
+  }
+  return {};
+}
+
+// Colour keeps its full resolution from quality 90 up, in JPEG files and in JPEG-compressed
+// TIFF (whose YCbCrSubsampling tag says how the strips are sampled); below, chroma is halved
+// each way.
+TEST_F(EncoderBehaviourTest, ChromaKeepsFullResolutionFromQuality90) {
+  EncodeCase photo = kEncodeCases[0];
+  photo.pixelFormat = Format24bppRgb;
+  photo.width = 48;
+  photo.height = 32;
+  const BitmapData bitmap = MakeBitmap(photo);
+  using Factors = std::vector<std::pair<int, int>>;
+  const Factors half = {{2, 2}, {1, 1}, {1, 1}};
+  const Factors full = {{1, 1}, {1, 1}, {1, 1}};
+  for (const int quality : {50, 89, 90, 95, 100}) {
+    SCOPED_TRACE(quality);
+    const bool keepsFull = quality >= 90;
+    const std::string jpeg = dir_.File("q.jpg");
+    Encode(bitmap, FileFormatJpeg, jpeg, -1, nullptr, quality);
+    EXPECT_EQ(JpegSampling(ReadFileBytes(jpeg)), keepsFull ? full : half);
+
+    const std::string tiff = dir_.File("q.tif");
+    Encode(bitmap, FileFormatTiff, tiff, FrameCompressionJpeg, nullptr, quality);
+    TIFF* tif = TIFFOpen(tiff.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint16_t horizontal = 0;
+    std::uint16_t vertical = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical);
+    TIFFClose(tif);
+    EXPECT_EQ(horizontal, keepsFull ? 1 : 2);
+    EXPECT_EQ(vertical, keepsFull ? 1 : 2);
+    // ImageMagick reads it back whole either way.
+    EXPECT_EQ(RunCommand("identify -format %wx%h " + Quote(tiff)), "48x32");
+  }
 }
 
 TEST_F(EncoderBehaviourTest, UnknownCompressionsAreRefused) {

@@ -81,6 +81,11 @@ void JpegFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
     coding_->ApplyTo(info);
   } else {
     JpegCall(info, [&] { jpeg_set_quality(&info, quality_, TRUE); });
+    if (quality_ >= kFullChromaQuality && info.jpeg_color_space == JCS_YCbCr) {
+      // The defaults sample luma 2x2 against chroma; equal factors keep every chroma sample.
+      info.comp_info[0].h_samp_factor = 1;
+      info.comp_info[0].v_samp_factor = 1;
+    }
   }
   JpegCall(info, [&] { jpeg_start_compress(&info, TRUE); });
   WriteExifData(info);

@@ -18,6 +18,11 @@ namespace Pixova {
 // profile (APP2) written after the JFIF header.
 class JpegFrameEncoder final : public IFrameEncoderImpl {
  public:
+  // From this quality up colour keeps its full resolution (1x1 chroma sampling, as other
+  // encoders write it there): below it, chroma at half resolution each way (2x2) is the
+  // better use of the bytes.
+  static constexpr std::int32_t kFullChromaQuality = 90;
+
   using IFrameEncoderImpl::IFrameEncoderImpl;
 
   // Limited to 0..100.

@@ -7,6 +7,7 @@
 
 #include "pixova/Common/Library.h"
 #include "pixova/ErrorHandling/Raise.h"
+#include "pixova/metadata/jpeg/JpegFrameEncoder.h"
 #include "pixova/metadata/tiff/TiffLibWriter.h"
 
 namespace Pixova {
@@ -270,6 +271,10 @@ void TiffFrameEncoder::EncodeFrameInternal(const BitmapData& bitmap) {
   if (jpeg) {
     writer.Check(TIFFSetField(tif, TIFFTAG_JPEGQUALITY, quality_));
     if (ycbcr) writer.Check(TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB));
+    // As in JPEG files: full colour from the quality up where other encoders keep it.
+    if (ycbcr && quality_ >= JpegFrameEncoder::kFullChromaQuality) {
+      writer.Check(TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1));
+    }
   }
   // Differences between neighbours compress far better than the samples of photographs.
   if ((compression_ == FrameCompressionDeflate || compression_ == FrameCompressionLzw) &&
