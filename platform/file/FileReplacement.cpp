@@ -110,9 +110,13 @@ int FileReplacement::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (temporary_.empty()) return CloseChecked(fd);
+  // Only a file that existed has content to lose: its replacement waits for the disk before
+  // the rename. A new file is renamed into place as it is, as cp and the image tools leave
+  // theirs; a crash before the system writes it back costs the new file, never an old one.
+  const bool replacing = keep_mode_;
   int error = 0;
-  if (keep_mode_ && ::fchmod(fd, mode_) != 0) error = errno;
-  if (!error && ::fsync(fd) != 0) error = errno;
+  if (replacing && ::fchmod(fd, mode_) != 0) error = errno;
+  if (replacing && !error && ::fsync(fd) != 0) error = errno;
   const int closed = CloseChecked(fd);
   if (!error) error = closed;
   if (!error && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
@@ -122,7 +126,7 @@ int FileReplacement::Commit() {
     return error;
   }
   temporary_.clear();
-  return SyncFolder(FolderOf(target_));
+  return replacing ? SyncFolder(FolderOf(target_)) : 0;
 }
 
 void FileReplacement::Abandon() {

@@ -10,9 +10,11 @@ namespace file {
 // Writes a file so that its old content stays whole until the new content is complete and
 // on disk: the data go to a temporary file beside the target, which is flushed, closed and
 // renamed over the target only by Commit. A full disk or a file size limit therefore fails
-// the write and leaves the old file as it was. The result keeps the target's permissions
-// (a new file gets what the umask allows). A target that exists but is not a regular file
-// (a pipe, a device) is written in place: a rename would put a file where it stood.
+// the write and leaves the old file as it was. A new file (no target yet) is renamed into
+// place without waiting for the disk: there is no old content to keep. The result keeps the
+// target's permissions (a new file gets what the umask allows). A target that exists but is
+// not a regular file (a pipe, a device) is written in place: a rename would put a file where
+// it stood.
 //
 // Failures are errno values (0 = success), so that each layer raises its own kind of error.
 class FileReplacement final {
@@ -33,8 +35,9 @@ class FileReplacement final {
   // Writes all of `data`, going on after interrupted and partial writes.
   int Write(const void* data, std::size_t size);
 
-  // Makes the new content the file's: flush, checked close, rename, flush of the folder.
-  // After a failure the target is unchanged and the temporary file is gone.
+  // Makes the new content the file's: flush (when an existing file is replaced), checked
+  // close, rename, flush of the folder (likewise). After a failure the target is unchanged
+  // and the temporary file is gone.
   int Commit();
   // Drops the new content; the target stays as it was.
   void Abandon();

@@ -285,6 +285,49 @@ TEST(PixovaCli, ReplacingAFileKeepsItWholeUntilTheNewOneIsWritten) {
   EXPECT_EQ(full.err.rfind("FileWriteException: ", 0), 0u) << full.err;
 }
 
+// The flushes a command asks for, as strace sees them: waiting for the disk pays only where
+// an existing file's content is at stake.
+int Flushes(const std::string& command, const TempFolder& dir) {
+  const std::string log = dir.File("strace.txt");
+  const Result r = Pixova(
+      command, dir, "strace -f -qq -e trace=fsync,fdatasync,syncfs,sync -o " + Quote(log) + " ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto bytes = pixova_test::ReadFileBytes(log);
+  const std::string text(bytes.begin(), bytes.end());
+  int calls = 0;
+  for (std::size_t at = text.find("sync("); at != std::string::npos;
+       at = text.find("sync(", at + 1)) {
+    ++calls;
+  }
+  return calls;
+}
+
+TEST(PixovaCli, ANewOutputIsRenamedIntoPlaceWithoutWaitingForTheDisk) {
+  TempFolder dir;
+  const std::string photo = dir.File("photo.jpg");
+  ASSERT_EQ(pixova_test::Run("convert rose: -quality 90 " + Quote(photo)), 0);
+  struct Case {
+    std::string command, output;
+  };
+  const Case cases[] = {
+      {"decode " + Quote(photo) + " OUT", "out.pam"},
+      {"thumbnail " + Quote(photo) + " OUT --box 40x40", "thumb.jpg"},
+      {"convert " + Quote(photo) + " OUT", "converted.png"},
+      {"rotate " + Quote(photo) + " OUT --code 1", "turned.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string out = dir.File(c.output);
+    std::string command = c.command;
+    command.replace(command.find("OUT"), 3, Quote(out));
+    EXPECT_EQ(Flushes(command, dir), 0);
+    ASSERT_TRUE(std::filesystem::exists(out));
+    // The same command again replaces that file: its content and its folder entry are on
+    // disk before the command ends.
+    EXPECT_GE(Flushes(command, dir), 2);
+  }
+}
+
 }  // namespace
 
 namespace {
