@@ -1,11 +1,13 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <type_traits>
 #include <utility>
 
 #include "pixova/ErrorHandling/ApplicationExceptions.h"
 #include "pixova/ErrorHandling/ExceptionManager.h"
+#include "pixova/ErrorHandling/SystemExceptions.h"
 #include "platform/com/Unicode.h"
 
 namespace Pixova {
@@ -30,8 +32,8 @@ std::exception_ptr Recorded(const E& exception) {
 }
 
 // Runs `body` and lets library exceptions pass unchanged, keeping them as the thread's
-// record even when clean-up on the way out recorded something else. Anything foreign
-// becomes an UnexpectedException raised at `where`.
+// record even when clean-up on the way out recorded something else. A failed allocation
+// becomes a MemoryException, anything else foreign an UnexpectedException, raised at `where`.
 template <class Body>
 decltype(auto) PassLibraryExceptions(Body&& body, Location where = {}) {
   try {
@@ -41,6 +43,9 @@ decltype(auto) PassLibraryExceptions(Body&& body, Location where = {}) {
     ExceptionManager::ClearException(CurrentThreadId());
     ExceptionManager::PushException(CurrentThreadId(), copy);
     throw;
+  } catch (const std::bad_alloc&) {
+    ExceptionManager::PushStdException(CurrentThreadId());
+    Raise(MemoryException(where));
   } catch (const std::exception& failure) {
     ExceptionManager::PushStdException(CurrentThreadId());
     Raise(UnexpectedException(com::Utf8ToUtf16(failure.what()), where));

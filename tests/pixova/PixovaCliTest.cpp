@@ -328,6 +328,45 @@ TEST(PixovaCli, ANewOutputIsRenamedIntoPlaceWithoutWaitingForTheDisk) {
   }
 }
 
+// A failed allocation is told as one, not as damage to the file.
+TEST(PixovaCli, AFailedAllocationIsReportedAsMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory does not start under an address "
+                  "space limit";
+#endif
+  TempFolder dir;
+  // A baseline JPEG that declares 16000 x 16000 pixels (under the pixel limit): turning it
+  // needs its coefficients, some 770 MB, more than the address space left to it.
+  const std::string large = dir.File("large.jpg");
+  ASSERT_EQ(pixova_test::Run("convert rose: -resize 64x64! -quality 80 " + Quote(large)), 0);
+  std::vector<std::uint8_t> bytes = pixova_test::ReadFileBytes(large);
+  constexpr std::uint8_t kBaselineFrame[] = {0xFF, 0xC0};
+  const auto frame =
+      std::search(bytes.begin(), bytes.end(), std::begin(kBaselineFrame), std::end(kBaselineFrame));
+  ASSERT_NE(frame, bytes.end());
+  constexpr std::uint8_t k16000[] = {0x3E, 0x80};
+  std::copy(std::begin(k16000), std::end(k16000), frame + 5);  // height
+  std::copy(std::begin(k16000), std::end(k16000), frame + 7);  // width
+  pixova_test::WriteFileBytes(large, bytes);
+  const std::string out = dir.File("out.jpg");
+  const Result rotated =
+      Pixova("rotate " + Quote(large) + " " + Quote(out) + " --code 1", dir, "ulimit -v 1000000; ");
+  EXPECT_EQ(rotated.status, 1);
+  EXPECT_EQ(rotated.err, "MemoryException: Unable to commit memory.\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(PixovaCli, ARunPastTheEndOfAPcxIsDamage) {
+  TempFolder dir;
+  const std::string pcx = pixova_test::TestDataDir("misc");
+  if (pcx.empty()) SKIP_WITHOUT_TESTDATA("misc");
+  const std::string out = dir.File("out.pam");
+  const Result damaged =
+      Pixova("decode " + Quote(pcx + "/damaged-rle-run-past-end.pcx") + " " + Quote(out), dir);
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.err, "MediaCorruptedException: Unable to open media due to damage.\n");
+}
+
 }  // namespace
 
 namespace {

@@ -1,5 +1,7 @@
 #include "pixova/metadata/jpeg/JpegErrors.h"
 
+#include <jerror.h>
+
 #include <cstdlib>
 
 #include "pixova/ErrorHandling/Raise.h"
@@ -17,7 +19,15 @@ namespace {
 
 void ErrorExit(j_common_ptr info) {
   JpegErrors& errors = JpegErrors::Of(info);
-  if (!errors.pending && errors.make_failure) errors.pending = errors.make_failure(info);
+  if (!errors.pending) {
+    // Memory that libjpeg could not get says nothing about the data, whatever the caller
+    // makes of the data's own errors.
+    if (info->err->msg_code == JERR_OUT_OF_MEMORY) {
+      errors.pending = Recorded(MemoryException());
+    } else if (errors.make_failure) {
+      errors.pending = errors.make_failure(info);
+    }
+  }
   Jump(info);
 }
 

@@ -124,7 +124,8 @@ void PcxFrameDecoder::DecodeBytes(std::uint8_t* out, std::size_t count) {
     }
     const std::uint32_t run = byte & 0x3F;
     run_value_ = reader.ReadByte();
-    if (run > bytes_left_) Raise(UnexpectedException(u"The run-length data exceeds the image."));
+    // A run past the image is damage like any other: the file is not what it claims.
+    if (run > bytes_left_) Raise(MediaCorruptedException());
     bytes_left_ -= run;
     run_left_ = run;
   }
