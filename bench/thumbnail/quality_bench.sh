@@ -11,16 +11,17 @@
 # to 5000 pixels on the long side with Lanczos and written as JPEG at quality 90 with 2x2
 # chroma sampling, as a camera would.
 #
-# Two tables: the thumbnails as each tool writes them (JPEG at quality 75, as a user gets
-# them), and the reduction alone (written without loss: PNG from the other tools, our
-# library's thumbnail decode through bench's thumbnail_modes, one row per mode).
+# Two tables: the thumbnails as each tool writes them (JPEG at QUALITY, 75 unless given, as a
+# user gets them), and the reduction alone (written without loss: PNG from the other tools,
+# our library's thumbnail decode through bench's thumbnail_modes, one row per mode).
 #
-#   bench/thumbnail/quality_bench.sh [BUILD_DIR]     (default: build)
+#   bench/thumbnail/quality_bench.sh [BUILD_DIR] [QUALITY]     (defaults: build, 75)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 . "$root/bench/compare.sh"
 build="$(cd "${1:-$root/build}" && pwd)"
+quality=${2:-75}
 pixova="$build/apps/pixova/pixova"
 modes="$build/bench/thumbnail_modes"
 work="$build/bench-quality"
@@ -84,9 +85,9 @@ header() {
   echo
 }
 
-set_commands jpg 75
+set_commands jpg "$quality"
 order=(pixova gm imagemagick vips)
-echo "== JPEG thumbnails at quality 75 (the six photographs in each run)"
+echo "== JPEG thumbnails at quality $quality (the six photographs in each run)"
 compare_commands "$work" gm "${order[@]}"
 echo
 echo "PSNR in dB against the Lanczos reference"
