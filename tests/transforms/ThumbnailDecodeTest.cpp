@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "pixova/Common/Library.h"
@@ -107,6 +109,33 @@ TEST_F(ThumbnailDecodeTest, FilteredModesDecodeWithRoomForTheFilter) {
                    ThumbnailOfDjpeg(jpeg_, "-scale 4/8", dir_, 150, 112, 13));
   ExpectSamePixels(*DecodeThumbnail(jpeg_, 400, true, 13),
                    ThumbnailOfDjpeg(jpeg_, "", dir_, 400, 300, 13));
+}
+
+// A thumbnail depends on nothing but the file: fresh memory filled with other bytes gives the
+// same one. The case valgrind once flagged: a 4:2:0 JPEG whose width leaves half an MCU
+// (1000 = 62.5 x 16), decoded at 1/8 for the 2x2 anisotropic mode. Its report comes from
+// libjpeg-turbo's SIMD colour conversion, which valgrind cannot follow (with
+// JSIMD_FORCENONE=1 it is silent and the thumbnail is the same): no uninitialised byte
+// reaches the thumbnail.
+TEST_F(ThumbnailDecodeTest, ThumbnailsDependOnNothingButTheFile) {
+  const std::string jpeg = dir_.File("wide.jpg");
+  ASSERT_EQ(pixova_test::Run("convert -seed 5 -size 1000x200 plasma:navy-gold -quality 90 "
+                             "-sampling-factor 2x2 " +
+                             Quote(jpeg)),
+            0);
+  for (const std::int32_t mode : {3, 6, 7, 13}) {
+    SCOPED_TRACE(mode);
+    mallopt(M_PERTURB, 0x55);  // (the sanitizer build's allocator ignores it)
+    const auto first = DecodeThumbnail(jpeg, 100, true, mode);
+    mallopt(M_PERTURB, 0xAA);
+    const auto second = DecodeThumbnail(jpeg, 100, true, mode);
+    mallopt(M_PERTURB, 0);
+    EXPECT_EQ(first->GetWidth(), 100u);
+    ExpectSamePixels(*first, *second);
+  }
+  // The 2x2 mode reduces exactly what djpeg decodes at 1/8.
+  ExpectSamePixels(*DecodeThumbnail(jpeg, 100, true),
+                   ThumbnailOfDjpeg(jpeg, "-scale 1/8", dir_, 100, 20));
 }
 
 }  // namespace
