@@ -29,12 +29,15 @@ make_photo() {
 # compare_commands WORK BASE NAME...
 # runs the commands of the associative array `commands` named NAME..., in one hyperfine
 # run, measures each peak resident size with /usr/bin/time, and prints each mean wall and
-# CPU (user + system) time with its ratio to the command BASE, and the peak size.
+# CPU (user + system) time with its ratio to the command BASE, and the peak size. When
+# `outputs` names files, they are removed before every run: each command then writes a new
+# file, as a user's first run does, not a replacement of the last run's.
 compare_commands() {
   local work=$1 base=$2
   shift 2
   local names=("$@") args=() name
   for name in "${names[@]}"; do args+=(--command-name "$name" "${commands[$name]}"); done
+  if [ -n "${outputs:-}" ]; then args=(--prepare "rm -f $outputs" "${args[@]}"); fi
   hyperfine --warmup 1 --min-runs 8 --style basic --export-json "$work/times.json" "${args[@]}" \
     >/dev/null
   for name in "${names[@]}"; do

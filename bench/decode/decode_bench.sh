@@ -23,5 +23,6 @@ declare -A commands=(
   [pixova]="$pixova decode $photo $work/pixova.pam"
 )
 order=(djpeg pixova)
+outputs="$work/djpeg.ppm $work/pixova.pam"
 
 compare_commands "$work" djpeg "${order[@]}"

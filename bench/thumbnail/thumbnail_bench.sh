@@ -26,5 +26,6 @@ declare -A commands=(
   [vips]="vipsthumbnail $photo -s 160x160 -o $work/vips.jpg[Q=75]"
 )
 order=(floor pixova gm imagemagick vips)
+outputs="$work/floor.ppm $work/pixova.jpg $work/gm.jpg $work/im.jpg $work/vips.jpg"
 
 compare_commands "$work" floor "${order[@]}"
