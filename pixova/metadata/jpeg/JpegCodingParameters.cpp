@@ -34,6 +34,11 @@ JpegCodingParameters JpegCodingParameters::From(const jpeg_decompress_struct& so
       table = source.quant_tbl_ptrs[component.quant_tbl_no];
     }
     if (table == nullptr) Raise(MediaCorruptedException());
+    // A step of zero is outside the format (1 and up) and cannot code anything: the encoder
+    // would divide by it.
+    if (std::find(table->quantval, table->quantval + DCTSIZE2, 0) != table->quantval + DCTSIZE2) {
+      Raise(MediaCorruptedException());
+    }
     Component copy{component.h_samp_factor, component.v_samp_factor, {}};
     std::copy(table->quantval, table->quantval + DCTSIZE2, copy.table.begin());
     parameters.components_.push_back(copy);

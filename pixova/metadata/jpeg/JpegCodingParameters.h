@@ -15,7 +15,7 @@ class JpegCodingParameters final {
  public:
   // Takes the tables each component's coefficients were quantised with, so call it after
   // jpeg_read_coefficients. Raises UnsupportedPixelFormatException for colour spaces the
-  // encoder cannot produce.
+  // encoder cannot produce, MediaCorruptedException for a table with a step of zero.
   static JpegCodingParameters From(const jpeg_decompress_struct& source);
 
   // After jpeg_set_defaults, in place of a quality. Raises UnsupportedPixelFormatException
