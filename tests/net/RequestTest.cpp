@@ -239,13 +239,15 @@ TEST_F(RequestTest, WithoutATimeOutOnlyAConnectionWithoutAnyByteIsGivenUp) {
   }
   {
     SCOPED_TRACE("trickling");
+    // 42 bytes at 50 ms each last twice the limit, while each pause stays a twentieth of
+    // it, so that a loaded machine's scheduling cannot pass for a dead connection.
     testsupport::ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nslow",
-                                       testsupport::AnswerEnd::Trickled(40ms));
+                                       testsupport::AnswerEnd::Trickled(50ms));
     Recorder events;
     net::Request request(events);
     net::PostOptions options = Options("waiting");
     options.url = server.Url("/in");
-    options.deadConnectionLimit = 300ms;
+    options.deadConnectionLimit = 1s;
     EXPECT_EQ(request.Post(options), com::S_OK);
     EXPECT_EQ(request.StatusCode(), 200);
     EXPECT_EQ(events.body, "slow");
