@@ -289,8 +289,12 @@ TEST(PixovaCli, ReplacingAFileKeepsItWholeUntilTheNewOneIsWritten) {
 // an existing file's content is at stake.
 int Flushes(const std::string& command, const TempFolder& dir) {
   const std::string log = dir.File("strace.txt");
-  const Result r = Pixova(
-      command, dir, "strace -f -qq -e trace=fsync,fdatasync,syncfs,sync -o " + Quote(log) + " ");
+  // The leak checker of a sanitizer build cannot run under ptrace and would fail the traced
+  // command at its exit.
+  const Result r = Pixova(command, dir,
+                          "strace -f -qq -E ASAN_OPTIONS=detect_leaks=0 "
+                          "-e trace=fsync,fdatasync,syncfs,sync -o " +
+                              Quote(log) + " ");
   EXPECT_EQ(r.status, 0) << r.err;
   const auto bytes = pixova_test::ReadFileBytes(log);
   const std::string text(bytes.begin(), bytes.end());
