@@ -484,8 +484,13 @@ HRESULT Sendora3::Invoke(com::DISPID dispid, std::uint16_t flags, std::span<com:
   if (flags & (com::DISPATCH_PROPERTYPUT | com::DISPATCH_PROPERTYPUTREF)) {
     if (info->kind == PropertyKind::Collection) return com::DISP_E_MEMBERNOTFOUND;
     if (args.size() != 1) return com::DISP_E_BADPARAMCOUNT;
+    const com::VarType type = ExchangeType(info->kind);
     com::Variant value;
-    if (const HRESULT hr = args[0].ChangeType(ExchangeType(info->kind), value); com::Failed(hr)) {
+    if (args[0].Type() == com::VT_NULL && type == com::VT_BSTR) {
+      // Script's null is the null string, which each text, colour and enumeration property
+      // stores as its own null value; numbers and booleans have none.
+      value = com::Variant(com::Bstr());
+    } else if (const HRESULT hr = args[0].ChangeType(type, value); com::Failed(hr)) {
       return hr;
     }
     properties_.Put(id, value);

@@ -119,7 +119,9 @@ TEST_F(Sendora3Test, InvokeRejectsWhatIsNoProperty) {
   EXPECT_EQ(control->Invoke(1, com::DISPATCH_PROPERTYGET, two, &result, nullptr),
             com::DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(Put(210, com::Variant(std::int32_t{1})), com::DISP_E_MEMBERNOTFOUND);  // UploadItems
-  EXPECT_EQ(Put(1, com::Variant(com::Variant::Null{})), com::DISP_E_TYPEMISMATCH);
+  // Null is the null text, which a colour stores as its own null value; a number has none.
+  EXPECT_EQ(Put(1, com::Variant(com::Variant::Null{})), com::S_OK);
+  EXPECT_EQ(Put(29, com::Variant(com::Variant::Null{})), com::DISP_E_TYPEMISMATCH);  // Padding
   // A get without a place for the result still succeeds, as automation allows.
   EXPECT_EQ(
       control->Invoke(1, com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET, {}, nullptr, nullptr),

@@ -35,6 +35,16 @@ TEST_F(PageBridgeTest, PutsFromScriptAreCoercedAndReadBackAsScriptValues) {
       {"Uploader.ShowDebugWindow = false", "Uploader.ShowDebugWindow", false},
       {"Uploader.Version = 1", "Uploader.Version", "3, 5, 204, 0"},
       {"Uploader.FileMask = ''", "Uploader.FileMask", "*.*"},
+      // Null stores each property's own null value: black, the initial colour, the layout's
+      // and the view's null words, a text's null text.
+      {"Uploader.BackgroundColor = null", "Uploader.BackgroundColor", "Black"},
+      {"Uploader.IncorrectFileActiveUnselectedTextColor = null",
+       "Uploader.IncorrectFileActiveUnselectedTextColor", "Red"},
+      {"Uploader.PaneLayout = 'OnePane', Uploader.PaneLayout = null", "Uploader.Layout", "2"},
+      {"Uploader.UploadView = 'List', Uploader.UploadView = null", "Uploader.UploadView", "0"},
+      {"Uploader.Action = '/a', Uploader.Action = null", "Uploader.Action", "."},
+      {"Uploader.FileMask = '*.png', Uploader.FileMask = null", "Uploader.FileMask", "*.*"},
+      {"Uploader.ButtonSendText = null", "Uploader.ButtonSendText", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.write);

@@ -78,6 +78,20 @@ TEST(WindowCommandTest, AnswersScriptCommandsInOrderAndEndsOnSigterm) {
   ASSERT_TRUE(window.Send(R"({"get":"Version"})"));
   EXPECT_EQ(window.ReadAnswer(), R"({"result":"3, 5, 204, 0"})");
 
+  // Null stores what each property keeps for the null string; a number has no such value.
+  for (const auto& [property, stored] :
+       {std::pair{"BackgroundColor", R"("Black")"},
+        {"PaneLayout", R"("2")"},
+        {"FileMask", R"("*.*")"},
+        {"PreviewThumbnailActiveSelectionColor", R"("#316ac5")"}}) {
+    ASSERT_TRUE(window.Send(std::string(R"({"set":")") + property + R"(","value":null})"));
+    EXPECT_EQ(window.ReadAnswer(), R"({"result":null})") << property;
+    ASSERT_TRUE(window.Send(std::string(R"({"get":")") + property + R"("})"));
+    EXPECT_EQ(window.ReadAnswer(), std::string(R"({"result":)") + stored + "}") << property;
+  }
+  ASSERT_TRUE(window.Send(R"({"set":"Padding","value":null})"));
+  EXPECT_TRUE(window.ReadAnswer().starts_with("{\"error\":"));
+
   // The end of input leaves the window open and working: SIGTERM still ends it cleanly.
   window.CloseInput();
   EXPECT_EQ(window.ReadLine(std::chrono::milliseconds(300)), "");
