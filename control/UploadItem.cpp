@@ -146,6 +146,12 @@ com::HRESULT UploadItem::GetIDsOfNames(std::span<const std::u16string_view> name
   return LookUpDispatchNames(kNames, names, ids);
 }
 
+std::vector<com::MemberDescription> UploadItem::ScriptMembers() {
+  std::vector<com::MemberDescription> members;
+  DescribeDispatchNames(kNames, &members);
+  return members;
+}
+
 com::HRESULT UploadItem::GetMembers(std::vector<com::MemberDescription>* members) {
   return DescribeDispatchNames(kNames, members);
 }

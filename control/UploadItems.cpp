@@ -46,6 +46,12 @@ com::HRESULT UploadItems::GetIDsOfNames(std::span<const std::u16string_view> nam
   return LookUpDispatchNames(kNames, names, ids);
 }
 
+std::vector<com::MemberDescription> UploadItems::ScriptMembers() {
+  std::vector<com::MemberDescription> members;
+  DescribeDispatchNames(kNames, &members);
+  return members;
+}
+
 com::HRESULT UploadItems::GetMembers(std::vector<com::MemberDescription>* members) {
   return DescribeDispatchNames(kNames, members);
 }

@@ -20,6 +20,7 @@ class UploadItems final : public com::Object<IUploadItems, com::IMemberList> {
   com::HRESULT GetIDsOfNames(std::span<const std::u16string_view> names,
                              std::span<com::DISPID> ids) override;
   com::HRESULT GetMembers(std::vector<com::MemberDescription>* members) override;
+  static std::vector<com::MemberDescription> ScriptMembers();
   com::HRESULT Invoke(com::DISPID id, std::uint16_t flags, std::span<com::Variant> args,
                       com::Variant* result, com::ExceptionInfo* exception) override;
 

@@ -176,7 +176,12 @@ QJsonObject PageDocument::Invoke(const QJsonObject& request, std::uint16_t flags
   com::Variant result;
   com::ExceptionInfo exception;
   const com::HRESULT hr = object->Invoke(id, flags, args, &result, &exception);
-  if (com::Failed(hr)) return Failure(hr, QString::fromStdU16String(exception.description));
+  if (com::Failed(hr)) {
+    // An exception's own code is the error script sees, as with any automation object.
+    const com::HRESULT code =
+        hr == com::DISP_E_EXCEPTION && com::Failed(exception.code) ? exception.code : hr;
+    return Failure(code, QString::fromStdU16String(exception.description));
+  }
   return Success(JsonFromVariant(
       result, [this](com::ComPtr<com::IUnknown> value) { return Wrap(std::move(value)); }));
 }

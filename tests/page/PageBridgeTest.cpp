@@ -60,6 +60,16 @@ TEST_F(PageBridgeTest, ItemObjectsAndFailedCallsReachScript) {
   EXPECT_EQ(Eval("(() => { try { Uploader.UploadItems.Item(1); return 'no error'; }"
                  " catch (e) { return e.number; } })()"),
             QString::number(static_cast<std::int32_t>(0x80004005)));
+  // An item the page made itself has its members, each failing with the item error.
+  EXPECT_EQ(Eval("Object.keys(Lone).includes('FileName')"), "true");
+  for (const char* use :
+       {"Lone.FileName", "Lone.Width", "Lone.Description = 'x'", "Lone.Selected = true"}) {
+    SCOPED_TRACE(use);
+    EXPECT_EQ(Eval(QStringLiteral("(() => { try { %1; return 'no error'; }"
+                                  " catch (e) { return [e.number, e.message]; } })()")
+                       .arg(use)),
+              Json({static_cast<std::int32_t>(0x80004005), "The item is not initialized."}));
+  }
   EXPECT_EQ(Eval("typeof Uploader.Send"), "\"function\"");
   EXPECT_EQ(Eval("Uploader.AddField('name', 'value')"), QString());
 }
