@@ -8,6 +8,8 @@
 #include "control/DispatchNames.h"
 #include "control/IControlSite.h"
 #include "control/ModuleReference.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/ObjectSafety.h"
 #include "platform/com/PropertyBag.h"
 
 class QWidget;
@@ -25,11 +27,13 @@ struct ControlWindowMaker {
 // What the two companion controls share: a small fixed table of properties reached by name
 // and DISPID, page parameters read in the table's order (each through the property's put, so
 // the same coercions apply), saving to a property bag with the extent entries, the member
-// list script hosts read, and the site. Neither raises events. `Extra` are further interfaces
-// the control offers; `Derived` is the control itself.
+// list script hosts read, the site, the safety options, and a connection point for the event
+// interface (`Derived::EventsIid()`), which has no events. `Extra` are further interfaces the
+// control offers; `Derived` is the control itself.
 template <class Derived, class Interface, class... Extra>
-class CompanionControl : public com::Object<Interface, com::IPersistPropertyBag, com::IMemberList,
-                                            IEmbeddedControl, Extra...> {
+class CompanionControl
+    : public com::Object<Interface, com::IPersistPropertyBag, com::IMemberList, IEmbeddedControl,
+                         com::IConnectionPointContainer, com::IObjectSafety, Extra...> {
  public:
   // How the module makes the control's window in a host's window, set once when the module is
   // loaded. The window attaches itself to the control and detaches when it goes.
@@ -92,7 +96,29 @@ class CompanionControl : public com::Object<Interface, com::IPersistPropertyBag,
     return embedded_window_ ? com::S_OK : com::E_FAIL;
   }
   QWidget* GetWindow() override { return embedded_window_; }
-  com::HRESULT GetEventInterface(com::Guid*) override { return com::E_NOTIMPL; }
+  com::HRESULT GetEventInterface(com::Guid* iid) override {
+    if (!iid) return com::E_POINTER;
+    *iid = Derived::EventsIid();
+    return com::S_OK;
+  }
+
+  com::HRESULT FindConnectionPoint(const com::Guid& iid, com::IConnectionPoint** point) override {
+    if (!point) return com::E_POINTER;
+    *point = nullptr;
+    if (iid != Derived::EventsIid()) return com::CONNECT_E_NOCONNECTION;
+    *point = com::ComPtr<com::IConnectionPoint>(events_.Get()).Detach();
+    return com::S_OK;
+  }
+
+  // Safe for untrusted callers and data; the options change no behaviour.
+  com::HRESULT GetInterfaceSafetyOptions(const com::Guid& iid, std::uint32_t* supported,
+                                         std::uint32_t* enabled) override {
+    return safety_.Get(Self(), iid, supported, enabled);
+  }
+  com::HRESULT SetInterfaceSafetyOptions(const com::Guid& iid, std::uint32_t mask,
+                                         std::uint32_t options) override {
+    return safety_.Set(Self(), iid, mask, options);
+  }
 
   // The extent the page gave the control (_cx, _cy); 0 when it gave none.
   std::uint32_t ExtentWidth() const { return cx_; }
@@ -101,7 +127,9 @@ class CompanionControl : public com::Object<Interface, com::IPersistPropertyBag,
  protected:
   // `table` lists the properties in parameter order; `colorMember` is the colour property.
   CompanionControl(std::span<const DispatchName> table, com::DISPID colorMember)
-      : table_(table), color_member_(colorMember) {}
+      : table_(table),
+        color_member_(colorMember),
+        events_(com::MakeObject<com::ConnectionPoint>(Derived::EventsIid())) {}
 
   virtual com::HRESULT Put(com::DISPID id, const com::Variant& value) = 0;
   virtual com::Variant Get(com::DISPID id) const = 0;
@@ -125,6 +153,8 @@ class CompanionControl : public com::Object<Interface, com::IPersistPropertyBag,
   com::ComPtr<IControlSite> site_;
 
  private:
+  com::IUnknown& Self() { return *static_cast<Interface*>(this); }
+
   bool Knows(com::DISPID id) const {
     for (const DispatchName& name : table_) {
       if (name.id == id) return true;
@@ -134,6 +164,8 @@ class CompanionControl : public com::Object<Interface, com::IPersistPropertyBag,
 
   const std::span<const DispatchName> table_;
   const com::DISPID color_member_;
+  com::ComPtr<com::ConnectionPoint> events_;
+  com::ObjectSafetyOptions safety_;
   std::uint32_t cx_ = 0;
   std::uint32_t cy_ = 0;
   static inline ControlWindowMaker<Derived> window_maker_;

@@ -38,9 +38,6 @@ const PropertyInfo* Exchanged(PropertyId id, com::VarType type) {
   return info && ExchangeType(info->kind) == type ? info : nullptr;
 }
 
-constexpr std::uint32_t kSafeOptions =
-    com::INTERFACESAFE_FOR_UNTRUSTED_CALLER | com::INTERFACESAFE_FOR_UNTRUSTED_DATA;
-
 // Text arguments of methods: null and missing arguments are the null text.
 com::HRESULT TextArgument(const com::Variant& arg, com::Bstr& text) {
   if (arg.IsEmpty() || arg.Type() == com::VT_NULL) {
@@ -382,25 +379,12 @@ HRESULT Sendora3::FindConnectionPoint(const com::Guid& iid, com::IConnectionPoin
 
 HRESULT Sendora3::GetInterfaceSafetyOptions(const com::Guid& iid, std::uint32_t* supported,
                                             std::uint32_t* enabled) {
-  if (!supported || !enabled) return com::E_POINTER;
-  *supported = 0;
-  *enabled = 0;
-  void* answered = nullptr;
-  if (const HRESULT hr = QueryInterface(iid, &answered); com::Failed(hr)) return hr;
-  static_cast<com::IUnknown*>(static_cast<ISendora3*>(this))->Release();
-  *supported = kSafeOptions;
-  *enabled = safety_options_;
-  return com::S_OK;
+  return safety_.Get(*static_cast<ISendora3*>(this), iid, supported, enabled);
 }
 
 HRESULT Sendora3::SetInterfaceSafetyOptions(const com::Guid& iid, std::uint32_t mask,
                                             std::uint32_t options) {
-  void* answered = nullptr;
-  if (com::Failed(QueryInterface(iid, &answered))) return com::E_NOINTERFACE;
-  static_cast<com::IUnknown*>(static_cast<ISendora3*>(this))->Release();
-  if (mask & ~kSafeOptions) return com::E_FAIL;
-  safety_options_ = (mask & options) | (~mask & safety_options_);
-  return com::S_OK;
+  return safety_.Set(*static_cast<ISendora3*>(this), iid, mask, options);
 }
 
 const com::Guid& ISendora3::Iid() {

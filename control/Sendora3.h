@@ -183,7 +183,7 @@ class Sendora3 final
   // The window made in the site's container window by Activate; owned.
   QWidget* embedded_window_ = nullptr;
   upload::BusyState busy_ = upload::BusyIdle;
-  std::uint32_t safety_options_ = 0;
+  com::ObjectSafetyOptions safety_;
   // The thread's dispatcher when the control was made; otherwise one of its own.
   dispatch::Dispatcher* dispatcher_;
   std::unique_ptr<dispatch::Dispatcher> own_dispatcher_;

@@ -37,6 +37,11 @@ Sendora3Combo::~Sendora3Combo() {
   OnWindowDestroyed();
 }
 
+const com::Guid& Sendora3Combo::EventsIid() {
+  static const com::Guid iid = com::ParseGuidLiteral("{0E5A7C93-B2D1-4F68-A947-3C18D6E20B75}");
+  return iid;
+}
+
 std::vector<com::MemberDescription> Sendora3Combo::ScriptMembers() {
   std::vector<com::MemberDescription> members;
   DescribeDispatchNames(kNames, &members);

@@ -55,6 +55,8 @@ class Sendora3Combo final
   ~Sendora3Combo() override;
 
   static std::vector<com::MemberDescription> ScriptMembers();
+  // _ISendora3ComboEvents: no events, but pages and hosts may connect to it.
+  static const com::Guid& EventsIid();
   ColorValue BackgroundColor() const { return background_; }
   std::int32_t Padding() const { return padding_; }
 

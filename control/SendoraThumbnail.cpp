@@ -53,6 +53,11 @@ SendoraThumbnail::~SendoraThumbnail() {
   DestroyEmbeddedWindow();
 }
 
+const com::Guid& SendoraThumbnail::EventsIid() {
+  static const com::Guid iid = com::ParseGuidLiteral("{A9D2F640-7E35-4B1C-8F06-5B73E914C2D8}");
+  return iid;
+}
+
 std::vector<com::MemberDescription> SendoraThumbnail::ScriptMembers() {
   std::vector<com::MemberDescription> members;
   DescribeDispatchNames(kNames, &members);

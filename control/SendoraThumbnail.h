@@ -54,6 +54,8 @@ class SendoraThumbnail final : public CompanionControl<SendoraThumbnail, ISendor
   ~SendoraThumbnail() override;
 
   static std::vector<com::MemberDescription> ScriptMembers();
+  // _ISendoraThumbnailEvents: no events, but pages and hosts may connect to it.
+  static const com::Guid& EventsIid();
   ColorValue BackgroundColor() const { return background_; }
 
   // The picture window from its creation to its destruction; null detaches it. Not owned.
