@@ -12,4 +12,9 @@ const com::Guid& IEmbeddedControl::Iid() {
   return iid;
 }
 
+const com::Guid& ICallPreview::Iid() {
+  static const com::Guid iid = com::ParseGuidLiteral("{6C3E8A15-29D4-4F70-8B1A-E47D05C9326B}");
+  return iid;
+}
+
 }  // namespace Sendora

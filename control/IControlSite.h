@@ -1,9 +1,10 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
-#include "platform/com/Unknown.h"
+#include "platform/com/Dispatch.h"
 
 class QWidget;
 
@@ -54,6 +55,23 @@ class IEmbeddedControl : public com::IUnknown {
 
  protected:
   ~IEmbeddedControl() = default;
+};
+
+// What a call to a control will raise, asked before making it. A page host cannot run the
+// page's handlers while the page waits for a call, so an event whose answer the control needs
+// during the call (BeforeUpload inside Send) is asked of the page first: only when the call
+// will really raise it.
+class ICallPreview : public com::IUnknown {
+ public:
+  using Base = com::IUnknown;
+  static const com::Guid& Iid();
+
+  // Whether calling `method` with `args` now raises `event`.
+  virtual com::HRESULT WillRaise(com::DISPID method, std::span<const com::Variant> args,
+                                 com::DISPID event, bool* raises) = 0;
+
+ protected:
+  ~ICallPreview() = default;
 };
 
 }  // namespace Sendora

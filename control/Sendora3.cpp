@@ -243,6 +243,23 @@ HRESULT Sendora3::Activate() {
   return com::S_OK;
 }
 
+HRESULT Sendora3::WillRaise(com::DISPID method, std::span<const com::Variant> args,
+                            com::DISPID event, bool* raises) {
+  if (!raises) return com::E_POINTER;
+  *raises = false;
+  if (event != static_cast<com::DISPID>(EventId::BeforeUpload)) return com::S_OK;
+  const std::vector<upload::ItemHolder*> items = list_.ItemRecords();
+  if (method == static_cast<com::DISPID>(MethodId::Send)) {
+    *raises = Uploads().WouldAskBeforeUpload(std::nullopt, items);
+  } else if (method == static_cast<com::DISPID>(MethodId::SendItem) && args.size() == 1) {
+    com::Variant index;
+    if (com::Succeeded(args[0].ChangeType(com::VT_I4, index))) {
+      *raises = Uploads().WouldAskBeforeUpload(index.I4(), items);
+    }
+  }
+  return com::S_OK;
+}
+
 std::u16string Sendora3::GetNavigatorName() {
   return properties_.GetText(u"AdditionalFolderNavigator");
 }

@@ -33,7 +33,7 @@ namespace Sendora {
 class Sendora3 final
     : public com::Object<ISendora3, com::IPersistPropertyBag, com::IPersistStream,
                          com::IConnectionPointContainer, com::IObjectSafety, com::IMemberList,
-                         IEmbeddedControl, IFolderNavigatorHost, IParentLink>,
+                         IEmbeddedControl, ICallPreview, IFolderNavigatorHost, IParentLink>,
       public upload::UploadControl,
       public selection::SelectionHost,
       private INavigationView {
@@ -82,6 +82,10 @@ class Sendora3 final
   com::HRESULT Activate() override;
   QWidget* GetWindow() override { return embedded_window_; }
   com::HRESULT GetEventInterface(com::Guid* iid) override;
+
+  // ICallPreview: Send and SendItem raise BeforeUpload when they would start an upload.
+  com::HRESULT WillRaise(com::DISPID method, std::span<const com::Variant> args, com::DISPID event,
+                         bool* raises) override;
 
   // IPersistPropertyBag: parameters are applied in their fixed order through each
   // property's put; a value that does not convert to the property's type is skipped.

@@ -125,19 +125,26 @@ bool UploadController::Send(std::span<ItemHolder* const> activeList) {
   return StartSession(std::move(items), std::move(*settings));
 }
 
+ItemHolder* UploadController::ChooseItem(std::int32_t index,
+                                         std::span<ItemHolder* const> activeList) {
+  if (index < 1 || static_cast<std::size_t>(index) > activeList.size()) return nullptr;
+  std::int32_t seen = 0;
+  for (ItemHolder* entry : activeList) {
+    if (entry && !entry->IsFolder() && ++seen == index) return entry;
+  }
+  return nullptr;
+}
+
+bool UploadController::WouldAskBeforeUpload(std::optional<std::int32_t> index,
+                                            std::span<ItemHolder* const> activeList) const {
+  if (control_.GetBusyState() != BusyIdle) return false;
+  return !index || ChooseItem(*index, activeList) != nullptr;
+}
+
 bool UploadController::SendItem(std::int32_t index, std::span<ItemHolder* const> activeList) {
   if (control_.GetBusyState() != BusyIdle) return false;
   estimate_.Reset();
-  ItemHolder* chosen = nullptr;
-  if (index >= 1 && static_cast<std::size_t>(index) <= activeList.size()) {
-    std::int32_t seen = 0;
-    for (ItemHolder* entry : activeList) {
-      if (entry && !entry->IsFolder() && ++seen == index) {
-        chosen = entry;
-        break;
-      }
-    }
-  }
+  ItemHolder* chosen = ChooseItem(index, activeList);
   if (chosen == nullptr) {
     control_.GetUploadEvents().FireProgress(u"ERROR", 0, 0, 1, u"Index is out of bounds");
     return false;
@@ -223,6 +230,7 @@ void UploadController::OnStarted() {
   if (view && !settings_.silentMode) view->OpenProgressDialog();
   estimate_.Start(TickCount());
   last_value_ = 0;
+  last_step_.reset();
   control_.SetBusyState(BusyUploading);
   if (view) view->ShowStatusProgress(0, last_maximum_);
   control_.GetUploadEvents().FireProgress(u"START", 0, 0, 0, u"Start");
@@ -242,7 +250,6 @@ void UploadController::OnProgress(const UploadNotice& notice) {
   const std::u16string file_name = notice.item ? notice.item->GetFileName() : std::u16string();
   const auto current = static_cast<std::int64_t>(notice.current);
   const auto total = static_cast<std::int64_t>(notice.total);
-  UploadEvents& events = control_.GetUploadEvents();
   // The dialog's first two lines; the third is the time estimate.
   std::u16string line1;
   std::u16string line2;
@@ -250,7 +257,7 @@ void UploadController::OnProgress(const UploadNotice& notice) {
     case UploadNotice::kPreparing:
       line1 = file_name;
       line2 = settings_.progress.preparingData;
-      events.FireProgress(u"PREPARE", percentage, current, total, line1);
+      FireProgressStep(u"PREPARE", percentage, current, total, line1);
       break;
     case UploadNotice::kUploading: {
       line1 = notice.item ? file_name : settings_.progress.waitingForResponse;
@@ -258,7 +265,7 @@ void UploadController::OnProgress(const UploadNotice& notice) {
       line2 = ReplacePlaceholder(ReplacePlaceholder(settings_.progress.sent, u"[Current]",
                                                     FormatSize(notice.current, units)),
                                  u"[Total]", FormatSize(notice.total, units));
-      events.FireProgress(u"UPLOAD", percentage, current, total, file_name);
+      FireProgressStep(u"UPLOAD", percentage, current, total, file_name);
       break;
     }
     case UploadNotice::kWaiting:
@@ -266,7 +273,7 @@ void UploadController::OnProgress(const UploadNotice& notice) {
           FormatDuration(notice.total > notice.current ? (notice.total - notice.current) / 1000 : 0,
                          settings_.progress.durationUnits);
       line2 = settings_.progress.waitingForRetry;
-      events.FireProgress(u"WAITING", percentage, current, total, line2);
+      FireProgressStep(u"WAITING", percentage, current, total, line2);
       break;
     default:
       return;
@@ -276,6 +283,15 @@ void UploadController::OnProgress(const UploadNotice& notice) {
     view->UpdateProgressDialog(notice.maximum, notice.value, line1, line2, GetTimeEstimateText(),
                                notice.item);
   }
+}
+
+void UploadController::FireProgressStep(std::u16string_view status, std::int32_t percentage,
+                                        std::int64_t current, std::int64_t total,
+                                        std::u16string_view text) {
+  ProgressStep step{std::u16string(status), percentage, current, total, std::u16string(text)};
+  if (step == last_step_) return;
+  last_step_ = std::move(step);
+  control_.GetUploadEvents().FireProgress(status, percentage, current, total, text);
 }
 
 void UploadController::OnItemUploaded(const UploadNotice& notice) {

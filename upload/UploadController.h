@@ -37,6 +37,10 @@ class UploadController final {
   bool Send(std::span<ItemHolder* const> activeList);
   // Sends the `index`-th (from 1) file of `activeList` alone.
   bool SendItem(std::int32_t index, std::span<ItemHolder* const> activeList);
+  // Whether Send (no index) or SendItem (`index`) would raise BeforeUpload now: idle, and for
+  // SendItem a file at that index.
+  bool WouldAskBeforeUpload(std::optional<std::int32_t> index,
+                            std::span<ItemHolder* const> activeList) const;
   // Ends a running session; it finishes with "CANCEL".
   void Stop();
   // Adds a field sent once with every package of the next session. A null name, a name
@@ -55,6 +59,8 @@ class UploadController final {
  private:
   class NoticeTarget;
 
+  // The `index`-th (from 1) file of `activeList`; null when there is none.
+  static ItemHolder* ChooseItem(std::int32_t index, std::span<ItemHolder* const> activeList);
   // Raises BeforeUpload; when the page lets the upload go, the settings it goes with.
   std::optional<UploadSettings> PrepareToSend();
   bool StartSession(std::vector<ItemHolder*> items, UploadSettings settings);
@@ -62,6 +68,9 @@ class UploadController final {
   // Idle again: the status strip's bar goes.
   void LeaveBusyState();
   void OnProgress(const UploadNotice& notice);
+  // Raises a progress step's Progress event unless it says what the last one said.
+  void FireProgressStep(std::u16string_view status, std::int32_t percentage, std::int64_t current,
+                        std::int64_t total, std::u16string_view text);
   void OnItemUploaded(const UploadNotice& notice);
   void OnCompleted(const UploadNotice& notice);
   void OnFailed(const UploadNotice& notice);
@@ -81,6 +90,16 @@ class UploadController final {
   // The settings of the session running or last run; its notices are handled with them.
   UploadSettings settings_;
   TimeEstimate estimate_;
+  // The last progress step raised in this session, to raise the next only when it differs.
+  struct ProgressStep {
+    std::u16string status;
+    std::int32_t percentage = 0;
+    std::int64_t current = 0;
+    std::int64_t total = 0;
+    std::u16string text;
+    bool operator==(const ProgressStep&) const = default;
+  };
+  std::optional<ProgressStep> last_step_;
   std::int32_t last_value_ = 0;
   std::int32_t last_maximum_ = 10000;
 };

@@ -8,6 +8,7 @@
 #include "apps/page/PageHost.h"
 #include "apps/page/VariantJson.h"
 #include "apps/page/WebOrigin.h"
+#include "control/IControlSite.h"
 #include "control/ShippedModule.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/registry/ClassActivation.h"
@@ -115,7 +116,12 @@ QJsonObject PageDocument::Answer(const QJsonObject& request) {
       call_answers_ = CallAnswers{request.value("beforeUpload").toInt(-1),
                                   FieldsFromJson(request.value("form"))};
     }
-    answer = Invoke(request, com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET, std::move(args));
+    if (!call_answers_ && RaisesBeforeUpload(request, args)) {
+      // The page answers first, then calls again with its answers.
+      answer = {{"ok", false}, {"needs", "BeforeUpload"}};
+    } else {
+      answer = Invoke(request, com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET, std::move(args));
+    }
     call_answers_.reset();
   } else if (op == u"place") {
     answer = Place(request);
@@ -184,6 +190,27 @@ QJsonObject PageDocument::Invoke(const QJsonObject& request, std::uint16_t flags
   }
   return Success(JsonFromVariant(
       result, [this](com::ComPtr<com::IUnknown> value) { return Wrap(std::move(value)); }));
+}
+
+bool PageDocument::RaisesBeforeUpload(const QJsonObject& request,
+                                      std::span<const com::Variant> args) const {
+  const auto found = objects_.find(request.value("handle").toInt());
+  if (found == objects_.end()) return false;
+  const auto preview = found->second.As<Sendora::ICallPreview>();
+  if (!preview) return false;
+  const std::u16string name = request.value("name").toString().toStdU16String();
+  const std::u16string_view names[] = {name};
+  com::DISPID id = com::DISPID_UNKNOWN;
+  if (com::Failed(found->second->GetIDsOfNames(names, {&id, 1}))) return false;
+  // The event's identifier, from the object's own description of its events.
+  std::vector<com::MemberDescription> members;
+  if (const auto list = found->second.As<com::IMemberList>()) list->GetMembers(&members);
+  for (const auto& member : members) {
+    if (member.kind != com::MemberKind::Event || member.name != u"BeforeUpload") continue;
+    bool raises = false;
+    return com::Succeeded(preview->WillRaise(id, args, member.id, &raises)) && raises;
+  }
+  return false;
 }
 
 QJsonValue PageDocument::Wrap(com::ComPtr<com::IUnknown> object) {

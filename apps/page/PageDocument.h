@@ -60,6 +60,9 @@ class PageDocument final : public upload::HostPage {
   QJsonObject Invoke(const QJsonObject& request, std::uint16_t flags,
                      std::vector<com::Variant> args);
   QJsonObject Place(const QJsonObject& request);
+  // Whether the call `request` asks for raises BeforeUpload, whose answer the page must give
+  // before the call.
+  bool RaisesBeforeUpload(const QJsonObject& request, std::span<const com::Variant> args) const;
   QJsonValue Wrap(com::ComPtr<com::IUnknown> object);
   com::HRESULT OnEvent(const PageControl& control, const QString& event,
                        std::span<com::Variant> args, com::Variant* result);

@@ -10,21 +10,25 @@
   const kAddress = (location.protocol === 'file:' ? 'sendora-local' : 'sendora') + ':bridge?q=';
   // Distinguishes this document from earlier ones in the same view.
   const doc = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16)).join('');
-  // Calls that answer an event for the control before it is made, since the page cannot run
-  // script while it waits for the call.
-  const kUploadMethods = new Set(['Send', 'SendItem']);
 
-  function request(message) {
+  function exchange(message) {
     const xhr = new XMLHttpRequest();
     xhr.open('GET', kAddress + encodeURIComponent(JSON.stringify(Object.assign({ doc }, message))), false);
     xhr.send();
-    const answer = JSON.parse(xhr.responseText);
+    return JSON.parse(xhr.responseText);
+  }
+
+  function valueOf(answer) {
     if (!answer.ok) {
       const error = new Error(answer.error || 'The control refused the call');
       error.number = answer.code;
       throw error;
     }
     return answer.value;
+  }
+
+  function request(message) {
+    return valueOf(exchange(message));
   }
 
   function post(message) {
@@ -42,15 +46,22 @@
     return value;
   }
 
-  function defineMembers(target, members, handleOf, beforeCall) {
+  // `answersFirst` gives what the page answers for BeforeUpload (and the form that goes with
+  // an upload): the page cannot run its handlers while it waits for the call, so the host
+  // asks for them before it makes a call that raises the event, and only then.
+  function defineMembers(target, members, handleOf, answersFirst) {
     for (const member of members) {
       const name = member.name;
       if (member.kind === 'method') {
         Object.defineProperty(target, name, {
           configurable: true,
           value: function (...args) {
-            const extra = beforeCall ? beforeCall(name) : {};
-            return fromWire(request(Object.assign({ op: 'call', handle: handleOf(), name, args }, extra)));
+            const message = { op: 'call', handle: handleOf(), name, args };
+            let answer = exchange(message);
+            if (answer.needs === 'BeforeUpload' && answersFirst) {
+              answer = exchange(Object.assign(message, answersFirst()));
+            }
+            return fromWire(valueOf(answer));
           },
         });
       } else {
@@ -194,14 +205,10 @@
     if (!members) return;
     const state = { classId, handle: 0, place: '' };
     states.set(element, state);
-    const hasForm = members.some((m) => m.name === 'AdditionalFormName');
-    defineMembers(element, members, () => create(element, state), (method) => {
-      if (!kUploadMethods.has(method) || !hasForm) return {};
-      return {
-        beforeUpload: answerCode(runHandlers(element, 'BeforeUpload', [])),
-        form: formFields(request({ op: 'get', handle: create(element, state), name: 'AdditionalFormName' })),
-      };
-    });
+    defineMembers(element, members, () => create(element, state), () => ({
+      beforeUpload: answerCode(runHandlers(element, 'BeforeUpload', [])),
+      form: formFields(request({ op: 'get', handle: create(element, state), name: 'AdditionalFormName' })),
+    }));
   }
 
   function prepareAll(root) {

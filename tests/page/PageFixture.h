@@ -123,7 +123,8 @@ class PageFixture : public ::testing::Test {
     QObject::connect(timer, &QTimer::destroyed, [clock] { delete clock; });
     const QString name = QString::fromStdString(file.filename().string());
     const QString folder = QString::fromStdString(file.parent_path().string());
-    QObject::connect(timer, &QTimer::timeout, [this, name, folder, clock, limitMs] {
+    // Each call answers one dialog: a timer left running would answer the next one too.
+    QObject::connect(timer, &QTimer::timeout, [this, timer, name, folder, clock, limitMs] {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal) return;
       auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -133,6 +134,8 @@ class PageFixture : public ::testing::Test {
         return;
       }
       if (clock->elapsed() > limitMs) {
+        timer->stop();
+        timer->deleteLater();
         dialog->reject();
         return;
       }
@@ -148,6 +151,8 @@ class PageFixture : public ::testing::Test {
       if (found.isEmpty()) return;
       list->selectionModel()->select(
           found.front(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      timer->stop();
+      timer->deleteLater();
       // Through QDialog: the file dialog keeps its own accept protected.
       static_cast<QDialog*>(dialog)->accept();
     });
