@@ -49,7 +49,10 @@ bool IsWindowEffect(SideEffect effect) {
 
 }  // namespace
 
-PropertyRecord::PropertyRecord() : values_(PropertyTable().size()) {
+PropertyRecord::PropertyRecord()
+    : values_(PropertyTable().size()),
+      requested_tree_width_(PropertyOf(PropertyId::TreePaneWidth).initial),
+      requested_folder_height_(PropertyOf(PropertyId::FolderPaneHeight).initial) {
   for (const auto& info : PropertyTable()) {
     Value& value = values_[info.slot];
     switch (info.kind) {
@@ -127,10 +130,18 @@ void PropertyRecord::PutInteger(PropertyId id, std::int32_t value) {
   if (info.kind != PropertyKind::Integer) return;
   {
     std::unique_lock lock(mutex_);
-    Slot(info).number = Coerce(info.rule, value);
+    const std::int32_t stored = Coerce(info.rule, value);
+    Slot(info).number = stored;
+    if (id == PropertyId::TreePaneWidth) requested_tree_width_ = stored;
+    if (id == PropertyId::FolderPaneHeight) requested_folder_height_ = stored;
     ApplyRecordEffect(info);
   }
   AfterWrite(info, true);
+}
+
+std::int32_t PropertyRecord::RequestedPaneSize(PropertyId id) const {
+  std::shared_lock lock(mutex_);
+  return id == PropertyId::TreePaneWidth ? requested_tree_width_ : requested_folder_height_;
 }
 
 void PropertyRecord::StoreObtainedSize(PropertyId id, std::int32_t value) {

@@ -82,8 +82,12 @@ class PropertyRecord final {
   std::vector<QualityMeterFormat> QualityMeterFormats() const;
   std::vector<std::u16string> UploadUrls() const;
 
-  // The size the window obtained for TreePaneWidth or FolderPaneHeight, stored as it is and
-  // without side effects: the layout reports what it did, it does not ask for a change.
+  // TreePaneWidth and FolderPaneHeight read back the size the window obtained, which a small
+  // window may squeeze below the one asked for. The layout aims at the size last written
+  // (coerced, -1 included), so a pane grows back when the window grows.
+  std::int32_t RequestedPaneSize(PropertyId id) const;
+  // The size the window obtained, stored as it is and without side effects: the layout
+  // reports what it did, it does not ask for a change.
   void StoreObtainedSize(PropertyId id, std::int32_t value);
 
   // Set on the window thread; neither is owned and either may be null (no window, no
@@ -120,6 +124,9 @@ class PropertyRecord final {
 
   mutable std::shared_mutex mutex_;
   std::vector<Value> values_;
+  // What was last written to TreePaneWidth and FolderPaneHeight.
+  std::int32_t requested_tree_width_;
+  std::int32_t requested_folder_height_;
   Lists lists_;
   IControlWindow* window_ = nullptr;
   const selection::IUploadListSummary* summary_ = nullptr;

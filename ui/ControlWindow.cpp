@@ -146,7 +146,7 @@ void ControlWindow::SyncPanes() {
   const bool threePanes = arrangement == PaneLayout::ThreePanes;
   const bool descriptions = properties.Boolean(PropertyId::ShowDescriptions);
 
-  const bool wantTree = !onePane && properties.Integer(PropertyId::TreePaneWidth) != -1;
+  const bool wantTree = !onePane && properties.RequestedPaneSize(PropertyId::TreePaneWidth) != -1;
   if (!wantTree) {
     SetChild(Child::Tree, nullptr);
   } else if (!ChildWidget(Child::Tree) && panes_.makeTree) {
@@ -258,8 +258,8 @@ LayoutInput ControlWindow::ReadLayoutInput() const {
   in.height = height();
   in.padding = properties.Integer(PropertyId::Padding);
   in.arrangement = Arrangement();
-  in.treePaneWidth = properties.Integer(PropertyId::TreePaneWidth);
-  in.folderPaneHeight = properties.Integer(PropertyId::FolderPaneHeight);
+  in.treePaneWidth = properties.RequestedPaneSize(PropertyId::TreePaneWidth);
+  in.folderPaneHeight = properties.RequestedPaneSize(PropertyId::FolderPaneHeight);
   const auto empty = [&](PropertyId id) { return properties.Text(id).empty(); };
   // Without any of its four captions the button row counts as switched off.
   in.showButtons = properties.Boolean(PropertyId::ShowButtons) &&
@@ -285,9 +285,7 @@ void ControlWindow::Relayout() {
   if (in.treePaneWidth != -1 && ChildWidget(Child::Tree)) {
     properties.StoreObtainedSize(PropertyId::TreePaneWidth, layout_.treePaneWidth);
   }
-  if (layout_.folderPaneHeight != in.folderPaneHeight) {
-    properties.StoreObtainedSize(PropertyId::FolderPaneHeight, layout_.folderPaneHeight);
-  }
+  properties.StoreObtainedSize(PropertyId::FolderPaneHeight, layout_.folderPaneHeight);
   for (std::size_t i = 0; i < kChildCount; ++i) {
     QWidget* child = children_[i];
     if (!child) continue;

@@ -180,7 +180,8 @@ LayoutResult ComputeLayout(const LayoutInput& in) {
   out.middleRowHeight = midH;
   out.folderPaneFills = threePanes && fills;
   out.treePaneWidth = tree ? treeCol - kGap : in.treePaneWidth;
-  out.folderPaneHeight = threePanes && !fills ? F : folderPaneHeight;
+  // Outside ThreePanes the request stands, -1 included, for a later switch to ThreePanes.
+  out.folderPaneHeight = threePanes && !fills ? F : in.folderPaneHeight;
   return out;
 }
 

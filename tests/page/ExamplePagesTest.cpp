@@ -1,4 +1,7 @@
 // The example pages a newcomer opens first load and make their controls.
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
 #include "tests/page/PageFixture.h"
 
 namespace pagetest {
@@ -36,6 +39,29 @@ TEST_F(ExamplePagesTest, EveryExampleMakesItsControlsWithTheirParameters) {
       EXPECT_EQ(Eval(c.check), c.expected);
     }
   }
+}
+
+// The panes have the sizes the pages ask for from the start: at InitComplete already, not
+// only after script sets them again.
+TEST_F(ExamplePagesTest, PanesHaveTheirParametersSizesAtInitComplete) {
+  QWebEngineScript atInit;
+  atInit.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  atInit.setWorldId(QWebEngineScript::MainWorld);
+  atInit.setSourceCode(
+      "window.Uploader_InitComplete = () => {"
+      "  window.sizesAtInit = [Uploader.TreePaneWidth, Uploader.FolderPaneHeight]; };");
+  host_->Page().scripts().insert(atInit);
+  // Wide enough for the uploader and the thumbnail beside it at their own widths.
+  host_->View().resize(1024, 768);
+  ASSERT_TRUE(Open("three-panes.html", 3));
+  ASSERT_TRUE(WaitFor([&] { return !Eval("window.sizesAtInit").isEmpty(); }));
+  EXPECT_EQ(Eval("window.sizesAtInit"), "[234,250]");
+  host_->Page().scripts().clear();
+
+  ASSERT_TRUE(Open("events.html"));
+  ASSERT_TRUE(WaitFor([&] { return Eval("log.textContent").contains("InitComplete"); }));
+  EXPECT_TRUE(Eval("log.textContent").contains("InitComplete: the tree is 200 px wide"))
+      << Eval("log.textContent").toStdString();
 }
 
 TEST_F(ExamplePagesTest, TheEventsPageLogsTheControlsStartAndItsEmptyList) {

@@ -107,6 +107,40 @@ TEST_F(ControlWindowTest, HorizontalSplitterMovesTheFolderPaneBottom) {
   EXPECT_EQ(Integer(PropertyId::FolderPaneHeight), -1);
 }
 
+// The sizes a page asks for are aimed at by every layout: a window too small squeezes the
+// panes (and the properties read back what it could give), and they grow back with it.
+TEST_F(ControlWindowTest, PanesSqueezedByASmallWindowGrowBackWithIt) {
+  Put(u"TreePaneWidth", com::Variant(234));
+  Put(u"FolderPaneHeight", com::Variant(250));
+  Open(800, 600);
+  EXPECT_EQ(RectOf(Child::Tree).width(), 234);
+  EXPECT_EQ(RectOf(Child::FolderPane).height(), 250);
+  window_->resize(300, 200);
+  EXPECT_LT(RectOf(Child::Tree).width(), 234);
+  EXPECT_LT(Integer(PropertyId::TreePaneWidth), 234);
+  EXPECT_LT(Integer(PropertyId::FolderPaneHeight), 250);
+  window_->resize(800, 600);
+  EXPECT_EQ(RectOf(Child::Tree).width(), 234);
+  EXPECT_EQ(RectOf(Child::FolderPane).height(), 250);
+  EXPECT_EQ(Integer(PropertyId::TreePaneWidth), 234);
+  EXPECT_EQ(Integer(PropertyId::FolderPaneHeight), 250);
+}
+
+// -1 asks for a folder pane filling the height, which only ThreePanes has; the request waits
+// through another layout for it.
+TEST_F(ControlWindowTest, AFillingFolderPaneAskedForInTwoPanesFillsInThreePanes) {
+  Put(u"PaneLayout", com::Variant(u"TwoPanes"));
+  Put(u"FolderPaneHeight", com::Variant(-1));
+  Open(800, 600);
+  EXPECT_EQ(Integer(PropertyId::FolderPaneHeight), -1);
+  Put(u"PaneLayout", com::Variant(u"ThreePanes"));
+  EXPECT_TRUE(RectOf(Child::UploadPane).isEmpty());
+  EXPECT_EQ(Integer(PropertyId::FolderPaneHeight), -1);
+  Put(u"FolderPaneHeight", com::Variant(200));
+  EXPECT_EQ(RectOf(Child::FolderPane).height(), 200);
+  EXPECT_FALSE(RectOf(Child::UploadPane).isEmpty());
+}
+
 TEST_F(ControlWindowTest, StatusPaneShowsTheSelectedFilesAndSendFollows) {
   Put(u"PaneLayout", com::Variant(u"OnePane"));
   Put(u"ShowStatusPane", com::Variant(true));
