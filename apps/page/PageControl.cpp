@@ -1,5 +1,6 @@
 #include "apps/page/PageControl.h"
 
+#include <QRegion>
 #include <QWidget>
 #include <cmath>
 
@@ -58,7 +59,7 @@ QWidget* PageControl::Window() const {
   return embedded ? embedded->GetWindow() : nullptr;
 }
 
-void PageControl::SetPlace(const QRectF& place, bool shown, double zoom) {
+void PageControl::SetPlace(const QRectF& place, bool shown, double zoom, const QSizeF& viewport) {
   place_ = place;
   shown_ = shown;
   QWidget* window = Window();
@@ -68,7 +69,18 @@ void PageControl::SetPlace(const QRectF& place, bool shown, double zoom) {
   const int top = pixel(place.top());
   const QRect pixels(left, top, pixel(place.right()) - left, pixel(place.bottom()) - top);
   window->setGeometry(pixels);
-  window->setVisible(shown && !pixels.isEmpty());
+  // The page's scroll bars stay the page's: the window is cut to the area the content shows
+  // in (a narrow or zoomed page puts part of the element under them).
+  QRect visible = pixels;
+  if (viewport.width() >= 0 && viewport.height() >= 0) {
+    visible &= QRect(0, 0, pixel(viewport.width()), pixel(viewport.height()));
+  }
+  if (visible == pixels) {
+    window->clearMask();
+  } else if (!visible.isEmpty()) {
+    window->setMask(QRegion(visible.translated(-pixels.topLeft())));
+  }
+  window->setVisible(shown && !visible.isEmpty());
   window->raise();
 }
 

@@ -35,7 +35,9 @@ class PageControl final {
 
   // The element's rectangle in CSS pixels of the viewport, and whether it is shown; the
   // control's window follows it, in the view's pixels (CSS pixels times the zoom factor).
-  void SetPlace(const QRectF& place, bool shown, double zoom);
+  // `viewport` is the size of the area the page's content shows in (CSS pixels, scroll bars
+  // left out; negative when unknown): the window shows only inside it.
+  void SetPlace(const QRectF& place, bool shown, double zoom, const QSizeF& viewport);
   // Puts the window back on top of the page (after the engine made new widgets of its own).
   void Raise();
   // The control's window; null when it has none.

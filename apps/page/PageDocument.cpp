@@ -227,9 +227,11 @@ QJsonObject PageDocument::Place(const QJsonObject& request) {
   const int handle = request.value("handle").toInt();
   for (auto& control : controls_) {
     if (control->Handle() != handle) continue;
-    control->SetPlace(QRectF(request.value("x").toDouble(), request.value("y").toDouble(),
-                             request.value("width").toDouble(), request.value("height").toDouble()),
-                      request.value("shown").toBool(), host_.Page().zoomFactor());
+    control->SetPlace(
+        QRectF(request.value("x").toDouble(), request.value("y").toDouble(),
+               request.value("width").toDouble(), request.value("height").toDouble()),
+        request.value("shown").toBool(), host_.Page().zoomFactor(),
+        QSizeF(request.value("viewWidth").toDouble(-1), request.value("viewHeight").toDouble(-1)));
     return Success();
   }
   return Failure(com::E_INVALIDARG, QStringLiteral("No such control"));

@@ -169,10 +169,16 @@
     const box = element.getBoundingClientRect();
     const style = getComputedStyle(element);
     const shown = style.display !== 'none' && style.visibility !== 'hidden' && element.isConnected;
-    const place = [box.left, box.top, box.width, box.height, shown].join();
+    // The part of the view the page's content shows in, without its scroll bars.
+    const viewWidth = document.documentElement.clientWidth;
+    const viewHeight = document.documentElement.clientHeight;
+    const place = [box.left, box.top, box.width, box.height, shown, viewWidth, viewHeight].join();
     if (place === state.place) return;
     state.place = place;
-    post({ op: 'place', handle: state.handle, x: box.left, y: box.top, width: box.width, height: box.height, shown });
+    post({
+      op: 'place', handle: state.handle, x: box.left, y: box.top, width: box.width, height: box.height, shown,
+      viewWidth, viewHeight,
+    });
   }
 
   function reportPlaces() {

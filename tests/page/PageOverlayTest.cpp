@@ -70,5 +70,43 @@ TEST_F(PageOverlayTest, TheWindowFollowsItsElementThroughScrollingResizingAndZoo
   ASSERT_TRUE(WindowOverElement());
 }
 
+// An element reaching under the page's scroll bars (a wide element, a narrow or zoomed page)
+// leaves them to the page: the window is cut to the area the content shows in.
+TEST_F(PageOverlayTest, TheWindowLeavesThePagesScrollBarsToThePage) {
+  ASSERT_TRUE(Open("overlay.html"));
+  ASSERT_TRUE(WindowOverElement());
+  const QColor magenta(255, 0, 255);
+  for (const double zoom : {1.0, 1.5}) {
+    SCOPED_TRACE(zoom);
+    host_->Page().setZoomFactor(zoom);
+    host_->RunAndWait("Uploader.width = 2000, Uploader.height = 2000");
+    ASSERT_TRUE(WindowOverElement());
+    const QStringList client = host_
+                                   ->RunAndWait(
+                                       "[document.documentElement.clientWidth,"
+                                       " document.documentElement.clientHeight].join()")
+                                   .toString()
+                                   .split(u',');
+    const int contentRight = static_cast<int>(std::lround(client[0].toDouble() * zoom));
+    const int contentBottom = static_cast<int>(std::lround(client[1].toDouble() * zoom));
+    const QSize view = host_->View().size();
+    // Both scroll bars are there, each over the element.
+    ASSERT_LT(contentRight, view.width());
+    ASSERT_LT(contentBottom, view.height());
+    ASSERT_GT(ControlWindow()->geometry().right(), view.width());
+    ASSERT_GT(ControlWindow()->geometry().bottom(), view.height());
+    const QImage shown = host_->View().grab().toImage();
+    const int y = ControlWindow()->geometry().top() + 3;
+    EXPECT_EQ(shown.pixelColor(contentRight - 3, y), magenta);
+    EXPECT_NE(shown.pixelColor((contentRight + view.width()) / 2, y), magenta);
+    EXPECT_NE(shown.pixelColor(view.width() / 2, (contentBottom + view.height()) / 2), magenta);
+    EXPECT_NE(shown.pixelColor(view.width() - 1, view.height() - 1), magenta);
+    // Mouse presses there are the page's too.
+    const QWidget* at = host_->View().childAt((contentRight + view.width()) / 2, y);
+    EXPECT_FALSE(at && (at == ControlWindow() || ControlWindow()->isAncestorOf(at)));
+    host_->RunAndWait("Uploader.width = 400, Uploader.height = 240");
+  }
+}
+
 }  // namespace
 }  // namespace pagetest
