@@ -104,7 +104,7 @@ Sendora3::~Sendora3() {
   DestroyEmbeddedWindow();
   AttachWindow(nullptr);
   navigator_.reset();
-  if (uploads_) uploads_->Stop();
+  if (uploads_) uploads_->Shutdown();
   uploads_.reset();
   properties_.SetUploadListSummary(nullptr);
 }

@@ -183,10 +183,18 @@ bool UploadController::StartSession(std::vector<ItemHolder*> items, UploadSettin
 
 void UploadController::Stop() {
   if (!host_->IsRunning()) return;
-  if (host_->Abort() == com::E_FAIL) {
-    // The worker did not end in time and will post nothing the window thread waits for.
-    control_.SetBusyState(BusyIdle);
+  if (host_->Abort(stop_limit_) == com::E_FAIL) {
+    // The worker did not end in time; nothing it does from now on reaches the control. The
+    // session ends here as a stopped one does: message, "CANCEL", dialog closed, idle.
+    UploadNotice cancelled;
+    cancelled.kind = UploadNotice::Kind::Failed;
+    cancelled.code = com::E_ABORT;
+    HandleNotice(cancelled);
   }
+}
+
+void UploadController::Shutdown() {
+  if (host_->IsRunning()) host_->Abort(stop_limit_);
 }
 
 std::u16string UploadController::GetTimeEstimateText() {

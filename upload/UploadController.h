@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,8 +42,14 @@ class UploadController final {
   // SendItem a file at that index.
   bool WouldAskBeforeUpload(std::optional<std::int32_t> index,
                             std::span<ItemHolder* const> activeList) const;
-  // Ends a running session; it finishes with "CANCEL".
+  // Ends a running session; it finishes with "CANCEL". A worker that has not ended within
+  // the stop limit is left to finish on its own, and the session ends at once as cancelled.
   void Stop();
+  // Stops a running session as its control goes away: the worker is waited for as by Stop,
+  // but nothing more is reported or shown.
+  void Shutdown();
+  // How long Stop waits for the worker; 20 s unless set.
+  void SetStopLimit(std::chrono::milliseconds limit) { stop_limit_ = limit; }
   // Adds a field sent once with every package of the next session. A null name, a name
   // above 260 or a value above 150000 characters gives E_INVALIDARG; a null value is empty.
   com::HRESULT AddField(const com::Bstr& name, const com::Bstr& value);
@@ -102,6 +109,7 @@ class UploadController final {
   std::optional<ProgressStep> last_step_;
   std::int32_t last_value_ = 0;
   std::int32_t last_maximum_ = 10000;
+  std::chrono::milliseconds stop_limit_{20000};
 };
 
 }  // namespace upload

@@ -7,7 +7,9 @@ namespace upload {
 
 UploadSessionHost::UploadSessionHost(UploadControl& control,
                                      std::shared_ptr<dispatch::MessageTarget> target)
-    : link_(std::make_shared<UploadControlLink>(control, std::move(target))) {
+    : control_(control),
+      target_(std::move(target)),
+      link_(std::make_shared<UploadControlLink>(control_, target_)) {
   manager_ = MakeManager();
   thread_ = std::make_unique<Pixova::Thread>(&control.GetWindowDispatcher());
   thread_->SetAsynchronous(true);
@@ -62,8 +64,13 @@ com::HRESULT UploadSessionHost::Abort(std::chrono::milliseconds grace) {
   manager_->AbortUpload();
   const bool ended = thread_->Stop(0, grace);
   *running_ = false;
-  // A worker left to finish keeps the old session; the next one gets its own.
-  if (!ended) manager_ = MakeManager();
+  if (!ended) {
+    // A worker left to finish keeps the old session, and what it may still report belongs
+    // to no session any more: its link is cut, and the next session gets its own.
+    link_->Cut();
+    link_ = std::make_shared<UploadControlLink>(control_, target_);
+    manager_ = MakeManager();
+  }
   return ended ? com::S_OK : com::E_FAIL;
 }
 

@@ -35,8 +35,10 @@ class UploadSessionHost final {
   static std::int32_t ThreadFunction(Pixova::ThreadParams& params);
   std::shared_ptr<UploadManager> MakeManager();
 
+  UploadControl& control_;
+  std::shared_ptr<dispatch::MessageTarget> target_;
   // Shared with the worker, which reaches the control through it only; cut when the
-  // control goes.
+  // control goes, and when a worker is left to finish on its own.
   std::shared_ptr<UploadControlLink> link_;
 
   // Shared with the thread function, so that a worker left running keeps it alive.

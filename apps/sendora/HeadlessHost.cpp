@@ -29,7 +29,7 @@ HeadlessHost::HeadlessHost(dispatch::HeadlessDispatcher& dispatcher)
 }
 
 HeadlessHost::~HeadlessHost() {
-  control_->Uploads().Stop();
+  control_->Uploads().Shutdown();
   control_->Events().Point().Unadvise(sink_cookie_);
   control_->SetHost(nullptr);
 }

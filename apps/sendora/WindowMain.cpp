@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     window.show();
     status = QApplication::exec();
     // A running upload is stopped before the window goes; its body files go with the control.
-    control->Uploads().Stop();
+    control->Uploads().Shutdown();
   }
   return status;
 }

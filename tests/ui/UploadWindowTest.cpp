@@ -1,7 +1,12 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <csignal>
 #include <set>
 
 #include "tests/support/TestSupport.h"
@@ -167,6 +172,47 @@ TEST_F(UploadWindowTest, CancelEndsTheUploadWithCancelAndLeavesNoTempFile) {
   EXPECT_EQ(window_->ProgressDialog(), nullptr);
   Pump([this] { return !control_->Uploads().IsRunning(); }, 10000);
   EXPECT_EQ(FilesIn(upload::GetUploadTempFolder()), 0u);
+}
+
+// A worker stuck where no abort reaches it (a file that never ends) is left to finish on its
+// own once Stop has waited its limit; the session ends there as a stopped one does, and
+// whatever the worker does afterwards reaches neither the page nor the dialog.
+TEST_F(UploadWindowTest, AStopThatGivesUpOnTheWorkerClosesTheDialog) {
+  StartReceiver();
+  Put(u"PaneLayout", com::Variant(u"OnePane"));
+  Open(600, 400);
+  const fs::path pipe = temp_ / "endless.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(control_->UploadList().AddFiles(std::vector<fs::path>{pipe}), 1);
+  AnswerMessageBoxes();
+  control_->Uploads().SetStopLimit(300ms);
+  QTest::mouseClick(Button(Child::SendButton), Qt::LeftButton);
+  ASSERT_TRUE(Pump([this] { return LastStatus() == "START"; }));
+  ui::UploadProgressDialog* dialog = window_->ProgressDialog();
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(&dialog->Button(), Qt::LeftButton);
+  ASSERT_TRUE(Pump([this] { return Ended(LastStatus()); }, 5000));
+  EXPECT_EQ(LastStatus(), "CANCEL");
+  EXPECT_EQ(window_->ProgressDialog(), nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Upload is cancelled.");
+  EXPECT_EQ(control_->GetBusyState(), upload::BusyIdle);
+  const std::size_t events = EventsOf(EventId::Progress).size();
+
+  // The pipe opens at last and the worker ends its session on its own (a pipe is no file to
+  // send, so it fails there): nothing of it shows.
+  std::signal(SIGPIPE, SIG_IGN);
+  ASSERT_TRUE(Pump([&] {
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // fails while no reader
+    if (writer < 0) return false;
+    [[maybe_unused]] const ssize_t written = ::write(writer, "data", 4);
+    ::close(writer);
+    return true;
+  }));
+  QTest::qWait(500);
+  EXPECT_EQ(EventsOf(EventId::Progress).size(), events);
+  EXPECT_EQ(window_->ProgressDialog(), nullptr);
+  EXPECT_EQ(boxes_.size(), 1u);
 }
 
 TEST_F(UploadWindowTest, AClearedBoxKeepsTheDialogOpenWithACloseButton) {

@@ -46,7 +46,7 @@ class WindowFixture : public ::testing::Test {
 
   ~WindowFixture() override {
     window_.reset();
-    control_->Uploads().Stop();
+    control_->Uploads().Shutdown();
     control_->Events().Point().Unadvise(cookie_);
   }
 
