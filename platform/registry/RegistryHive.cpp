@@ -4,9 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -164,8 +166,11 @@ RegistryHive::~RegistryHive() {
 
 RegistryHive RegistryHive::Read(Hive hive) {
   RegistryHive result(hive, -1);
-  result.Load();
-  return result;
+  if (!result.Load()) return result;
+  // A damaged file is set aside under the lock that writers take; Change does that.
+  RegistryHive changed = Change(hive);
+  ::close(std::exchange(changed.lock_fd_, -1));
+  return changed;
 }
 
 RegistryHive RegistryHive::Change(Hive hive) {
@@ -181,55 +186,109 @@ RegistryHive RegistryHive::Change(Hive hive) {
     }
   }
   RegistryHive result(hive, fd);
-  result.Load();
+  if (const std::optional<Damage> damage = result.Load()) result.SetAside(*damage);
   return result;
 }
 
-void RegistryHive::Load() {
+std::optional<RegistryHive::Damage> RegistryHive::Load() {
   const fs::path file = FileOf(hive_);
   std::ifstream in(file, std::ios::binary);
-  if (!in) return;  // an absent hive is empty
+  if (!in) return std::nullopt;  // an absent hive is empty
   std::string line;
   std::size_t number = 0;
+  std::optional<Damage> damage;
   const auto damaged = [&] {
-    throw std::runtime_error("registry: " + file.string() + " is damaged at line " +
-                             std::to_string(number));
+    if (!damage) damage = Damage{number, 0};
+    ++damage->lines;
   };
+  // Null after a key line that cannot be read: its values have no key to go to.
   Key* current = nullptr;
   while (std::getline(in, line)) {
     ++number;
     if (number == 1) {
-      if (line != kHeader) damaged();
-      continue;
+      if (line == kHeader) continue;
+      // Not a hive at all: nothing in it can be trusted to mean what it seems to.
+      keys_.clear();
+      return Damage{1, 1};
     }
     if (line.empty()) continue;
     if (line.front() == '[') {
-      if (line.back() != ']' || line.size() < 3) damaged();
-      const std::u16string path = com::Utf8ToUtf16(line.substr(1, line.size() - 2));
-      // A name the hive never writes (empty, with a carriage return) makes the file damaged,
-      // like any other line it cannot have written.
+      current = nullptr;
+      std::u16string path;
       try {
-        CreateKey(path);
+        if (line.back() == ']' && line.size() >= 3) {
+          path = Normalize(com::Utf8ToUtf16(line.substr(1, line.size() - 2)));
+          // A name the hive never writes (empty, with a carriage return) is damage too.
+          if (!path.empty()) CreateKey(path);
+        }
       } catch (const std::invalid_argument&) {
-        damaged();
+        path.clear();
       }
-      current = &keys_[Fold(Normalize(path))];
+      if (path.empty()) {
+        damaged();
+        continue;
+      }
+      current = &keys_[Fold(path)];
       continue;
     }
-    if (!current) damaged();
     std::u16string name;
     std::size_t at = 0;
-    if (line.front() == '@') {
-      at = 1;
-    } else if (!Unquote(line, at, name)) {
-      damaged();
-    }
-    if (at >= line.size() || line[at] != '=') damaged();
     RegistryValue value;
-    if (!Decode(line, at + 1, value)) damaged();
+    const bool named = line.front() == '@' ? (at = 1, true) : Unquote(line, at, name);
+    if (!current || !named || at >= line.size() || line[at] != '=' ||
+        !Decode(line, at + 1, value)) {
+      damaged();
+      continue;
+    }
     current->values[Fold(name)] = {name, std::move(value)};
   }
-  if (number == 0) damaged();
+  if (number == 0) return Damage{1, 1};
+  return damage;
+}
+
+void RegistryHive::SetAside(const Damage& damage) {
+  const fs::path file = FileOf(hive_);
+  // Beside the file, by the time it was found; an earlier one of the same second is kept.
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  fs::path aside = fs::path(file).concat(std::string(".damaged-") + stamp);
+  for (int n = 2; fs::exists(aside); ++n) {
+    aside = fs::path(file).concat(std::string(".damaged-") + stamp + "-" + std::to_string(n));
+  }
+  std::error_code renameError;
+  fs::rename(file, aside, renameError);
+  std::size_t values = 0;
+  for (const auto& [folded, key] : keys_) values += key.values.size();
+  std::error_code commitError;
+  if (!renameError) {
+    try {
+      Commit();
+    } catch (const std::system_error& error) {
+      commitError = error.code();
+    }
+  }
+
+  // Once for each hive in a process: the file stays damaged when it could not be moved.
+  static std::atomic<bool> told[3] = {};
+  if (told[static_cast<int>(hive_)].exchange(true)) return;
+  std::string lines = "line " + std::to_string(damage.firstLine);
+  if (damage.lines > 1) lines += " and " + std::to_string(damage.lines - 1) + " more";
+  if (renameError) {
+    std::fprintf(stderr,
+                 "sendora: the registry file %s cannot be read (%s) and cannot be set aside: "
+                 "%s; nothing will be saved in it until it is repaired or removed\n",
+                 file.c_str(), lines.c_str(), renameError.message().c_str());
+  } else {
+    std::fprintf(stderr,
+                 "sendora: the registry file %s could not be read (%s); it is kept as %s, and "
+                 "a new file holds the %zu values that could be read%s%s\n",
+                 file.c_str(), lines.c_str(), aside.c_str(), values,
+                 commitError ? ", but cannot be written: " : "",
+                 commitError ? commitError.message().c_str() : "");
+  }
 }
 
 void RegistryHive::Commit() {

@@ -24,9 +24,14 @@ enum class Hive {
 // Open reads it; Commit writes the whole hive to a temporary file and renames it over the old
 // one, under an exclusive lock held from Open to Commit, so that two processes changing the
 // same hive do not lose each other's changes and a reader never sees half a file.
+//
+// A file that cannot be read whole (a hand edit gone wrong, a foreign file) would stop every
+// later change. Opening it therefore sets it aside, renamed beside it and kept as it was, and
+// starts a new file holding every key and value that could still be read; standard error
+// says so once, naming both files and the lines left out.
 class RegistryHive final {
  public:
-  // Opens for reading only (no lock is kept).
+  // Opens for reading only (no lock is kept once a damaged file has been set aside).
   static RegistryHive Read(Hive hive);
   // Opens for a change; the lock is held until Commit or destruction.
   static RegistryHive Change(Hive hive);
@@ -58,8 +63,17 @@ class RegistryHive final {
     std::map<std::u16string, std::pair<std::u16string, RegistryValue>> values;  // folded name
   };
 
+  // Where a file stopped being readable: the first such line and how many were left out.
+  struct Damage {
+    std::size_t firstLine = 0;
+    std::size_t lines = 0;
+  };
+
   RegistryHive(Hive hive, int lockFd);
-  void Load();
+  // Reads the file, leaving out what cannot be read; nothing when it was read whole.
+  std::optional<Damage> Load();
+  // Under the lock: the damaged file renamed aside, a new one with what was read.
+  void SetAside(const Damage& damage);
   static std::u16string Fold(std::u16string_view path);
   static std::u16string Normalize(std::u16string_view path);
 

@@ -49,9 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   try {
+    // A damaged file is set aside and a new one keeps what could be read.
     Walk(registry::RegistryHive::Read(registry::Hive::CurrentUser), u"", 0);
   } catch (const std::runtime_error&) {
-    return 0;  // damaged: refused as a whole
+    return 0;  // cannot be read or written at all
+  }
+  // The files set aside would pile up, one for every damaged input.
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().string().find(".damaged-") != std::string::npos) {
+      fs::remove(entry.path());
+    }
   }
   registry::RegistryHive::Change(registry::Hive::CurrentUser).Commit();
   const std::string written = FileText(file);

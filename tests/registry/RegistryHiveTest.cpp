@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/registry/RegistryHive.h"
 #include "tests/support/TestSupport.h"
@@ -63,26 +64,87 @@ TEST_F(RegistryHiveTest, DeleteTreeRemovesTheKeyAndEverythingBelowOnly) {
   EXPECT_EQ(hive.SubKeys(u"CLSID"), std::vector<std::u16string>{u"{AB}"});
 }
 
-TEST_F(RegistryHiveTest, ADamagedHiveIsReportedAndLeftAsItWas) {
+// The files in the hive's folder other than the hive and its lock.
+std::vector<fs::path> SetAsideFiles(const fs::path& hiveFile) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(hiveFile.parent_path())) {
+    const fs::path path = entry.path();
+    if (path != hiveFile && path.extension() != ".lock") found.push_back(path);
+  }
+  return found;
+}
+
+// A hand-edited line that cannot be read stopped every later change; now the file is set
+// aside as it was, a new one keeps whatever could be read, and standard error says so once.
+TEST_F(RegistryHiveTest, ADamagedHiveIsSetAsideAndANewOneKeepsWhatCouldBeRead) {
   const fs::path file = RegistryHive::FileOf(Hive::CurrentUser);
   fs::create_directories(file.parent_path());
-  const std::string damaged = "sendora-registry 1\n[Software]\n\"Name\"=dword:12\n";
+  const std::string damaged =
+      "sendora-registry 1\n"
+      "[Software\\Tarvix\\Sendora3]\n"
+      "\"LastVisitedAsString\"=\"foo\"\n"
+      "\"LastVisitedAsPidl\"=hex:0a0b\n"
+      "[broken\n"
+      "\"Lost\"=dword:00000001\n"
+      "[Software\\Other]\n"
+      "@=sz:\"kept\"\n";
   testsupport::WriteFile(file, damaged);
-  try {
-    RegistryHive::Change(Hive::CurrentUser);
-    FAIL() << "a damaged hive was read";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("damaged at line 3"), std::string::npos)
-        << error.what();
+
+  testing::internal::CaptureStderr();
+  {
+    RegistryHive hive = RegistryHive::Change(Hive::CurrentUser);
+    EXPECT_FALSE(hive.GetValue(u"Software\\Tarvix\\Sendora3", u"LastVisitedAsString"));
+    EXPECT_EQ(hive.GetValue(u"Software\\Tarvix\\Sendora3", u"LastVisitedAsPidl"),
+              RegistryValue(std::vector<std::uint8_t>{0x0a, 0x0b}));
+    EXPECT_EQ(hive.GetText(u"Software\\Other", u""), u"kept");
+    // Changes work again.
+    hive.SetValue(u"Software\\Tarvix\\Sendora3", u"LastVisitedAsString",
+                  std::vector<std::uint8_t>{1, 2});
+    hive.Commit();
   }
-  EXPECT_EQ(testsupport::ReadFile(file), damaged);
-  testsupport::WriteFile(file, "not a hive\n");
-  EXPECT_THROW(RegistryHive::Read(Hive::CurrentUser), std::runtime_error);
-  // Key names the hive never writes are damage too, reported as such.
+  EXPECT_EQ(RegistryHive::Read(Hive::CurrentUser)
+                .GetValue(u"Software\\Tarvix\\Sendora3", u"LastVisitedAsString"),
+            RegistryValue(std::vector<std::uint8_t>{1, 2}));
+  const std::string told = testing::internal::GetCapturedStderr();
+
+  const std::vector<fs::path> aside = SetAsideFiles(file);
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(aside[0].filename().string().starts_with("user.reg.damaged-")) << aside[0];
+  EXPECT_EQ(testsupport::ReadFile(aside[0]), damaged);
+  EXPECT_NE(told.find(file.string()), std::string::npos) << told;
+  EXPECT_NE(told.find(aside[0].string()), std::string::npos) << told;
+  EXPECT_NE(told.find("line 3 and 2 more"), std::string::npos) << told;
+  EXPECT_NE(told.find("the 2 values"), std::string::npos) << told;
+  EXPECT_EQ(told.find("sendora:"), told.rfind("sendora:")) << "said more than once: " << told;
+}
+
+// Key names the hive never writes (none, a carriage return in one) are damage like any other
+// line it cannot have written.
+TEST_F(RegistryHiveTest, KeyNamesTheHiveNeverWritesAreDamage) {
+  const fs::path file = RegistryHive::FileOf(Hive::LocalMachine);
+  fs::create_directories(file.parent_path());
+  std::size_t setAside = 0;
   for (const char* key : {"[\\]", "[a\rb]"}) {
-    testsupport::WriteFile(file, std::string("sendora-registry 1\n") + key + "\n");
-    EXPECT_THROW(RegistryHive::Read(Hive::CurrentUser), std::runtime_error) << key;
+    SCOPED_TRACE(key);
+    testsupport::WriteFile(
+        file, std::string("sendora-registry 1\n") + key + "\n@=sz:\"lost\"\n[Kept]\n@=sz:\"x\"\n");
+    RegistryHive hive = RegistryHive::Read(Hive::LocalMachine);
+    EXPECT_EQ(hive.GetText(u"Kept", u""), u"x");
+    EXPECT_EQ(SetAsideFiles(file).size(), ++setAside);
   }
+}
+
+TEST_F(RegistryHiveTest, AFileThatIsNoHiveIsSetAsideWhole) {
+  const fs::path file = RegistryHive::FileOf(Hive::LocalMachine);
+  fs::create_directories(file.parent_path());
+  testsupport::WriteFile(file, "not a hive\n[Software]\n@=sz:\"x\"\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RegistryHive::Read(Hive::LocalMachine).KeyExists(u"Software"));
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("line 1"), std::string::npos) << told;
+  ASSERT_EQ(SetAsideFiles(file).size(), 1u);
+  EXPECT_EQ(testsupport::ReadFile(SetAsideFiles(file)[0]), "not a hive\n[Software]\n@=sz:\"x\"\n");
+  EXPECT_EQ(testsupport::ReadFile(file), "sendora-registry 1\n");
 }
 
 TEST_F(RegistryHiveTest, TwoProcessesChangingOneHiveKeepEachOthersValues) {

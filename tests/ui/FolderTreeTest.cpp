@@ -4,6 +4,7 @@
 
 #include "control/MethodTable.h"
 #include "platform/com/Unicode.h"
+#include "platform/registry/RegistryHive.h"
 #include "platform/shell/ShellFolder.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/FolderTree.h"
@@ -225,6 +226,29 @@ TEST_F(FolderTreeTest, AVolumeMountedWhileComputerIsOpenComesAndGoes) {
   WriteFile(home_.MountTableFile(), "");
   ASSERT_TRUE(Pump([&] { return Model().rowCount(computer) == 1; }, 5000));
   EXPECT_TRUE(Tree()->isExpanded(ChildNamed(computer, "File System")));
+}
+
+// A registry file damaged by hand no longer freezes the remembered folder: it is set aside,
+// and the folder the visitor clicks is where the next control opens.
+TEST_F(FolderTreeTest, AFolderClickedIsRememberedThoughTheRegistryFileWasDamaged) {
+  const fs::path file = registry::RegistryHive::FileOf(registry::Hive::CurrentUser);
+  fs::create_directories(file.parent_path());
+  WriteFile(file,
+            "sendora-registry 1\n[Software\\Tarvix\\Sendora3]\n\"LastVisitedAsString\"=\"foo\"\n");
+  testing::internal::CaptureStderr();
+  OpenWithTree();
+  Click(ChildNamed(Desktop(), "Documents"));
+  ASSERT_TRUE(Pump([&] { return Current() == Pidl::FromNames({"Documents"}); }));
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find(file.string()), std::string::npos) << told;
+  window_.reset();
+
+  auto next = com::MakeObject<Sendora::Sendora3>(nullptr, &dispatcher_);
+  ui::ControlWindow again(*next);
+  again.resize(400, 300);
+  again.show();
+  ASSERT_TRUE(Pump([&] { return next->Navigator().Current().has_value(); }));
+  EXPECT_EQ(next->Navigator().Current()->GetPidl(), Pidl::FromNames({"Documents"}));
 }
 
 TEST_F(FolderTreeTest, TheTreeAppearsWithItsWidthAndComesBackOnTheCurrentFolder) {
