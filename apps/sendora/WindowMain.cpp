@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "apps/sendora/DesktopWindow.h"
 #include "apps/sendora/PageParameters.h"
 #include "apps/sendora/WindowSession.h"
 #include "control/Sendora3.h"
 #include "pixova/Common/Library.h"
 #include "platform/dispatch/QtDispatcher.h"
-#include "ui/ControlWindow.h"
-#include "ui/panes/FilePanes.h"
 
 namespace {
 
@@ -61,7 +60,10 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The debug window is a browser engine's view, which asks for this before the application.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("sendora"));
   Pixova::LibraryScope library;
   dispatch::QtDispatcher dispatcher;
   dispatch::ScopedCurrent current(dispatcher);
@@ -71,9 +73,9 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     sendora_cli::WindowSession session(*control, json);
-    ui::ControlWindow window(*control, ui::FilePanes(ui::PaneFactory::Standard()));
-    window.setWindowTitle(QStringLiteral("Sendora"));
-    window.resize(width, height);
+    // After the session's sink: the window's answer to BeforeUpload is the one that counts.
+    sendora_cli::DesktopWindow window(*control);
+    window.ResizeControl(width, height);
     session.QuitWhenClosed(window);
     window.show();
     status = QApplication::exec();
