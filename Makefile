@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 .PHONY: deps test demo test-asan build install package clean format format-check
 
 deps:
-	./scripts/install-deps
+	./scripts/install-deps --node-modules $(BUILD_DIR)/node --node-modules $(ASAN_BUILD_DIR)/node
 
 $(BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)

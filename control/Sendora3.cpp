@@ -141,6 +141,8 @@ upload::UploadSettings Sendora3::ReadUploadSettings() {
   settings.autoRecoverTimeOutMs = p.Integer(P::AutoRecoverTimeOut);
   settings.timeOutMs = static_cast<std::uint32_t>(std::max(p.Integer(P::TimeOut), 0));
   settings.codePage = static_cast<std::uint32_t>(p.Integer(P::CodePage));
+  settings.resumableUploadUrl = p.Text(P::ResumableUploadUrl);
+  settings.resumableUploadMinFileSize = p.Integer(P::ResumableUploadMinFileSize);
 
   upload::PrepareSettings& prepare = settings.prepare;
   prepare.uploadSourceFile = p.Boolean(P::UploadSourceFile);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "pixova/ErrorHandling/ApplicationExceptions.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/Utils/Round.h"
 #include "platform/com/Guid.h"
@@ -11,6 +12,7 @@
 #include "platform/net/RetryAfter.h"
 #include "platform/net/Url.h"
 #include "upload/LoginQuestion.h"
+#include "upload/ResumableUpload.h"
 #include "upload/TimeEstimate.h"
 #include "upload/UploadControlLink.h"
 #include "upload/UploadResult.h"
@@ -22,6 +24,27 @@ namespace upload {
 namespace {
 
 constexpr std::int32_t kSleepSliceMs = 10;
+// The scale of an item whose file goes to the tus endpoint: a little for its preparation, the
+// rest for its bytes, and what is left to its package.
+constexpr double kResumablePrepareShare = 0.05;
+constexpr double kResumableShare = 0.95;
+
+// Reports a tus upload's bytes as the item's upload progress within its part of the scale.
+class ResumableItemProgress final : public ResumableProgress {
+ public:
+  using Post = std::function<void(std::int32_t, std::uint64_t, std::uint64_t)>;
+  ResumableItemProgress(std::int32_t low, std::int32_t high, Post post)
+      : low_(low), high_(high), post_(std::move(post)) {}
+  void OnSent(std::uint64_t done, std::uint64_t total) override {
+    const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1;
+    post_(low_ + Pixova::Round((high_ - low_) * share), done, total);
+  }
+
+ private:
+  std::int32_t low_;
+  std::int32_t high_;
+  Post post_;
+};
 
 // A refusal that the same request would meet again. 408 (the server gave up waiting) and 429
 // (too many requests) ask to come back later.
@@ -60,6 +83,7 @@ void UploadManager::AbortUpload() noexcept {
   stop_ = true;
   SetAbort(true);
   std::lock_guard lock(uploader_mutex_);
+  if (resumable_) resumable_->Abort();
   if (uploader_ && uploader_->GetCallback() != nullptr) {
     Pixova::CatchAll([this] { uploader_->Abort(); });
   }
@@ -122,6 +146,30 @@ com::HRESULT UploadManager::DoSend() {
     SetProgressMinValue(0);
     SetProgressMaxValue(0);
 
+    if (!input_.settings.resumableUploadUrl.empty()) {
+      const net::Url endpoint =
+          net::Url::Resolve(com::Utf16ToUtf8(input_.settings.resumableUploadUrl),
+                            com::Utf16ToUtf8(input_.pageAddress));
+      if (!endpoint.Valid() || !endpoint.IsHttp()) {
+        Pixova::Raise(Pixova::UploadException(kErrorBadAddress,
+                                              u"The resumable upload address is not valid."));
+      }
+      ResumableSettings resumable;
+      resumable.endpoint = endpoint.Text();
+      resumable.inactivityTimeout = std::chrono::milliseconds(input_.settings.timeOutMs);
+      resumable.referer = com::Utf16ToUtf8(input_.pageAddress);
+      // The page's cookie goes to the site it was given for only.
+      const std::u16string& target =
+          input_.targets.empty() ? std::u16string() : input_.targets.front();
+      if (endpoint.SameOrigin(net::Url::Resolve(com::Utf16ToUtf8(target)))) {
+        resumable.cookie = com::Utf16ToUtf8(input_.cookie);
+      }
+      auto client = std::make_unique<ResumableUpload>(std::move(resumable));
+      std::lock_guard lock(uploader_mutex_);
+      resumable_ = std::move(client);
+      if (CheckAbort()) resumable_->Abort();
+    }
+
     while (package_index_ < package_count_) {
       try {
         SendNextUploadBlock();
@@ -154,9 +202,11 @@ void UploadManager::EndSession() {
   // A body that was never sent (the attempt failed while it was being built) is deleted now,
   // not when the next session replaces the transport.
   std::unique_ptr<Uploader> last;
+  std::unique_ptr<ResumableUpload> resumable;
   {
     std::lock_guard lock(uploader_mutex_);
     last = std::move(uploader_);
+    resumable = std::move(resumable_);
   }
 }
 
@@ -193,6 +243,7 @@ void UploadManager::SendNextUploadBlock() {
   state_ = kPreparing;
   retryable_ = true;
   retry_after_ = {};
+  resumable_addresses_.clear();
   const std::int32_t per_package = FilesPerPackage();
   const std::size_t count = PackageFileCount(input_.items.size(), first_item_, per_package);
   if (count == 0) Pixova::Raise(Pixova::Exception(com::E_FAIL, u"No files to send"));
@@ -236,11 +287,19 @@ void UploadManager::SendNextUploadBlock() {
   for (std::size_t k = 1; k <= count; ++k) {
     current_item_index_ = first_item_ + k - 1;
     ItemHolder& item = *input_.items[current_item_index_];
-    SetUserProgressMinValue(ScalePosition(prepared + base));
-    prepared += item.GetWeight() * PreparationShare(item.GetFileSize(), preparation_ratio_);
-    SetUserProgressMaxValue(ScalePosition(prepared + base));
+    const double start = prepared + base;
+    SetUserProgressMinValue(ScalePosition(start));
+    std::optional<std::pair<double, double>> resumable;
+    if (GoesResumable(item)) {
+      prepared += item.GetWeight() * kResumableShare;
+      resumable.emplace(start + item.GetWeight() * kResumablePrepareShare, prepared + base);
+      SetUserProgressMaxValue(ScalePosition(resumable->first));
+    } else {
+      prepared += item.GetWeight() * PreparationShare(item.GetFileSize(), preparation_ratio_);
+      SetUserProgressMaxValue(ScalePosition(prepared + base));
+    }
     current_item_ = &item;
-    AddItemForUpload(*uploader, item, k, input_.settings.prepare);
+    AddItemForUpload(*uploader, item, k, input_.settings.prepare, resumable);
   }
   const std::uint32_t t1 = TickCount();
   current_item_ = nullptr;
@@ -256,8 +315,16 @@ void UploadManager::SendNextUploadBlock() {
   preparation_ratio_ = (ratio + preparation_ratio_) / 2;
 }
 
+bool UploadManager::GoesResumable(ItemHolder& item) {
+  return resumable_ && input_.settings.prepare.uploadSourceFile &&
+         input_.settings.resumableUploadMinFileSize >= 0 &&
+         item.GetFileSize() >=
+             static_cast<std::uint64_t>(input_.settings.resumableUploadMinFileSize);
+}
+
 void UploadManager::AddItemForUpload(Uploader& uploader, ItemHolder& item, std::size_t index,
-                                     const PrepareSettings& settings) {
+                                     const PrepareSettings& settings,
+                                     std::optional<std::pair<double, double>> resumable) {
   PreparedItem prepared;
   item.Prepare(prepared, *this, settings);
   const std::u16string suffix = u"_" + com::Utf8ToUtf16(std::to_string(index));
@@ -265,7 +332,30 @@ void UploadManager::AddItemForUpload(Uploader& uploader, ItemHolder& item, std::
     uploader.AddStringValue(name + suffix, value, &item);
   }
   const std::u16string file_name = item.GetUploadFileName();
-  if (prepared.source) {
+  if (resumable) {
+    // The file's bytes go to the tus endpoint now; the package names where they went.
+    const std::int32_t low = ScalePosition(resumable->first);
+    const std::int32_t high = ScalePosition(resumable->second);
+    SetUserProgressMinValue(low);
+    SetUserProgressMaxValue(high);
+    ResumableItemProgress progress(
+        low, high, [&](std::int32_t value, std::uint64_t done, std::uint64_t total) {
+          PostProgress(value, done, total, kUploading, &item);
+        });
+    std::string address;
+    try {
+      address = resumable_->Send({item.GetPath(), com::Utf16ToUtf8(file_name),
+                                  com::Utf16ToUtf8(MimeTypeOfFileFormat(item.GetFileFormat()))},
+                                 progress);
+    } catch (const Pixova::Exception&) {
+      // A conflict is asked again; another refusal would be given again.
+      const std::int32_t status = resumable_->LastStatus();
+      if (status != 409 && RefusedForGood(status)) retryable_ = false;
+      throw;
+    }
+    resumable_addresses_.push_back(address);
+    uploader.AddStringValue(u"SourceFileUrl" + suffix, com::Utf8ToUtf16(address), &item);
+  } else if (prepared.source) {
     uploader.AddStream(u"SourceFile" + suffix, file_name,
                        MimeTypeOfFileFormat(item.GetFileFormat()), prepared.source.Get(), &item);
   }
@@ -309,6 +399,9 @@ void UploadManager::OnPackageSent(std::int32_t, std::u16string_view headers,
   first_item_ += count;
   ++package_index_;
   tries_ = 1;
+  // The server has the package that names these uploads: they need not resume any more.
+  for (const std::string& address : resumable_addresses_) ResumableUpload::ForgetAddress(address);
+  resumable_addresses_.clear();
   suppress_report_ = true;
   ProgressHost::Increment(ScalePosition(package_weight_ + done_weight_));
   suppress_report_ = false;

@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pixova/Common/ProgressHost.h"
@@ -18,6 +20,7 @@
 
 namespace upload {
 
+class ResumableUpload;
 class UploadControlLink;
 class Uploader;
 
@@ -82,8 +85,13 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
 
   void SendNextUploadBlock();
   void EndSession();
+  // `resumable`: the share of the scale the item's bytes take when they go to the tus endpoint
+  // first; nothing when they go in the package.
   void AddItemForUpload(Uploader& uploader, ItemHolder& item, std::size_t index,
-                        const PrepareSettings& settings);
+                        const PrepareSettings& settings,
+                        std::optional<std::pair<double, double>> resumable);
+  // Whether the item's file goes to the tus endpoint before its package.
+  bool GoesResumable(ItemHolder& item);
   // Waits AutoRecoverTimeOut before the next attempt; false when aborted meanwhile.
   bool WaitBeforeRetry();
   bool SleepUnlessAborted(std::int32_t milliseconds);
@@ -98,8 +106,12 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
   SessionInput input_;
   std::vector<double> weights_;
 
-  std::mutex uploader_mutex_;
+  std::mutex uploader_mutex_;  // guards uploader_ and resumable_ against AbortUpload
   std::unique_ptr<Uploader> uploader_;
+  // The session's client of the tus endpoint, when there is one, and the addresses of the
+  // uploads the current package refers to.
+  std::unique_ptr<ResumableUpload> resumable_;
+  std::vector<std::string> resumable_addresses_;
 
   std::size_t package_index_ = 0;
   std::size_t first_item_ = 0;

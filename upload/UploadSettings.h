@@ -51,6 +51,9 @@ struct UploadSettings {
   std::uint32_t timeOutMs = 0;
   // The code page of the text sent (65001 is UTF-8).
   std::uint32_t codePage = 65001;
+  // The tus endpoint large files go to first (empty: none), and the smallest such file.
+  std::u16string resumableUploadUrl;
+  std::int64_t resumableUploadMinFileSize = 10 << 20;
   PrepareSettings prepare;
 
   bool silentMode = false;

@@ -313,7 +313,8 @@ struct Request::Performed {
 com::HRESULT Request::Post(const PostOptions& options) {
   status_code_ = 0;
   timed_out_ = false;
-  body_sent_whole_ = options.bodySize == 0;
+  body_sent_whole_ =
+      options.bodySize == 0 || options.method == "HEAD" || options.method == "OPTIONS";
   final_url_ = options.url;
   Transfer transfer{*this, options};
 
@@ -376,15 +377,22 @@ com::HRESULT Request::Post(const PostOptions& options) {
   int redirects = 0;
   bool secure = origin.Scheme() == "https";
 
-  Transaction hop{options.url, true};
+  Transaction hop{options.url, options.method == "POST" || options.method == "PATCH"};
   bool bodySentBefore = false;
   HeaderList headers;
   com::HRESULT result = com::S_OK;
   for (;;) {
     const Url here = Url::Resolve(hop.url);
     curl_easy_setopt(e, CURLOPT_URL, hop.url.c_str());
-    if (hop.withBody) {
+    const bool post = options.method == "POST";
+    if (options.method == "HEAD") {
+      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (!post && options.method != "PATCH") {
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, options.method.c_str());
+    } else if (hop.withBody) {
       curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, post ? nullptr : options.method.c_str());
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options.bodySize));
       if (bodySentBefore && options.body && !transfer.Rewind(0)) {
         result = INET_E_DOWNLOAD_FAILURE;
@@ -444,7 +452,7 @@ com::HRESULT Request::Post(const PostOptions& options) {
 
     const std::int32_t status = transfer.answerStatus;
     char* location = nullptr;
-    if (IsFollowedRedirect(status) &&
+    if (IsFollowedRedirect(status) && options.method == "POST" &&
         curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
       const Url next = Url::Resolve(location);
       // Past the hop limit, off the web, or from a secure site to a plain one.

@@ -17,6 +17,9 @@ namespace net {
 com::HRESULT ResultOfCurlCode(int curlCode);
 
 struct PostOptions {
+  // POST, or another method with a body (PATCH) or without (HEAD, OPTIONS). Only a POST
+  // follows redirects.
+  std::string method = "POST";
   std::string url;               // absolute http or https address
   com::IStream* body = nullptr;  // read from its current position; may be null
   std::uint64_t bodySize = 0;

@@ -23,7 +23,7 @@ std::string Name(PropertyId id) {
 
 TEST(PropertyTable, HasEveryPropertyOnceInSlotOrder) {
   const auto table = PropertyTable();
-  ASSERT_EQ(table.size(), 178u);
+  ASSERT_EQ(table.size(), 180u);
   std::set<com::DISPID> ids;
   std::set<std::u16string> names;
   for (std::size_t i = 0; i < table.size(); ++i) {
@@ -36,7 +36,8 @@ TEST(PropertyTable, HasEveryPropertyOnceInSlotOrder) {
   EXPECT_EQ(table.front().name, u"BackgroundColor");
   EXPECT_EQ(table[9].name, u"EditDescriptionTextColor");
   EXPECT_EQ(table[20].name, u"PreviewThumbnailSize");
-  EXPECT_EQ(table.back().name, u"ListKilobytesText");
+  EXPECT_EQ(table[table.size() - 3].name, u"ListKilobytesText");
+  EXPECT_EQ(table.back().name, u"ResumableUploadMinFileSize");
   EXPECT_EQ(table[PropertyOf(P::MessageMinFileSizeExceededText).slot + 1].id,
             P::MessageMaxTotalFileSizeExceededText);
   EXPECT_EQ(table[PropertyOf(P::UploadItems).slot + 3].id, P::PaneLayout);
@@ -290,7 +291,7 @@ TEST(PropertyRecord, NullStringColumnOfEveryText) {
     EXPECT_EQ(record.GetText(info.id), found == nonEmpty.end() ? u"" : found->second)
         << com::Utf16ToUtf8(info.name);
   }
-  EXPECT_EQ(texts, 84);
+  EXPECT_EQ(texts, 85);
 }
 
 TEST(PropertyRecord, TextLengthRanges) {

@@ -15,10 +15,14 @@
 #include "platform/com/Unicode.h"
 #include "tests/pixova/support/ImageFiles.h"
 #include "tests/pixova/support/PictureCompare.h"
+#include "tests/support/CuttingProxy.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TusServer.h"
 #include "tests/support/WebServer.h"
 #include "upload/ItemHolder.h"
 #include "upload/LoginQuestion.h"
+#include "upload/ResumableUpload.h"
 #include "upload/UploadController.h"
 #include "upload/testing/Receiver.h"
 
@@ -584,6 +588,69 @@ TEST_F(UploadSessionTest, ALoginIsAskedOnceAndCancelFailsThePackage) {
   EXPECT_EQ(events_.back().value, 11);
   EXPECT_EQ(events_.back().statusText, "login please");
   EXPECT_TRUE(EventsOf("WAITING").empty());
+}
+
+// A file from ResumableUploadMinFileSize on goes to the tus endpoint first; the package then
+// names it in SourceFileUrl_N in place of carrying it, and a smaller file goes as always. A
+// connection cut half way through resumes after the wait from where the server stands, within
+// the tries; the upload's record goes once the package is accepted.
+TEST_F(UploadSessionTest, LargeFilesGoToTheResumableEndpointFirst) {
+  if (!testsupport::TusServer::NodePresent()) GTEST_SKIP() << "node is not installed";
+  ASSERT_TRUE(testsupport::TusServer::Installed()) << testsupport::TusServer::InstallHint();
+  const testsupport::TemporaryHome home;
+  testsupport::TusServer tus;
+  ASSERT_TRUE(tus.Started());
+  constexpr std::size_t kLarge = 3 << 20;
+  testsupport::CuttingProxy proxy(tus.Port(), {kLarge / 2});
+  StartReceiver();
+  Set(u"ResumableUploadUrl", com::Utf8ToUtf16(tus.Endpoint(proxy.Port())));
+  Set(u"ResumableUploadMinFileSize", 100000);
+  Set(u"AutoRecoverMaxTriesCount", 2);
+  Set(u"AutoRecoverTimeOut", 1000);
+  std::string large(kLarge, 'L');
+  for (std::size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>(i >> 12);
+  ItemHolder& first = AddFile("large.bin", large);
+  AddFile("small.txt", "small");
+  testing::ReceivedRequest request;
+  SendOnePackage(request);
+  const std::vector<std::string> names = PartNames(request);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "SourceFile_1"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "SourceFile_2"), 1);
+  ASSERT_NE(request.Part("SourceFileUrl_1"), nullptr);
+  const std::string address = request.Part("SourceFileUrl_1")->value;
+  EXPECT_TRUE(address.starts_with(tus.Endpoint(proxy.Port()) + "/")) << address;
+  EXPECT_TRUE(tus.Stored(address) == large);
+  EXPECT_EQ(request.Part("SourceFileSize_1")->value, std::to_string(kLarge));
+  EXPECT_FALSE(ResumableUpload::Remembered(
+      ResumableUpload::Fingerprint(first.GetPath(), tus.Endpoint(proxy.Port()))));
+
+  // One cut, one wait, and the second attempt went on from the server's offset.
+  EXPECT_EQ(proxy.Cuts(), 1);
+  EXPECT_FALSE(EventsOf("WAITING").empty());
+  EXPECT_LT(proxy.Forwarded(), kLarge * 11 / 10) << "bytes sent to the endpoint";
+  // Its bytes were reported as the upload of the first file, on the one scale: each attempt
+  // moves forward, and the second starts its bytes where the first left them.
+  bool reported = false;
+  int last = 0;
+  std::int64_t resumed_at = -1;
+  bool after_wait = false;
+  for (const auto& event : events_) {
+    if (event.status == "WAITING") {
+      after_wait = true;
+      last = 0;
+      continue;
+    }
+    // An UPLOAD event's Value is the file's size, its ValueMax the bytes sent.
+    if (event.status == "UPLOAD" && event.value == static_cast<std::int64_t>(kLarge)) {
+      if (after_wait && resumed_at < 0) resumed_at = event.valueMax;
+      if (event.valueMax == event.value) reported = true;
+    }
+    if (event.status == "COMPLETE") continue;
+    EXPECT_GE(event.progressValue, last) << event.status;
+    last = event.progressValue;
+  }
+  EXPECT_TRUE(reported);
+  EXPECT_GE(resumed_at, static_cast<std::int64_t>(kLarge / 4));
 }
 
 TEST_F(UploadSessionTest, StopRightAfterSendCancelsBeforeAnythingIsSent) {
