@@ -33,6 +33,9 @@ struct ButtonInfo {
   PropertyId text;
   ButtonKind kind;
   const char* icon;
+  // What names the button for screen readers and in its tooltip while it shows its icon
+  // alone: the menu's text for the same command.
+  PropertyId spokenText = text;
 };
 
 constexpr ButtonInfo kButtons[] = {
@@ -45,13 +48,13 @@ constexpr ButtonInfo kButtons[] = {
     {Child::SendButton, PropertyId::ButtonSendText, ButtonKind::Plain, nullptr},
     {Child::PasteButton, PropertyId::ButtonPasteText, ButtonKind::Plain, nullptr},
     {Child::AddButton, PropertyId::ButtonAddToUploadListText, ButtonKind::UploadList,
-     ":/sendora/icons/add.xpm"},
+     ":/sendora/icons/add.xpm", PropertyId::MenuAddToUploadListText},
     {Child::AddAllButton, PropertyId::ButtonAddAllToUploadListText, ButtonKind::UploadList,
-     ":/sendora/icons/add-all.xpm"},
+     ":/sendora/icons/add-all.xpm", PropertyId::MenuAddAllToUploadListText},
     {Child::RemoveButton, PropertyId::ButtonRemoveFromUploadListText, ButtonKind::UploadList,
-     ":/sendora/icons/remove.xpm"},
+     ":/sendora/icons/remove.xpm", PropertyId::MenuRemoveFromUploadListText},
     {Child::RemoveAllButton, PropertyId::ButtonRemoveAllFromUploadListText, ButtonKind::UploadList,
-     ":/sendora/icons/remove-all.xpm"},
+     ":/sendora/icons/remove-all.xpm", PropertyId::MenuRemoveAllFromUploadListText},
 };
 
 const ButtonInfo* FindButton(Child child) {
@@ -230,6 +233,9 @@ void ControlWindow::SyncButtons() {
     }
     button->setFont(button_font_);
     button->setText(caption);
+    const QString spoken = caption.isEmpty() ? text(info.spokenText) : QString();
+    button->setAccessibleName(spoken);
+    button->setToolTip(spoken);
     const int side = caption.isEmpty() ? kSmallIconSide : kIconSide;
     button->setIconSize(QSize(side, side));
   }
@@ -248,6 +254,8 @@ void ControlWindow::SyncStatusPane() {
     // An upload already running shows on the new strip from its next step.
   }
   Status()->SetBackground(ToQColor(control_.Properties().Color(PropertyId::BackgroundColor)));
+  Status()->ProgressBar().setAccessibleName(
+      QString::fromStdU16String(control_.Properties().Text(PropertyId::ProgressDialogTitleText)));
   UpdateSelectedFiles();
 }
 

@@ -7,6 +7,8 @@ namespace ui {
 void ElidedLabel::SetText(const QString& text) {
   if (text == text_) return;
   text_ = text;
+  // Screen readers hear the new line: the name changes with it.
+  setAccessibleName(text);
   update();
 }
 

@@ -2,13 +2,16 @@
 
 #include <QWidget>
 
+#include "ui/Accessibility.h"
+
 namespace ui {
 
 // One line of text that, when it is too long, loses its middle to an ellipsis, as a path
 // does: the start and the file name stay readable.
-class ElidedLabel final : public QWidget {
+class ElidedLabel final : public QWidget, public PaintedRole {
  public:
   explicit ElidedLabel(QWidget* parent) : QWidget(parent) {}
+  QAccessible::Role AccessibleRole() const override { return QAccessible::StaticText; }
 
   void SetText(const QString& text);
   const QString& Text() const { return text_; }

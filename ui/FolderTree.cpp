@@ -10,6 +10,7 @@
 #include "control/Sendora3.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "platform/shell/ShellFolder.h"
+#include "ui/Accessibility.h"
 #include "ui/ColorConversion.h"
 
 namespace ui {
@@ -18,6 +19,7 @@ FolderTree::FolderTree(Sendora::Sendora3& control, QWidget* parent)
     : QTreeView(parent), control_(control), model_(this) {
   setModel(&model_);
   setHeaderHidden(true);
+  setAccessibleName(QString::fromLatin1(kFolderTreeName));
   setRootIsDecorated(true);
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);

@@ -30,6 +30,7 @@ StatusPane::StatusPane(QWidget* parent) : QWidget(parent), bar_(new QProgressBar
   bar_->setTextVisible(false);
   // Outside an upload the bar is hidden.
   bar_->hide();
+  Tell();
 }
 
 void StatusPane::SetBackground(QColor color) {
@@ -56,23 +57,37 @@ void StatusPane::ResetProgress() {
 void StatusPane::SetRightText(const QString& text) {
   right_ = text;
   right_shown_ = true;
+  Tell();
   update();
 }
 
 void StatusPane::HideRightText() {
   right_shown_ = false;
+  Tell();
   update();
 }
 
 void StatusPane::SetMiddleText(const QString& text) {
   middle_ = text;
   middle_shown_ = true;
+  Tell();
   update();
 }
 
 void StatusPane::HideMiddleText() {
   middle_shown_ = false;
+  Tell();
   update();
+}
+
+void StatusPane::Tell() {
+  // Screen readers read the strip as its shown texts; a change of them is a change of name.
+  QStringList shown;
+  if (middle_shown_ && !middle_.isEmpty()) shown << middle_;
+  if (right_shown_ && !right_.isEmpty()) shown << right_;
+  const QString name =
+      shown.isEmpty() ? QString::fromLatin1(kStatusPaneName) : shown.join(QStringLiteral(", "));
+  if (accessibleName() != name) setAccessibleName(name);
 }
 
 void StatusPane::resizeEvent(QResizeEvent*) {

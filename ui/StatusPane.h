@@ -5,12 +5,15 @@
 #include <QRect>
 #include <QWidget>
 
+#include "ui/Accessibility.h"
+
 namespace ui {
 
 // The strip at the bottom of the control: a progress bar on the left, a middle text and the
 // selected-files text on the right, in parts of 4 : 1 : 4.
-class StatusPane final : public QWidget {
+class StatusPane final : public QWidget, public PaintedRole {
  public:
+  QAccessible::Role AccessibleRole() const override { return QAccessible::StatusBar; }
   static constexpr int kProgressMaximum = 10000;
 
   struct Parts {
@@ -43,6 +46,8 @@ class StatusPane final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void Tell();
+
   QProgressBar* bar_;
   // Until the control gives its own colour.
   QColor background_{0xc3, 0xda, 0xf9};

@@ -38,6 +38,7 @@ UploadProgressDialog::UploadProgressDialog(QWidget* parent,
       picture_size_(properties.Integer(PropertyId::PreviewThumbnailSize)) {
   setModal(false);
   setWindowTitle(Text(properties, PropertyId::ProgressDialogTitleText));
+  bar_->setAccessibleName(windowTitle());
   setWindowIcon(QIcon(QStringLiteral(":/sendora/icons/upload.xpm")));
   for (auto*& line : lines_) line = new ElidedLabel(this);
 

@@ -48,6 +48,27 @@ class PaneFixture : public ::testing::Test {
     }
     return false;
   }
+  // Waits until every item's preview stage has ended, loaded or failed.
+  bool PreviewsLoaded(ui::PaneHolder& pane) {
+    return Pump([&] {
+      for (const auto& item : pane.GetPane().Items()) {
+        const selection::DetailState state = item->GetDetailState(selection::kPreview);
+        if (state == selection::DetailState::Waiting || state == selection::DetailState::Running) {
+          return false;
+        }
+      }
+      return true;
+    });
+  }
+  // Files put into the folder pane as navigation would.
+  void FillFolderPane(ui::PaneHolder& pane, const std::vector<fs::path>& files) {
+    for (const auto& file : files) {
+      List().InsertIntoPane(UploadList::PaneKind::Folder,
+                            std::make_shared<selection::PaneItem>(file, fs::is_directory(file)),
+                            true);
+    }
+    pane.ItemsChanged();
+  }
   void Settle() {
     for (int i = 0; i < 5; ++i) {
       QApplication::processEvents();

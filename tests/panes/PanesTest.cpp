@@ -52,23 +52,6 @@ class PanesTest : public PaneFixture {
     probe.Set(u"ThumbnailVerticalSpacing", 10);
   }
 
-  bool PreviewsLoaded(PaneHolder& pane) {
-    return Pump([&] {
-      for (const auto& item : pane.GetPane().Items()) {
-        const DetailState state = item->GetDetailState(selection::kPreview);
-        if (state == DetailState::Waiting || state == DetailState::Running) return false;
-      }
-      return true;
-    });
-  }
-  // Files put into the folder pane as navigation would.
-  void FillFolderPane(PaneHolder& pane, const std::vector<fs::path>& files) {
-    for (const auto& file : files) {
-      List().InsertIntoPane(Kind::Folder, std::make_shared<PaneItem>(file, fs::is_directory(file)),
-                            true);
-    }
-    pane.ItemsChanged();
-  }
   // The files a pane opens with the desktop's program and the folders it enters.
   struct Activations {
     std::vector<fs::path> opened;

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "selection/PaneSelection.h"
+#include "ui/panes/TileCommands.h"
 
 namespace ui {
 namespace {
@@ -282,6 +283,24 @@ bool PaneController::KeyPress(const QKeyEvent& event) {
   }
   if (move) {
     if (!actions_.Busy() && selection_.ItemCount() > 0) MoveFocus(*move, modifiers);
+    return true;
+  }
+  // The focused tile's commands, by the keys its tooltip and menu show.
+  for (const TileCommandInfo& info : kTileCommands) {
+    if (event.keyCombination() != info.key) continue;
+    const int focused = selection_.FocusedIndex();
+    if (actions_.Busy() || focused < 0) return true;
+    switch (info.command) {
+      case TileCommand::RotateClockwise:
+        actions_.Rotate(focused, kQuarterTurn);
+        break;
+      case TileCommand::RotateCounterClockwise:
+        actions_.Rotate(focused, -kQuarterTurn);
+        break;
+      case TileCommand::EditDescription:
+        actions_.EditDescription(focused);
+        break;
+    }
     return true;
   }
   const bool known = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space ||

@@ -56,6 +56,7 @@ class PaneController final : public QObject {
  public:
   PaneController(PaneActions& actions, selection::PaneSelection& selection);
 
+  PaneActions& Actions() const { return actions_; }
   // The view whose input follows; null while the pane shows none.
   void SetView(PaneView* view);
 

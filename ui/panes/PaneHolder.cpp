@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
@@ -18,6 +19,7 @@
 #include "control/Sendora3.h"
 #include "platform/shell/ShellIcon.h"
 #include "selection/SelectionHost.h"
+#include "ui/Accessibility.h"
 #include "ui/ColorConversion.h"
 #include "ui/FileTransfer.h"
 #include "ui/PaneSettings.h"
@@ -27,6 +29,7 @@
 #include "ui/panes/PaneModel.h"
 #include "ui/panes/PanePlaceholder.h"
 #include "ui/panes/ThumbnailGrid.h"
+#include "ui/panes/TileCommands.h"
 #include "ui/panes/TilePainter.h"
 
 namespace ui {
@@ -37,6 +40,7 @@ using ItemRef = std::shared_ptr<PaneItem>;
 
 using shell::kLargeIconSize;
 using shell::kSmallIconSize;
+constexpr int kQuarterTurn = 90;
 // The keyboard opens the context menu this far into the pane.
 constexpr int kKeyboardMenuOffset = 5;
 
@@ -70,6 +74,9 @@ PaneHolder::PaneHolder(Sendora::Sendora3& control, PaneStyle& style,
       opener_(DefaultOpen) {
   style_.AddListener(*this);
   Selection().AddObserver(*this);
+  // Screen readers name the pane and whichever view shows its items by what it holds.
+  setAccessibleName(QString::fromLatin1(
+      kind == selection::UploadList::PaneKind::Folder ? kFolderPaneName : kUploadPaneName));
   // The keys reach the view while it shows, the pane itself while the placeholder does.
   setFocusPolicy(Qt::StrongFocus);
   placeholder_->hide();
@@ -182,6 +189,7 @@ void PaneHolder::CreateListWindow() {
     window = item_view_;
   }
   controller_.SetView(pane_view_);
+  window->setAccessibleName(accessibleName());
   window->installEventFilter(this);
   window->setGeometry(rect());
   ShowItems();
@@ -289,7 +297,7 @@ void PaneHolder::ListChanged() {
 
 void PaneHolder::SelectionChanged(selection::PaneSelection&) {
   // The list and details views mirror the selection themselves.
-  if (grid_) grid_->viewport()->update();
+  if (grid_) grid_->MarksChanged();
 }
 
 void PaneHolder::SettingsChanged(const std::shared_ptr<const PaneSettings>& settings) {
@@ -427,8 +435,15 @@ void PaneHolder::EditDescription(int index) {
     return;
   }
   const ItemRef item = GetPane().Items()[index];
+  // Only what a tile shows a description line for has one to edit.
+  if (!settings.showDescriptions || item->IsFolder() ||
+      BrokenLimit(list_.Limits(), settings.limits, *item) != LimitBreak::None) {
+    return;
+  }
   DescriptionEditor editor(FromUtf16(item->GetDescription()), settings.maxDescriptionLength,
                            settings.descriptionOk, settings.descriptionCancel, window());
+  editor.setAccessibleName(NameOf(TileCommand::EditDescription));
+  editor.Editor()->setAccessibleName(FromUtf16(item->GetUploadFileName()));
   const QPoint corner =
       pane_view_ ? pane_view_->Surface().mapToGlobal(pane_view_->ItemRect(index).topLeft())
                  : mapToGlobal(QPoint(0, 0));
@@ -470,7 +485,7 @@ void PaneHolder::RedrawItem(const PaneItem& item) {
 }
 
 void PaneHolder::Redraw() {
-  if (grid_) grid_->viewport()->update();
+  if (grid_) grid_->MarksChanged();
   if (item_view_) item_view_->viewport()->update();
 }
 
@@ -541,7 +556,44 @@ QMenu* PaneHolder::MakeContextMenu() {
     add(settings.menuRemoveAllFromUploadList, !empty,
         [this] { Run([this] { commands_.Remove(Sendora::PaneCommands::Scope::All); }); });
   }
+  AddTileCommands(*menu);
   return menu;
+}
+
+void PaneHolder::AddTileCommands(QMenu& menu) {
+  // The focused tile's commands with their keys, for those who find them here first.
+  const int focused = Selection().FocusedIndex();
+  if (focused < 0 || focused >= static_cast<int>(GetPane().Size())) return;
+  PaneItem& item = *GetPane().Items()[focused];
+  const PaneSettings& settings = *settings_;
+  const LimitBreak broken = BrokenLimit(list_.Limits(), settings.limits, item);
+  std::vector<TileCommand> offered;
+  if (CanRotate(settings, broken, item)) {
+    offered = {TileCommand::RotateClockwise, TileCommand::RotateCounterClockwise};
+  }
+  if (settings.showDescriptions && !settings.descriptionsReadOnly && !item.IsFolder() &&
+      broken == LimitBreak::None) {
+    offered.push_back(TileCommand::EditDescription);
+  }
+  if (offered.empty()) return;
+  menu.addSeparator();
+  for (const TileCommand command : offered) {
+    QAction* action = menu.addAction(NameOf(command));
+    action->setShortcut(KeyOf(command));
+    connect(action, &QAction::triggered, this, [this, command, focused] {
+      switch (command) {
+        case TileCommand::RotateClockwise:
+          Rotate(focused, kQuarterTurn);
+          break;
+        case TileCommand::RotateCounterClockwise:
+          Rotate(focused, -kQuarterTurn);
+          break;
+        case TileCommand::EditDescription:
+          EditDescription(focused);
+          break;
+      }
+    });
+  }
 }
 
 void PaneHolder::ShowContextMenu(QPoint global) {

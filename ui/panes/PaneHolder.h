@@ -148,6 +148,7 @@ class PaneHolder final : public QWidget,
   // views scroll, resize or get new items, never by painting.
   void LoadVisibleFirst();
   void ShowContextMenu(QPoint global);
+  void AddTileCommands(QMenu& menu);
   void SetDropHighlight(int index);
   int IndexAt(QPoint holderPoint) const;
   // Runs a command of the control on the lists; the pane then shows what it holds (a window

@@ -16,6 +16,7 @@ PanePlaceholder::PanePlaceholder(QWidget* parent) : QWidget(parent) {
 
 void PanePlaceholder::SetText(const QString& text, const QColor& background) {
   text_ = text;
+  if (accessibleName() != text) setAccessibleName(text);
   background_ = background;
   update();
 }

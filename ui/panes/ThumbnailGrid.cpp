@@ -1,17 +1,21 @@
 #include "ui/panes/ThumbnailGrid.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 
 #include "selection/Pane.h"
 #include "selection/PaneItem.h"
+#include "ui/panes/GridAccessible.h"
 #include "ui/panes/PaneController.h"
+#include "ui/panes/TileCommands.h"
 #include "ui/panes/TilePainter.h"
 
 namespace ui {
@@ -19,6 +23,11 @@ namespace ui {
 ThumbnailGrid::ThumbnailGrid(selection::LimitChecker& limits, selection::Pane& pane,
                              std::shared_ptr<const PaneSettings> settings, QWidget* parent)
     : QAbstractScrollArea(parent), limits_(limits), pane_(pane) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(grid_accessible::Factory);
+    return true;
+  }();
+  Q_UNUSED(accessible);
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
@@ -47,7 +56,13 @@ void ThumbnailGrid::Rebuild() {
   drop_index_ = -1;
   UpdateScrollRange();
   viewport()->update();
+  grid_accessible::ItemsChanged(*this);
   emit visibleItemsChanged();
+}
+
+void ThumbnailGrid::MarksChanged() {
+  viewport()->update();
+  grid_accessible::MarksChanged(*this);
 }
 
 void ThumbnailGrid::UpdateScrollRange() {
@@ -254,6 +269,8 @@ void ThumbnailGrid::keyPressEvent(QKeyEvent* event) {
 void ThumbnailGrid::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
+  // After Qt has told readers that the grid took the focus, so that the tile is heard last.
+  QTimer::singleShot(0, this, [this] { grid_accessible::FocusEntered(*this); });
 }
 
 void ThumbnailGrid::focusOutEvent(QFocusEvent* event) {
@@ -286,6 +303,15 @@ QString ThumbnailGrid::ToolTipAt(QPoint point) const {
   const QPoint content = ContentPoint(point);
   const int index = grid.TileAt(content);
   if (index < 0) return {};
+  // A rotate button tells what it does and the key that does the same.
+  switch (HitTest(point).part) {
+    case Part::RotateLeft:
+      return NameWithKey(TileCommand::RotateClockwise);
+    case Part::RotateRight:
+      return NameWithKey(TileCommand::RotateCounterClockwise);
+    default:
+      break;
+  }
   const TilePainter tiles(*settings_, tile_, limits_, *this, texts_);
   return tiles.CutTextAt(content - grid.TileRect(index).topLeft(), *pane_.Items()[index]);
 }

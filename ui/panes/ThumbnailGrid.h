@@ -36,6 +36,10 @@ class ThumbnailGrid final : public QAbstractScrollArea, public PaneView {
                 std::shared_ptr<const PaneSettings> settings, QWidget* parent = nullptr);
 
   void SetController(PaneController* controller) { controller_ = controller; }
+  PaneController* Controller() const { return controller_; }
+  selection::Pane& GetPane() const { return pane_; }
+  selection::LimitChecker& Limits() const { return limits_; }
+  bool HasCheckMarks() const { return check_marks_; }
   // The tiles take the new settings' sizes and colours.
   void SetSettings(std::shared_ptr<const PaneSettings> settings);
   const PaneSettings& Settings() const { return *settings_; }
@@ -44,6 +48,9 @@ class ThumbnailGrid final : public QAbstractScrollArea, public PaneView {
   // The item's tile is drawn again when it is on screen.
   void UpdateItem(const selection::PaneItem& item);
   void SetCheckMarks(bool on) { check_marks_ = on; }
+  // Selection, focus, check marks or descriptions may have changed: the tiles are drawn
+  // again and screen readers told.
+  void MarksChanged();
   // The tile files are being dragged over; -1 for none.
   void SetDropIndex(int index);
 
