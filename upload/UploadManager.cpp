@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <system_error>
 #include <thread>
 
 #include "pixova/ErrorHandling/ApplicationExceptions.h"
+#include "pixova/ErrorHandling/ExceptionManager.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/Utils/Round.h"
 #include "platform/com/Guid.h"
@@ -56,12 +59,26 @@ std::int32_t ScalePosition(double weight) {
   return Pixova::Round(weight * UploadManager::kScale);
 }
 
+// The progress host of a preparation ahead: it reports nothing (the package's preparation is
+// reported when its turn comes, so that the events keep their order) and stops when told.
+class LookaheadHost final : public Pixova::ProgressHost {
+ public:
+  explicit LookaheadHost(std::function<bool()> stopped) : stopped_(std::move(stopped)) {}
+  bool CheckAbort() override { return ProgressHost::CheckAbort() || stopped_(); }
+
+ private:
+  std::function<bool()> stopped_;
+};
+
 }  // namespace
 
 UploadManager::UploadManager(std::shared_ptr<UploadControlLink> control)
     : control_(std::move(control)) {}
 
-UploadManager::~UploadManager() = default;
+// A preparation ahead uses the session: it ends before the session goes.
+UploadManager::~UploadManager() {
+  DropLookahead();
+}
 
 void UploadManager::Initialize(SessionInput input) {
   input_ = std::move(input);
@@ -196,6 +213,7 @@ com::HRESULT UploadManager::DoSend() {
 }
 
 void UploadManager::EndSession() {
+  DropLookahead();
   state_ = kIdle;
   current_item_ = nullptr;
   logins_.clear();
@@ -283,6 +301,8 @@ void UploadManager::SendNextUploadBlock() {
   uploader->AddStringValue(u"PackageGuid", package_guid_, nullptr);
 
   const std::uint32_t t0 = TickCount();
+  std::optional<std::vector<PreparedItem>> ready = TakePreparedAhead(first_item_);
+  if (ready && ready->size() != count) ready.reset();
   double prepared = 0;
   for (std::size_t k = 1; k <= count; ++k) {
     current_item_index_ = first_item_ + k - 1;
@@ -299,13 +319,16 @@ void UploadManager::SendNextUploadBlock() {
       SetUserProgressMaxValue(ScalePosition(prepared + base));
     }
     current_item_ = &item;
-    AddItemForUpload(*uploader, item, k, input_.settings.prepare, resumable);
+    AddItemForUpload(*uploader, item, k, input_.settings.prepare, resumable,
+                     ready ? &(*ready)[k - 1] : nullptr);
   }
   const std::uint32_t t1 = TickCount();
   current_item_ = nullptr;
   SetUserProgressMinValue(GetUserProgressMaxValue());
   SetUserProgressMaxValue(ScalePosition(base + package_weight_));
   state_ = kUploading;
+  // The next package is prepared while this one is on the wire.
+  PrepareAhead(first_item_ + count);
 
   uploader->Upload(input_.targets.empty() ? std::u16string_view() : input_.targets.front());
 
@@ -322,11 +345,70 @@ bool UploadManager::GoesResumable(ItemHolder& item) {
              static_cast<std::uint64_t>(input_.settings.resumableUploadMinFileSize);
 }
 
+void UploadManager::PrepareAhead(std::size_t firstItem) {
+  if (lookahead_ && lookahead_->firstItem == firstItem) return;
+  DropLookahead();
+  const std::size_t count = PackageFileCount(input_.items.size(), firstItem, FilesPerPackage());
+  if (count == 0 || CheckAbort()) return;
+  // The thread shares the items it prepares: they outlive a control that goes meanwhile.
+  std::vector<std::shared_ptr<ItemHolder>> items(
+      input_.items.begin() + static_cast<std::ptrdiff_t>(firstItem),
+      input_.items.begin() + static_cast<std::ptrdiff_t>(firstItem + count));
+  lookahead_stop_ = false;
+  lookahead_.emplace();
+  lookahead_->firstItem = firstItem;
+  try {
+    lookahead_->items = std::async(
+        std::launch::async,
+        [this, items = std::move(items),
+         settings = input_.settings.prepare]() -> std::optional<std::vector<PreparedItem>> {
+          LookaheadHost host([this] { return lookahead_stop_ || CheckAbort(); });
+          std::vector<PreparedItem> prepared(items.size());
+          try {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+              items[i]->Prepare(prepared[i], host, settings);
+            }
+            return prepared;
+          } catch (...) {
+            // The session prepares these items again itself and meets the failure there.
+            Pixova::ExceptionManager::ClearException(Pixova::CurrentThreadId());
+            return std::nullopt;
+          }
+        });
+  } catch (const std::system_error&) {
+    // No thread to be had: the package is prepared in its turn, as without one.
+    lookahead_.reset();
+  }
+}
+
+std::optional<std::vector<PreparedItem>> UploadManager::TakePreparedAhead(std::size_t firstItem) {
+  if (!lookahead_ || lookahead_->firstItem != firstItem) return std::nullopt;
+  std::optional<std::vector<PreparedItem>> items = lookahead_->items.get();
+  lookahead_.reset();
+  return items;
+}
+
+void UploadManager::DropLookahead() {
+  if (!lookahead_) return;
+  lookahead_stop_ = true;
+  lookahead_->items.wait();
+  lookahead_.reset();
+}
+
 void UploadManager::AddItemForUpload(Uploader& uploader, ItemHolder& item, std::size_t index,
                                      const PrepareSettings& settings,
-                                     std::optional<std::pair<double, double>> resumable) {
+                                     std::optional<std::pair<double, double>> resumable,
+                                     PreparedItem* ready) {
   PreparedItem prepared;
-  item.Prepare(prepared, *this, settings);
+  if (ready) {
+    // Prepared while the package before was sent: its preparation is reported now, at once.
+    prepared = std::move(*ready);
+    SetProgressMinValue(0);
+    SetProgressMaxValue(1);
+    Increment(1);
+  } else {
+    item.Prepare(prepared, *this, settings);
+  }
   const std::u16string suffix = u"_" + com::Utf8ToUtf16(std::to_string(index));
   for (const auto& [name, value] : prepared.fields) {
     uploader.AddStringValue(name + suffix, value, &item);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -83,13 +84,29 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
  private:
   enum State : std::int32_t { kIdle = 0, kPreparing = 2, kUploading = 3, kWaiting = 4 };
 
+  // The items of one package prepared on a thread of their own while the package before it is
+  // on the wire; nothing when that preparation failed or was stopped (the session then
+  // prepares them itself and meets the failure as it would have).
+  struct Lookahead {
+    std::size_t firstItem = 0;
+    std::future<std::optional<std::vector<PreparedItem>>> items;
+  };
+
   void SendNextUploadBlock();
+  // Starts preparing the package that begins at `firstItem`, unless that is already under way
+  // or there is none.
+  void PrepareAhead(std::size_t firstItem);
+  // The items of the package that begins at `firstItem` when they were prepared ahead.
+  std::optional<std::vector<PreparedItem>> TakePreparedAhead(std::size_t firstItem);
+  // Stops and waits for a preparation ahead.
+  void DropLookahead();
   void EndSession();
   // `resumable`: the share of the scale the item's bytes take when they go to the tus endpoint
   // first; nothing when they go in the package.
+  // `ready`: the item already prepared ahead, or null.
   void AddItemForUpload(Uploader& uploader, ItemHolder& item, std::size_t index,
                         const PrepareSettings& settings,
-                        std::optional<std::pair<double, double>> resumable);
+                        std::optional<std::pair<double, double>> resumable, PreparedItem* ready);
   // Whether the item's file goes to the tus endpoint before its package.
   bool GoesResumable(ItemHolder& item);
   // Waits AutoRecoverTimeOut before the next attempt; false when aborted meanwhile.
@@ -112,6 +129,10 @@ class UploadManager final : public Pixova::ProgressHost, public UploadCallback {
   // uploads the current package refers to.
   std::unique_ptr<ResumableUpload> resumable_;
   std::vector<std::string> resumable_addresses_;
+
+  // At most one package prepared ahead: with the one being sent, two packages in memory.
+  std::optional<Lookahead> lookahead_;
+  std::atomic<bool> lookahead_stop_{false};
 
   std::size_t package_index_ = 0;
   std::size_t first_item_ = 0;

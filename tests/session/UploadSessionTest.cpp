@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/sendora/HeadlessHost.h"
@@ -209,6 +213,90 @@ TEST_F(UploadSessionTest, PackagesAreSplitAndNumberedWithOneGuid) {
                                                   "PREPARE", "UPLOAD", "COMPLETE"}));
   EXPECT_EQ(messages_, std::vector<std::string>{"Upload complete."});
   EXPECT_EQ(host_.GetBusyState(), BusyIdle);
+}
+
+// Which of some files were opened since it began watching, through inotify.
+class FileOpens {
+ public:
+  explicit FileOpens(const std::vector<fs::path>& files)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), seen_(files.size(), false) {
+    for (const fs::path& file : files)
+      watches_.push_back(::inotify_add_watch(fd_, file.c_str(), IN_OPEN));
+  }
+  ~FileOpens() { ::close(fd_); }
+  FileOpens(const FileOpens&) = delete;
+  FileOpens& operator=(const FileOpens&) = delete;
+
+  // Whether file `index` was opened, waiting for it up to `limit`.
+  bool WaitFor(std::size_t index, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!Seen(index)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd ready{fd_, POLLIN, 0};
+      ::poll(&ready, 1, static_cast<int>(left.count()));
+    }
+    return true;
+  }
+  bool Seen(std::size_t index) {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        for (std::size_t i = 0; i < watches_.size(); ++i) {
+          if (watches_[i] == event->wd) seen_[i] = true;
+        }
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return seen_[index];
+  }
+
+ private:
+  int fd_;
+  std::vector<int> watches_;
+  std::vector<bool> seen_;
+};
+
+// While a package is on the wire the next one is prepared, and not the one after it: the
+// receiver gets the first package only once the second file has been opened, and by then the
+// third has not been. Packages and events keep their order.
+TEST_F(UploadSessionTest, TheNextPackageIsPreparedWhileOneIsSent) {
+  StartReceiver();
+  Set(u"FilesPerOnePackageCount", 1);
+  for (int i = 1; i <= 3; ++i) AddFile("file" + std::to_string(i) + ".txt", std::string(1000, 'x'));
+  FileOpens opens({temp_ / "files" / "file2.txt", temp_ / "files" / "file3.txt"});
+  bool second_prepared = false;
+  bool third_prepared = true;
+  bool held = false;
+  testsupport::CuttingProxy proxy(receiver_->Port(), {}, [&] {
+    if (std::exchange(held, true)) return;
+    second_prepared = opens.WaitFor(0, 20s);
+    third_prepared = opens.Seen(1);
+  });
+  Set(u"Action", com::Utf8ToUtf16("http://127.0.0.1:" + std::to_string(proxy.Port()) + "/upload"));
+  SendAndWait();
+
+  EXPECT_TRUE(second_prepared);
+  EXPECT_FALSE(third_prepared);
+  ASSERT_EQ(events_.back().status, "COMPLETE") << events_.back().statusText;
+  const auto requests = receiver_->Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (std::size_t p = 0; p < requests.size(); ++p) {
+    EXPECT_EQ(requests[p].Part("PackageIndex")->value, std::to_string(p));
+    EXPECT_EQ(requests[p].Part("SourceFile_1")->fileName, "file" + std::to_string(p + 1) + ".txt");
+  }
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"START", "PREPARE", "UPLOAD", "PREPARE", "UPLOAD",
+                                                  "PREPARE", "UPLOAD", "COMPLETE"}));
+  EXPECT_EQ(uploaded_, Items());
+  // The progress of one scale only moves forward.
+  int last = 0;
+  for (const auto& event : events_) {
+    if (event.status == "COMPLETE") continue;
+    EXPECT_GE(event.progressValue, last) << event.status;
+    last = event.progressValue;
+  }
 }
 
 // The settings are read once, after BeforeUpload, whose handler may still change them. What

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/LoopbackListener.h"
@@ -23,8 +25,14 @@ namespace testsupport {
 // a time; it counts every byte it passes up.
 class CuttingProxy {
  public:
-  CuttingProxy(int serverPort, std::vector<std::uint64_t> cuts)
-      : server_port_(serverPort), cuts_(std::move(cuts)), listener_(8), thread_([this] { Run(); }) {
+  // `hold`, when given, runs on the proxy's thread before the first bytes of each connection
+  // are passed on: the server waits for what it waits for.
+  CuttingProxy(int serverPort, std::vector<std::uint64_t> cuts, std::function<void()> hold = {})
+      : server_port_(serverPort),
+        cuts_(std::move(cuts)),
+        hold_(std::move(hold)),
+        listener_(8),
+        thread_([this] { Run(); }) {
     std::sort(cuts_.begin(), cuts_.end());
   }
   ~CuttingProxy() {
@@ -76,10 +84,12 @@ class CuttingProxy {
   void Pump(int client, int server) {
     std::vector<char> buffer(64 << 10);
     bool cut = false;
+    bool held = false;
     while (!stop_ && !cut) {
       pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
       if (::poll(fds, 2, 100) < 0) break;
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (hold_ && !std::exchange(held, true)) hold_();
         // Never past the next cut: the cut falls at the byte it names.
         std::size_t room = buffer.size();
         if (next_cut_ < cuts_.size()) {
@@ -125,6 +135,7 @@ class CuttingProxy {
 
   const int server_port_;
   std::vector<std::uint64_t> cuts_;
+  const std::function<void()> hold_;
   std::size_t next_cut_ = 0;
   std::atomic<std::uint64_t> forwarded_{0};
   std::atomic<int> cut_count_{0};
