@@ -17,6 +17,7 @@
 #include "ui/FileTransfer.h"
 #include "ui/ListPane.h"
 #include "ui/LoginDialog.h"
+#include "ui/ModalDialog.h"
 #include "ui/PaneFlags.h"
 #include "ui/SplitterBar.h"
 #include "ui/StatusPane.h"
@@ -660,7 +661,7 @@ void ControlWindow::ShowMessageBox(std::u16string_view text, std::u16string_view
   box->setWindowTitle(QString::fromStdU16String(std::u16string(caption)));
   box->setText(QString::fromStdU16String(std::u16string(text)));
   box->setStandardButtons(QMessageBox::Ok);
-  box->exec();
+  ExecKeepingFocus(*box);
   // The owner may have gone while the box was open, and taken the box with it.
   delete box.data();
 }
@@ -696,10 +697,18 @@ void ControlWindow::CloseProgressDialog(bool success) {
         control_.Properties().Text(PropertyId::ProgressDialogCloseButtonText)));
     return;
   }
+  // The keyboard comes back to the control, its window made active again when the dialog (or
+  // a message it owned) had it, or nothing had: the window system may leave the focus nowhere
+  // once the dialog goes. Another program's window keeps it.
+  bool dialogActive = !QApplication::activeWindow();
+  for (QWidget* active = QApplication::activeWindow(); active; active = active->parentWidget()) {
+    dialogActive = dialogActive || active == dialog_;
+  }
   // Not deleted at once: the dialog's own button may be what asked for this.
   dialog_->hide();
   dialog_->deleteLater();
   dialog_ = nullptr;
+  if (dialogActive) activateWindow();
   setFocus(Qt::OtherFocusReason);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/DeleteCommand.h"
+#include "ui/ModalDialog.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -22,7 +23,7 @@ bool Confirm(QWidget* owner, const std::vector<std::filesystem::path>& files) {
                                        .arg(static_cast<qulonglong>(files.size())));
   box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   box->setDefaultButton(QMessageBox::Yes);
-  const bool yes = box->exec() == QMessageBox::Yes;
+  const bool yes = ExecKeepingFocus(*box) == QMessageBox::Yes;
   delete box.data();
   return yes;
 }
@@ -47,7 +48,7 @@ int DeleteCommand::MoveToTrash(const std::vector<std::filesystem::path>& files) 
     box->setText(QStringLiteral("These files could not be moved to the Trash:\n%1")
                      .arg(failed.join(QLatin1Char('\n'))));
     box->setStandardButtons(QMessageBox::Ok);
-    box->exec();
+    ExecKeepingFocus(*box);
     delete box.data();
   }
   return moved;

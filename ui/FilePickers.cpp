@@ -1,4 +1,5 @@
 #include "ui/FilePickers.h"
+#include "ui/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -41,7 +42,7 @@ std::optional<std::vector<std::filesystem::path>> FilePickers::PickFiles(
       QString::fromStdU16String(request.pattern).split(u';', Qt::SkipEmptyParts).join(u' ');
   dialog.setNameFilter(QStringLiteral(" (") + patterns + u')');
   OpenIn(dialog, request.initialFolder);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (ExecKeepingFocus(dialog) != QDialog::Accepted) return std::nullopt;
   std::vector<std::filesystem::path> chosen;
   for (const QString& file : dialog.selectedFiles()) chosen.push_back(FilePath(file));
   return chosen;
@@ -67,7 +68,8 @@ std::optional<Sendora::FolderPick> FilePickers::PickFolder(
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
     grid->addWidget(include, grid->rowCount(), 0, 1, grid->columnCount());
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (ExecKeepingFocus(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
   return Sendora::FolderPick{FilePath(dialog.selectedFiles().front()), include->isChecked()};
 }
 

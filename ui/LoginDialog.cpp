@@ -1,4 +1,5 @@
 #include "ui/LoginDialog.h"
+#include "ui/ModalDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -60,7 +61,7 @@ LoginDialog::~LoginDialog() {
 std::optional<net::Credentials> LoginDialog::Ask(const upload::LoginPrompt& prompt,
                                                  QWidget* parent) {
   QPointer<LoginDialog> dialog = new LoginDialog(prompt, parent);
-  const bool accepted = dialog->exec() == QDialog::Accepted;
+  const bool accepted = ExecKeepingFocus(*dialog) == QDialog::Accepted;
   // The owner may have gone while the dialog was open, and taken the dialog with it.
   if (!dialog) return std::nullopt;
   std::optional<net::Credentials> answer;

@@ -39,6 +39,9 @@ DescriptionEditor::DescriptionEditor(const QString& text, int maxLength, const Q
   ok_->setGeometry(units.Rect(53, 58, 50, 14));
   cancel_->setGeometry(units.Rect(106, 58, 50, 14));
   ok_->setDefault(true);
+  // Tab leaves the box for the buttons, as in any dialog: without a mouse there is no other
+  // way out of it but Escape.
+  editor_->setTabChangesFocus(true);
   editor_->setPlainText(text.left(max_length_));
   editor_->moveCursor(QTextCursor::End);
   connect(editor_, &QPlainTextEdit::textChanged, this, &DescriptionEditor::Limit);
@@ -56,6 +59,9 @@ void DescriptionEditor::Limit() {
   if (text.size() <= max_length_) return;
   // Typing or pasting past the limit keeps the first characters, as a limited edit box does.
   const QSignalBlocker blocker(editor_);
+  // Tab leaves the box for the buttons, as in any dialog: without a mouse there is no other
+  // way out of it but Escape.
+  editor_->setTabChangesFocus(true);
   editor_->setPlainText(text.left(max_length_));
   editor_->moveCursor(QTextCursor::End);
 }

@@ -22,6 +22,7 @@
 #include "ui/Accessibility.h"
 #include "ui/ColorConversion.h"
 #include "ui/FileTransfer.h"
+#include "ui/ModalDialog.h"
 #include "ui/PaneSettings.h"
 #include "ui/panes/DescriptionEditor.h"
 #include "ui/panes/ItemMarks.h"
@@ -448,7 +449,7 @@ void PaneHolder::EditDescription(int index) {
       pane_view_ ? pane_view_->Surface().mapToGlobal(pane_view_->ItemRect(index).topLeft())
                  : mapToGlobal(QPoint(0, 0));
   editor.PlaceAt(corner);
-  if (editor.exec() != QDialog::Accepted) return;
+  if (ExecKeepingFocus(editor) != QDialog::Accepted) return;
   const QString text = editor.Text();
   item->SetDescription(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
                                       static_cast<std::size_t>(text.size())));
