@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "platform/net/RequestEvents.h"
-#include "upload/LoginQuestion.h"
 
 namespace upload {
 class HostPage;
@@ -24,9 +23,7 @@ class IControlHost {
   // A file was sent and UncheckUploadedFiles took it out of the upload list.
   virtual void OnItemUploaded(upload::ItemHolder& item) = 0;
   // The login a server or a proxy wants for an upload; nothing when there is none to give.
-  virtual std::optional<net::Credentials> AskLogin(const upload::LoginPrompt&) {
-    return std::nullopt;
-  }
+  virtual std::optional<net::Credentials> AskLogin(const net::LoginPrompt&) { return std::nullopt; }
 
  protected:
   ~IControlHost() = default;

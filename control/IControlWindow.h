@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,10 +10,9 @@
 
 #include "control/PropertyTable.h"
 #include "platform/net/RequestEvents.h"
-#include "upload/LoginQuestion.h"
 
-namespace upload {
-class UploadProgressView;
+namespace selection {
+class PaneItem;
 }
 
 namespace Sendora {
@@ -58,11 +58,23 @@ class IAttachedWindow : public IControlWindow {
   virtual void ShowMessageBox(std::u16string_view text, std::u16string_view caption) = 0;
   // A modal login dialog over the window (over the progress dialog while it is open) for a
   // server or a proxy that wants one; nothing when the visitor cancels.
-  virtual std::optional<net::Credentials> AskLogin(const upload::LoginPrompt& prompt) = 0;
+  virtual std::optional<net::Credentials> AskLogin(const net::LoginPrompt& prompt) = 0;
   // The upload list changed: the selected-files text, Send and the upload-list buttons follow.
   virtual void OnUploadListChanged() = 0;
-  // The progress dialog and the status strip.
-  virtual upload::UploadProgressView& ProgressView() = 0;
+  // The progress dialog: closes one still open (without success) and opens a new one.
+  virtual void OpenProgressDialog() = 0;
+  // Only while the dialog is open: the bar at `position` of `maximum`, the three lines, and
+  // the picture of `item` (null shows none).
+  virtual void UpdateProgressDialog(std::int32_t maximum, std::int32_t position,
+                                    const std::u16string& line1, const std::u16string& line2,
+                                    const std::u16string& line3,
+                                    std::shared_ptr<selection::PaneItem> item) = 0;
+  // Without success the dialog goes. With success it stays with a Close button when the
+  // visitor cleared its close-when-complete box, and goes otherwise.
+  virtual void CloseProgressDialog(bool success) = 0;
+  // The status strip's bar at `value` of `maximum`, shown; hidden by HideStatusProgress.
+  virtual void ShowStatusProgress(std::int32_t value, std::int32_t maximum) = 0;
+  virtual void HideStatusProgress() = 0;
   // The modal file and folder pickers; nullopt when the visitor cancels.
   virtual std::optional<std::vector<std::filesystem::path>> PickFiles(
       const FilePickRequest& request) = 0;

@@ -361,13 +361,18 @@ void Sendora3::AttachWindow(IAttachedWindow* window) {
   // A window that goes (its parent may take it along) is no longer ours to destroy.
   if (!window) embedded_window_ = nullptr;
   window_ = window;
+  if (window) {
+    progress_view_.emplace(*window);
+  } else {
+    progress_view_.reset();
+  }
   properties_.SetWindow(window);
   // The window's end ends the count reports until a new window has initialised.
   if (!window) list_.SetInitialized(false);
 }
 
 upload::UploadProgressView* Sendora3::GetProgressView() {
-  return window_ ? &window_->ProgressView() : nullptr;
+  return progress_view_ ? &*progress_view_ : nullptr;
 }
 
 void Sendora3::UploadListChanged() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "control/AddFilesDialogs.h"
 #include "control/ControlEvents.h"
@@ -14,6 +15,7 @@
 #include "control/ModuleReference.h"
 #include "control/PaneCommands.h"
 #include "control/PropertyRecord.h"
+#include "control/WindowProgressView.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/MemberList.h"
 #include "platform/com/ObjectSafety.h"
@@ -183,6 +185,8 @@ class Sendora3 final
   selection::UploadList list_;
   IControlHost* host_ = nullptr;
   IAttachedWindow* window_ = nullptr;
+  // What the uploads show their progress on while the window is attached.
+  std::optional<WindowProgressView> progress_view_;
   com::ComPtr<IControlSite> site_;
   // The window made in the site's container window by Activate; owned.
   QWidget* embedded_window_ = nullptr;

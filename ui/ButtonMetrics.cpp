@@ -1,10 +1,10 @@
 #include "ui/ButtonMetrics.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QStringList>
 #include <algorithm>
-#include <cmath>
+
+#include "ui/InterfaceFont.h"
 
 namespace ui {
 namespace {
@@ -14,23 +14,14 @@ constexpr int kPaddingHeight = 10;
 constexpr int kIconSize = 16;
 constexpr int kUploadListExtraWidth = 8;
 constexpr int kIconOnlySide = 10;
-constexpr int kPointsPerInch = 72;
-
-int ScreenDpiY() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
-}
 
 }  // namespace
 
 QFont MakeButtonFont(const QString& faceName, int pointSize) {
-  QFont font = QGuiApplication::font();
-  if (pointSize > 0) {
-    // Rounded as MulDiv rounds: the character height in pixels at the screen's resolution.
-    font.setPixelSize(static_cast<int>(
-        std::lround(static_cast<double>(pointSize) * ScreenDpiY() / kPointsPerInch)));
-  }
-  if (!faceName.isEmpty()) font.setFamily(faceName);
+  QFont font = InterfaceFont();
+  if (pointSize > 0) font.setPixelSize(PointsToPixels(pointSize));
+  // A face the desktop lacks gives way to the interface font's.
+  if (!faceName.isEmpty()) font.setFamilies(QStringList{faceName} + font.families());
   font.setWeight(QFont::Normal);
   return font;
 }

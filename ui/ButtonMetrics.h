@@ -6,7 +6,7 @@
 
 namespace ui {
 
-// The button font: the default GUI font (the application font), with `pointSize` points at
+// The button font: the interface font, with `pointSize` points at
 // the screen's vertical resolution when it is above 0 and the face `faceName` when it is not
 // empty; normal weight.
 QFont MakeButtonFont(const QString& faceName, int pointSize);

@@ -15,6 +15,7 @@
 #include "ui/DeleteCommand.h"
 #include "ui/FilePickers.h"
 #include "ui/FileTransfer.h"
+#include "ui/InterfaceFont.h"
 #include "ui/ListPane.h"
 #include "ui/LoginDialog.h"
 #include "ui/ModalDialog.h"
@@ -81,6 +82,8 @@ ControlWindow::ControlWindow(Sendora::Sendora3& control, PaneFactory panes, QWid
   setFocusPolicy(Qt::NoFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // The children take it: the panes, the tree, the status strip.
+  setFont(InterfaceFont());
   const auto& properties = control_.Properties();
   button_font_ =
       MakeButtonFont(QString::fromStdU16String(properties.Text(PropertyId::ButtonFontName)),
@@ -666,7 +669,7 @@ void ControlWindow::ShowMessageBox(std::u16string_view text, std::u16string_view
   delete box.data();
 }
 
-std::optional<net::Credentials> ControlWindow::AskLogin(const upload::LoginPrompt& prompt) {
+std::optional<net::Credentials> ControlWindow::AskLogin(const net::LoginPrompt& prompt) {
   return LoginDialog::Ask(prompt, dialog_ ? static_cast<QWidget*>(dialog_.data()) : this);
 }
 
@@ -684,10 +687,12 @@ void ControlWindow::OpenProgressDialog() {
 
 void ControlWindow::UpdateProgressDialog(std::int32_t maximum, std::int32_t position,
                                          const std::u16string& line1, const std::u16string& line2,
-                                         const std::u16string& line3, upload::ItemHolder*) {
+                                         const std::u16string& line3,
+                                         std::shared_ptr<selection::PaneItem> item) {
   if (!dialog_) return;
   dialog_->Update(maximum, position, QString::fromStdU16String(line1),
-                  QString::fromStdU16String(line2), QString::fromStdU16String(line3));
+                  QString::fromStdU16String(line2), QString::fromStdU16String(line3),
+                  std::move(item));
 }
 
 void ControlWindow::CloseProgressDialog(bool success) {

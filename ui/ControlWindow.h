@@ -12,7 +12,6 @@
 #include "ui/LayoutGeometry.h"
 #include "ui/PaneFactory.h"
 #include "ui/PaneSettings.h"
-#include "upload/UploadProgressView.h"
 
 namespace Sendora {
 class Sendora3;
@@ -32,7 +31,6 @@ class UploadProgressDialog;
 // The window must go before the control: it detaches itself from the control when deleted.
 class ControlWindow final : public QWidget,
                             public Sendora::IAttachedWindow,
-                            public upload::UploadProgressView,
                             private selection::PaneSelection::Observer {
  public:
   ControlWindow(Sendora::Sendora3& control, PaneFactory panes = PaneFactory::Placeholders(),
@@ -55,18 +53,16 @@ class ControlWindow final : public QWidget,
   void ApplyPropertyChange(Sendora::PropertyId id, Sendora::SideEffect effect) override;
   std::int32_t ApplyPaneSize(Sendora::PropertyId id, std::int32_t requested) override;
   void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;
-  std::optional<net::Credentials> AskLogin(const upload::LoginPrompt& prompt) override;
+  std::optional<net::Credentials> AskLogin(const net::LoginPrompt& prompt) override;
   void OnUploadListChanged() override;
-  upload::UploadProgressView& ProgressView() override { return *this; }
   std::optional<std::vector<std::filesystem::path>> PickFiles(
       const Sendora::FilePickRequest& request) override;
   std::optional<Sendora::FolderPick> PickFolder(const Sendora::FolderPickRequest& request) override;
-
-  // upload::UploadProgressView
   void OpenProgressDialog() override;
   void UpdateProgressDialog(std::int32_t maximum, std::int32_t position,
                             const std::u16string& line1, const std::u16string& line2,
-                            const std::u16string& line3, upload::ItemHolder* item) override;
+                            const std::u16string& line3,
+                            std::shared_ptr<selection::PaneItem> item) override;
   void CloseProgressDialog(bool success) override;
   void ShowStatusProgress(std::int32_t value, std::int32_t maximum) override;
   void HideStatusProgress() override;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "ui/ColorConversion.h"
+#include "ui/InterfaceFont.h"
 
 namespace ui {
 namespace {
@@ -60,6 +61,7 @@ class FolderComboWindow::DropDownList final : public QComboBox {
 FolderComboWindow::FolderComboWindow(Sendora::Sendora3Combo& control, QWidget* parent)
     : QWidget(parent), control_(control), icons_(kSmallIconSize) {
   setObjectName(QStringLiteral("Sendora3Combo"));
+  setFont(InterfaceFont());
   // A Qt combo box is as tall as its closed field: it fills the inner rectangle from the start.
   list_ = new DropDownList(control_, this);
   ApplyLayout();

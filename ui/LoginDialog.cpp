@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "ui/InterfaceFont.h"
+
 namespace ui {
 
 namespace {
 
-QString Explanation(const upload::LoginPrompt& prompt) {
+QString Explanation(const net::LoginPrompt& prompt) {
   const QString realm = QString::fromStdU16String(prompt.realm).toHtmlEscaped();
   QString text = prompt.proxy
                      ? LoginDialog::tr("The proxy server asks for a user name and password.")
@@ -29,8 +31,9 @@ QString Explanation(const upload::LoginPrompt& prompt) {
 
 }  // namespace
 
-LoginDialog::LoginDialog(const upload::LoginPrompt& prompt, QWidget* parent)
+LoginDialog::LoginDialog(const net::LoginPrompt& prompt, QWidget* parent)
     : QDialog(parent), user_(new QLineEdit(this)), password_(new QLineEdit(this)) {
+  setFont(InterfaceFont());
   setWindowTitle(prompt.proxy ? tr("Proxy login") : tr("Login"));
   auto* explanation = new QLabel(Explanation(prompt), this);
   // The site's words are shown as text, never as markup of their own.
@@ -58,8 +61,7 @@ LoginDialog::~LoginDialog() {
   password_->clear();
 }
 
-std::optional<net::Credentials> LoginDialog::Ask(const upload::LoginPrompt& prompt,
-                                                 QWidget* parent) {
+std::optional<net::Credentials> LoginDialog::Ask(const net::LoginPrompt& prompt, QWidget* parent) {
   QPointer<LoginDialog> dialog = new LoginDialog(prompt, parent);
   const bool accepted = ExecKeepingFocus(*dialog) == QDialog::Accepted;
   // The owner may have gone while the dialog was open, and taken the dialog with it.

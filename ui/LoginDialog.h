@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "platform/net/RequestEvents.h"
-#include "upload/LoginQuestion.h"
 
 class QLineEdit;
 
@@ -15,11 +14,11 @@ namespace ui {
 // the dialog only through Ask.
 class LoginDialog final : public QDialog {
  public:
-  LoginDialog(const upload::LoginPrompt& prompt, QWidget* parent);
+  LoginDialog(const net::LoginPrompt& prompt, QWidget* parent);
   ~LoginDialog() override;
 
   // Runs the dialog modally; nothing when the visitor cancels.
-  static std::optional<net::Credentials> Ask(const upload::LoginPrompt& prompt, QWidget* parent);
+  static std::optional<net::Credentials> Ask(const net::LoginPrompt& prompt, QWidget* parent);
 
   QLineEdit& UserName() const { return *user_; }
   QLineEdit& Password() const { return *password_; }

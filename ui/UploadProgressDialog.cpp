@@ -7,6 +7,8 @@
 
 #include "control/PropertyRecord.h"
 #include "ui/ColorConversion.h"
+#include "ui/InterfaceFont.h"
+#include "ui/ThumbnailWindow.h"
 
 namespace ui {
 namespace {
@@ -33,10 +35,13 @@ UploadProgressDialog::UploadProgressDialog(QWidget* parent,
       on_button_(std::move(onButton)),
       bar_(new QProgressBar(this)),
       close_box_(new QCheckBox(this)),
-      picture_(new QFrame(this)),
+      picture_area_(new QFrame(this)),
+      picture_(new ThumbnailWindow(picture_area_)),
       button_(new QPushButton(this)),
       picture_size_(properties.Integer(PropertyId::PreviewThumbnailSize)) {
   setModal(false);
+  // Its sizes are counted in dialog units of this font.
+  setFont(InterfaceFont());
   setWindowTitle(Text(properties, PropertyId::ProgressDialogTitleText));
   bar_->setAccessibleName(windowTitle());
   setWindowIcon(QIcon(QStringLiteral(":/sendora/icons/upload.xpm")));
@@ -60,11 +65,10 @@ UploadProgressDialog::UploadProgressDialog(QWidget* parent,
   last_maximum_ = kBarRange;
   last_position_ = 0;
 
-  picture_->setFrameShape(QFrame::Box);
-  picture_->setAutoFillBackground(true);
-  QPalette palette = picture_->palette();
-  palette.setColor(QPalette::Window, ToQColor(properties.Color(PropertyId::PaneBackgroundColor)));
-  picture_->setPalette(palette);
+  // A bordered box around the picture of the item being worked on.
+  picture_area_->setFrameShape(QFrame::Box);
+  picture_area_->setLineWidth(1);
+  picture_->SetBackground(ToQColor(properties.Color(PropertyId::PaneBackgroundColor)));
 
   // Width: the property (at least 150), or enough for the picture. The height holds the
   // picture and the button, or the five rows of the left column, whichever is taller.
@@ -99,12 +103,14 @@ void UploadProgressDialog::resizeEvent(QResizeEvent*) {
   lines_[1]->setGeometry(5, 2 * h + 15, L, h);
   lines_[2]->setGeometry(5, 3 * h + 20, L, h);
   close_box_->setGeometry(5, 4 * h + 25, L, h);
-  picture_->setGeometry(CW - T - 7, 3, T + 4, T + 4);
+  picture_area_->setGeometry(CW - T - 7, 3, T + 4, T + 4);
+  picture_->setGeometry(picture_area_->contentsRect());
   button_->setGeometry(CW - bw - 5, client_height_ - bh - 5, bw, bh);
 }
 
 void UploadProgressDialog::Update(int maximum, int position, const QString& line1,
-                                  const QString& line2, const QString& line3) {
+                                  const QString& line2, const QString& line3,
+                                  std::shared_ptr<selection::PaneItem> item) {
   if (maximum != last_maximum_) {
     last_maximum_ = maximum;
     bar_->setRange(0, maximum);
@@ -116,10 +122,15 @@ void UploadProgressDialog::Update(int maximum, int position, const QString& line
   lines_[0]->SetText(line1);
   lines_[1]->SetText(line2);
   lines_[2]->SetText(line3);
+  picture_->SetItem(std::move(item));
 }
 
 const QString& UploadProgressDialog::Line(int line) const {
   return lines_[std::clamp(line, 1, 3) - 1]->Text();
+}
+
+ElidedLabel& UploadProgressDialog::Label(int line) {
+  return *lines_[std::clamp(line, 1, 3) - 1];
 }
 
 bool UploadProgressDialog::ClosesWhenComplete() const {

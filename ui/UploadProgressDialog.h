@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <functional>
+#include <memory>
 
 #include "ui/ElidedLabel.h"
 
@@ -13,7 +14,13 @@ namespace Sendora {
 class PropertyRecord;
 }
 
+namespace selection {
+class PaneItem;
+}
+
 namespace ui {
+
+class ThumbnailWindow;
 
 // The modeless dialog that follows an upload: the item, the bar, what is being done, the time
 // estimate, a "close when complete" box, a picture area and a Cancel button that turns into
@@ -26,8 +33,9 @@ class UploadProgressDialog final : public QDialog {
   UploadProgressDialog(QWidget* parent, const Sendora::PropertyRecord& properties,
                        std::function<void()> onButton);
 
+  // The bar, the three lines and the item whose picture shows (null: none).
   void Update(int maximum, int position, const QString& line1, const QString& line2,
-              const QString& line3);
+              const QString& line3, std::shared_ptr<selection::PaneItem> item);
   // The upload has completed and the visitor asked to keep the dialog: the button closes.
   void TurnIntoCloseButton(const QString& text);
   bool IsCompleted() const { return completed_; }
@@ -37,8 +45,10 @@ class UploadProgressDialog final : public QDialog {
   QProgressBar& Bar() { return *bar_; }
   QPushButton& Button() { return *button_; }
   QCheckBox& CloseBox() { return *close_box_; }
-  QFrame& PictureArea() { return *picture_; }
+  QFrame& PictureArea() { return *picture_area_; }
+  ThumbnailWindow& Picture() { return *picture_; }
   const QString& Line(int line) const;
+  ElidedLabel& Label(int line);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -53,7 +63,8 @@ class UploadProgressDialog final : public QDialog {
   ElidedLabel* lines_[3];
   QProgressBar* bar_;
   QCheckBox* close_box_;
-  QFrame* picture_;
+  QFrame* picture_area_;
+  ThumbnailWindow* picture_;
   QPushButton* button_;
   int picture_size_;
   int line_height_ = 0;

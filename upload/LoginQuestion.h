@@ -11,13 +11,7 @@
 
 namespace upload {
 
-// What the visitor is asked when a server or a proxy wants a login.
-struct LoginPrompt {
-  bool proxy = false;
-  std::u16string site;   // scheme, host and port of the server that asked; empty for a proxy
-  std::u16string realm;  // as the server names it; may be empty
-  bool refused = false;  // the last name and password were not accepted
-};
+using net::LoginPrompt;
 
 // A login asked of the window thread by the upload worker, which waits for the answer. The
 // worker and the notice that carries the question share it; an answer that never comes

@@ -46,6 +46,15 @@ struct AuthChallenge {
   int refused = 0;
 };
 
+// What the visitor is asked when a server or a proxy wants a login: the challenge as it reads
+// for a person.
+struct LoginPrompt {
+  bool proxy = false;
+  std::u16string site;   // scheme, host and port of the server that asked; empty for a proxy
+  std::u16string realm;  // as the server names it; may be empty
+  bool refused = false;  // the last name and password were not accepted
+};
+
 // One request of a chain that redirects and logins can make of one Post.
 struct Transaction {
   std::string url;

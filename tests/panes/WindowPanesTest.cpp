@@ -8,6 +8,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <set>
 
 #include "control/Sendora3.h"
 #include "platform/com/Unicode.h"
@@ -17,10 +21,13 @@
 #include "tests/ui/WindowFixture.h"
 #include "ui/ControlWindow.h"
 #include "ui/FolderTree.h"
+#include "ui/ThumbnailWindow.h"
+#include "ui/UploadProgressDialog.h"
 #include "ui/panes/FilePanes.h"
 #include "ui/panes/PaneHolder.h"
 #include "ui/panes/PaneModel.h"
 #include "ui/panes/ThumbnailGrid.h"
+#include "upload/testing/Receiver.h"
 
 namespace panes_test {
 namespace {
@@ -346,6 +353,121 @@ TEST_F(WindowWithPanesTest, EveryWayOfAddingKeepsTheTurnAndDescriptionMadeInTheF
     QTest::mouseClick(Button(Child::RemoveAllButton), Qt::LeftButton);
     ASSERT_EQ(upload->GetPane().Size(), 0u);
     EXPECT_EQ(upload->PlaceholderText(), "Drop files here");
+  }
+}
+
+TEST_F(WindowWithPanesTest, TheProgressDialogShowsThePictureOfTheFileBeingSent) {
+  // The server waits before it reads, so the dialog stays while the file goes.
+  upload::testing::ReceiverOptions options;
+  options.dir = folder_.Path() / "received";
+  options.delay = std::chrono::milliseconds(400);
+  upload::testing::Receiver receiver(options);
+  receiver.Start();
+  Put(u"PaneLayout", com::Variant(u"OnePane"));
+  Put(u"Action", com::Variant(com::Utf8ToUtf16(receiver.BaseUrl() + "/upload")));
+  Open(700, 500, ui::FilePanes());
+  AnswerMessageBoxes();
+  const fs::path photos = Pictures(1, "90x90");
+  ASSERT_EQ(control_->UploadList().AddFiles(std::vector<fs::path>{photos / "photo0.png"}), 1);
+  PaneHolder* upload = Pane(Child::UploadPane);
+  ASSERT_NE(upload, nullptr);
+  const auto item = upload->GetPane().Items().at(0);
+  ASSERT_TRUE(Pump([&] { return item->GetPreview() != nullptr; }));
+
+  // What the dialog's picture shows at its middle, looked at while the upload runs.
+  std::set<QRgb> seen;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (ui::UploadProgressDialog* dialog = window_->ProgressDialog()) {
+      ui::ThumbnailWindow& picture = dialog->Picture();
+      seen.insert(picture.grab().toImage().pixel(picture.rect().center()));
+    }
+  });
+  look.start(5);
+  Call(Sendora::MethodId::Send);
+  ASSERT_TRUE(Pump([&] {
+    const auto progress = EventsOf(Sendora::EventId::Progress);
+    return !progress.empty() && progress.back().args[0] == "COMPLETE";
+  }));
+  // The photo's colour, as near as the preview's conversion keeps it.
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](QRgb pixel) {
+    return std::abs(qRed(pixel) - 0x30) <= 2 && std::abs(qGreen(pixel) - 0x60) <= 2 &&
+           std::abs(qBlue(pixel) - 0xc0) <= 2;
+  }));
+}
+
+TEST_F(WindowWithPanesTest, TheDefaultTileTextsShowWholeAtTheDefaultPreviewSize) {
+  struct Case {
+    const char* name;
+    const char* made;  // what ImageMagick makes, or empty for a text file of 300 kilobytes
+    const char* text;  // what the tile's second line says
+  };
+  const Case cases[] = {
+      {"big.txt", "", "File is too large"},
+      {"wide.png", "200x100", "Image is too large"},
+      {"small.png", "40x40", "Image is too small"},
+      {"fine.png", "100x80", "Edit description..."},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = folder_.Path() / c.name;
+    if (*c.made == '\0') {
+      testsupport::WriteFile(path, std::string(300 << 10, 'x'));
+      continue;
+    }
+    int status = -1;
+    testsupport::RunCommand(
+        std::string("convert -size ") + c.made + " xc:'#3060c0' '" + path.string() + "'", &status);
+    ASSERT_EQ(status, 0);
+  }
+  Put(u"PaneLayout", com::Variant(u"ThreePanes"));
+  Put(u"MaxFileSize", com::Variant(200 << 10));
+  Put(u"MaxImageWidth", com::Variant(150));
+  Put(u"MinImageWidth", com::Variant(50));
+  Open(900, 600, ui::FilePanes());
+  ASSERT_TRUE(GoTo(folder_.Path().u16string()));
+  PaneHolder* pane = Pane(Child::FolderPane);
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(pane->GetPane().Size(), std::size(cases));
+  // Every detail loaded, so every limit can be told.
+  const auto loaded = [&] {
+    for (const auto& item : pane->GetPane().Items()) {
+      for (const auto stage :
+           {selection::kTypeAndIcon, selection::kFileFacts, selection::kPreview}) {
+        const auto state = item->GetDetailState(stage);
+        if (state == selection::DetailState::Waiting || state == selection::DetailState::Running) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(Pump(loaded));
+  // The whole text of what a tile cuts at `part`: empty while the tile shows it whole.
+  const auto cutAt = [&](const fs::path& path, const QRect& part) {
+    ui::ThumbnailGrid& grid = *pane->Grid();
+    const auto& items = pane->GetPane().Items();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+      if (items[i]->GetPath() == path) {
+        return grid.ToolTipAt(grid.TileViewportRect(i).topLeft() + part.center());
+      }
+    }
+    ADD_FAILURE() << path << " is not in the pane";
+    return QString();
+  };
+  ASSERT_EQ(Integer(Sendora::PropertyId::PreviewThumbnailSize), 96);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ui::TileGeometry tile = pane->Grid()->Tile();
+    EXPECT_EQ(cutAt(folder_.Path() / c.name, tile.nameLine).toStdString(), "");
+    EXPECT_EQ(cutAt(folder_.Path() / c.name, tile.descriptionLine).toStdString(), "");
+  }
+  // At the smallest preview the same lines are cut, so they were the texts above.
+  Put(u"PreviewThumbnailSize", com::Variant(50));
+  ASSERT_TRUE(Pump(loaded));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cutAt(folder_.Path() / c.name, pane->Grid()->Tile().descriptionLine).toStdString(),
+              c.text);
   }
 }
 

@@ -1,3 +1,4 @@
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -6,6 +7,7 @@
 
 #include "tests/ui/WindowFixture.h"
 #include "ui/ButtonMetrics.h"
+#include "ui/InterfaceFont.h"
 #include "ui/StatusPane.h"
 
 namespace uitest {
@@ -197,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutTest, ::testing::ValuesIn(kCases),
 
 TEST(ButtonMetricsTest, FontSizeZeroKeepsTheDefaultFontAndPointsFollowTheScreen) {
   const QFont font = ui::MakeButtonFont(QString(), 0);
-  EXPECT_EQ(font.pointSizeF(), QGuiApplication::font().pointSizeF());
-  EXPECT_EQ(font.pixelSize(), QGuiApplication::font().pixelSize());
+  EXPECT_EQ(font.pixelSize(), ui::InterfaceFont().pixelSize());
+  EXPECT_EQ(QFontInfo(font).family(), QFontInfo(ui::InterfaceFont()).family());
   const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
   EXPECT_EQ(ui::MakeButtonFont(QString(), 12).pixelSize(), std::lround(12 * dpi / 72));
   // The size rule: text + 14 by text height + 10; icons and the upload-list extra on top.
@@ -209,8 +211,11 @@ TEST(ButtonMetricsTest, FontSizeZeroKeepsTheDefaultFontAndPointsFollowTheScreen)
   EXPECT_EQ(ui::ButtonSize(font, QStringLiteral("Send"), ui::ButtonKind::UploadList).width(),
             text + 14 + std::max(metrics.height() - 5, 16) + 8);
   EXPECT_EQ(ui::ButtonSize(font, QString(), ui::ButtonKind::UploadList), QSize(10, 10));
-  EXPECT_EQ(ui::MakeButtonFont(QStringLiteral("DejaVu Serif"), 0).family(),
+  EXPECT_EQ(QFontInfo(ui::MakeButtonFont(QStringLiteral("DejaVu Serif"), 0)).family(),
             QStringLiteral("DejaVu Serif"));
+  // A face the desktop lacks gives way to the interface font's, not to the desktop's own.
+  EXPECT_EQ(QFontInfo(ui::MakeButtonFont(QStringLiteral("No Such Face"), 0)).family(),
+            QFontInfo(ui::InterfaceFont()).family());
 }
 
 class WindowLayoutTest : public WindowFixture {};
@@ -218,7 +223,7 @@ class WindowLayoutTest : public WindowFixture {};
 TEST_F(WindowLayoutTest, ButtonFontSizeChangesTheButtonsAndTheRow) {
   Open(600, 400);
   const int before = RectOf(Child::SendButton).height();
-  EXPECT_EQ(window_->ButtonFont().pixelSize(), QGuiApplication::font().pixelSize());
+  EXPECT_EQ(window_->ButtonFont().pixelSize(), ui::InterfaceFont().pixelSize());
   Put(u"ButtonFontSize", com::Variant(30));
   EXPECT_EQ(RectOf(Child::SendButton).height(), QFontMetrics(window_->ButtonFont()).height() + 10);
   EXPECT_GT(RectOf(Child::SendButton).height(), before);

@@ -4,8 +4,10 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolTip>
 #include <csignal>
 #include <set>
 
@@ -307,6 +309,42 @@ TEST_F(UploadWindowTest, ALoginIsAskedInADialogOverTheUpload) {
   EXPECT_EQ(EventsOf(EventId::Progress).back().args[3], "11");
   EXPECT_EQ(server.Log().size(), 3u);
   EXPECT_EQ(control_->UploadList().Items().size(), 2u);
+}
+
+TEST_F(UploadWindowTest, TheDialogsDefaultTextsShowWholeAndACutPathShowsWholeAsItsTip) {
+  Open(600, 400);
+  window_->OpenProgressDialog();
+  ui::UploadProgressDialog* dialog = window_->ProgressDialog();
+  ASSERT_NE(dialog, nullptr);
+  // The lines the upload writes with the default texts, at the default width and picture.
+  const char16_t* const lines[][3] = {
+      {u"/tmp/a.jpg", u"Preparing data...", u"Estimated time: 0 seconds of 1 hours"},
+      {u"Waiting for response from server...", u"Sent: 3.00 megabytes of 3.05 megabytes",
+       u"Estimated time: 0 seconds of 0 seconds"},
+      {u"59 seconds", u"Waiting for retry...",
+       u"Estimated time: 2 minutes 10 seconds of 5 minutes"},
+  };
+  for (const auto& shown : lines) {
+    window_->UpdateProgressDialog(10000, 5000, shown[0], shown[1], shown[2], nullptr);
+    for (int line = 1; line <= 3; ++line) {
+      EXPECT_FALSE(dialog->Label(line).IsCut()) << dialog->Line(line).toStdString();
+    }
+  }
+  QCheckBox& box = dialog->CloseBox();
+  EXPECT_EQ(box.text(), "Close this dialog box when upload completes");
+  EXPECT_LE(box.sizeHint().width(), box.width());
+
+  // A path too long for its line loses its middle and shows whole when pointed at.
+  const std::u16string path =
+      u"/home/visitor/Pictures/" + std::u16string(80, u'x') + u"/holiday.jpg";
+  window_->UpdateProgressDialog(10000, 5000, path, u"", u"", nullptr);
+  ui::ElidedLabel& first = dialog->Label(1);
+  ASSERT_TRUE(first.IsCut());
+  const QPoint at = first.rect().center();
+  QHelpEvent help(QEvent::ToolTip, at, first.mapToGlobal(at));
+  QApplication::sendEvent(&first, &help);
+  EXPECT_EQ(QToolTip::text(), QString::fromStdU16String(path));
+  QToolTip::hideText();
 }
 
 TEST_F(UploadWindowTest, DialogLayoutFollowsItsTemplateAndResizesOnlyInWidth) {

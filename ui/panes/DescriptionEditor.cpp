@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <algorithm>
 
+#include "ui/InterfaceFont.h"
+
 namespace ui {
 namespace {
 
@@ -33,6 +35,8 @@ DescriptionEditor::DescriptionEditor(const QString& text, int maxLength, const Q
       ok_(new QPushButton(okText, this)),
       cancel_(new QPushButton(cancelText, this)) {
   setModal(true);
+  // Its sizes are counted in dialog units of this font.
+  setFont(InterfaceFont());
   const DialogUnits units(font());
   setFixedSize(units.X(160), units.Y(75));
   editor_->setGeometry(units.Rect(3, 3, 153, 52));
