@@ -136,7 +136,8 @@ TEST_F(KeyboardOnlyTest, TreeFolderGridTurnDescribeAddSendAndReadTheResult) {
   ASSERT_TRUE(Pump([&] { return FocusIn(folder->Grid()); }, 2000));
 
   // The Add button, next in the tab order, adds it with its turn and description.
-  ASSERT_TRUE(PressUntil(Qt::Key_Tab, [&] { return FocusIn(window_->ChildWidget(Child::AddButton)); }));
+  ASSERT_TRUE(
+      PressUntil(Qt::Key_Tab, [&] { return FocusIn(window_->ChildWidget(Child::AddButton)); }));
   Press(Qt::Key_Space);
   ASSERT_EQ(upload->GetPane().Size(), 1u);
   const selection::PaneItem& added = *upload->GetPane().Items()[0];
@@ -145,8 +146,8 @@ TEST_F(KeyboardOnlyTest, TreeFolderGridTurnDescribeAddSendAndReadTheResult) {
   EXPECT_EQ(added.GetDescription(), u"Pier at dusk");
 
   // Back to Send and press it; the completion message is read and closed with the keys.
-  ASSERT_TRUE(
-      PressUntil(Qt::Key_Tab, [&] { return FocusIn(send); }, Qt::ShiftModifier));
+  ASSERT_TRUE(PressUntil(
+      Qt::Key_Tab, [&] { return FocusIn(send); }, Qt::ShiftModifier));
   std::string result;
   WhenModal([&](QWidget& dialog) {
     auto* box = qobject_cast<QMessageBox*>(&dialog);
