@@ -318,7 +318,15 @@ void PaneHolder::ApplyBackground() {
   if (!item_view_) return;
   QPalette palette = item_view_->palette();
   palette.setColor(QPalette::Base, settings_->paneBackground);
+  // The desktop's text on the pane's own background: readable, whatever the desktop's colours.
+  palette.setColor(QPalette::Text,
+                   ReadableOn(QWidget::palette().color(QPalette::Text), settings_->paneBackground));
   item_view_->setPalette(palette);
+}
+
+void PaneHolder::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) ApplyBackground();
+  QWidget::changeEvent(event);
 }
 
 template <typename Command>

@@ -112,6 +112,8 @@ class PaneHolder final : public QWidget,
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // A new desktop palette: the list and details views take their text colour again.
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -10,6 +10,7 @@
 
 #include "selection/LimitChecker.h"
 #include "selection/PaneItem.h"
+#include "ui/ColorConversion.h"
 #include "ui/PreviewPicture.h"
 #include "ui/TileIcons.h"
 #include "ui/panes/ItemMarks.h"
@@ -144,7 +145,8 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
   if (settings_.showFileNames) {
     const QRect& line = geometry_.nameLine;
     if (!onBackground) painter.fillRect(line, selection);
-    painter.setPen(NameColor(highlighted, state.gridFocused));
+    const QColor name = NameColor(highlighted, state.gridFocused);
+    painter.setPen(settings_.useSystemColors ? ReadableOn(name, selection) : name);
     texts_.Draw(painter, line, QLatin1Char(' ') + NameText(item) + QLatin1Char(' '), widget_.font(),
                 Qt::ElideMiddle);
   }
