@@ -69,7 +69,7 @@ int Pane::Compare(PaneItem& a, PaneItem& b, SortColumn column) {
   if (a.IsFolder() != b.IsFolder()) return a.IsFolder() ? -1 : 1;
   switch (column) {
     case SortColumn::Name:
-      return Order(Lowered(a.GetUploadFileName()), Lowered(b.GetUploadFileName()));
+      return Order(Lowered(a.GetShownName()), Lowered(b.GetShownName()));
     case SortColumn::Size:
       return a.IsFolder() ? 0 : Order(a.GetFileSize(), b.GetFileSize());
     case SortColumn::Type:

@@ -61,6 +61,11 @@ class PaneItem final : public upload::ItemHolder {
   const shell::Pidl& GetItemId() const { return item_id_; }
   // The name the namespace shows; empty for entries added by path.
   const std::u16string& GetDisplayName() const { return display_name_; }
+  // The name the panes show: the namespace's, else the file's. A virtual folder (Computer,
+  // the file system's root) has a name but no file name.
+  std::u16string GetShownName() const {
+    return display_name_.empty() ? GetUploadFileName() : display_name_;
+  }
 
   // Set while a refresh has not yet found the entry again.
   bool IsStale() const { return stale_; }

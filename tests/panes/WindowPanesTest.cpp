@@ -16,6 +16,7 @@
 #include "control/Sendora3.h"
 #include "platform/com/Unicode.h"
 #include "platform/dispatch/QtDispatcher.h"
+#include "platform/shell/ShellFolder.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/WindowFixture.h"
@@ -469,6 +470,50 @@ TEST_F(WindowWithPanesTest, TheDefaultTileTextsShowWholeAtTheDefaultPreviewSize)
     EXPECT_EQ(cutAt(folder_.Path() / c.name, pane->Grid()->Tile().descriptionLine).toStdString(),
               c.text);
   }
+}
+
+TEST_F(WindowWithPanesTest, VirtualFoldersShowTheirNamesAndOpenByTheirItems) {
+  Put(u"PaneLayout", com::Variant(u"ThreePanes"));
+  Put(u"ShowSubfolders", com::Variant(true));
+  Open(900, 600, ui::FilePanes());
+  ASSERT_TRUE(GoTo(u"Desktop"));
+  PaneHolder* folder = Pane(Child::FolderPane);
+  ASSERT_NE(folder, nullptr);
+  const auto names = [&] {
+    std::vector<std::string> shown;
+    for (int row = 0; row < folder->Model().rowCount(); ++row) {
+      shown.push_back(folder->Model()
+                          .data(folder->Model().index(row, 0), Qt::DisplayRole)
+                          .toString()
+                          .toStdString());
+    }
+    return shown;
+  };
+  const auto rowOf = [&](const std::string& name) {
+    const auto shown = names();
+    return static_cast<int>(std::find(shown.begin(), shown.end(), name) - shown.begin());
+  };
+  for (const std::string name : {"Home", "Computer", "Network", "Trash"}) {
+    EXPECT_LT(rowOf(name), folder->Model().rowCount()) << name;
+  }
+  EXPECT_EQ(rowOf(""), folder->Model().rowCount());
+
+  // Each opens by a double-click on its tile, though it has no path to go by.
+  const auto open = [&](const std::string& name) {
+    const int row = rowOf(name);
+    ASSERT_LT(row, folder->Model().rowCount()) << name;
+    ui::ThumbnailGrid* grid = folder->Grid();
+    ASSERT_NE(grid, nullptr);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                       grid->TileViewportRect(row).topLeft() + grid->Tile().picture.center());
+  };
+  open("Computer");
+  const auto& current = control_->Navigator().Current();
+  ASSERT_TRUE(current.has_value());
+  EXPECT_EQ(current->GetPidl(), *shell::ShellFolder::GetSpecialFolderLocation(shell::CSIDL_DRIVES));
+  open("File System");
+  ASSERT_TRUE(control_->Navigator().Current().has_value());
+  EXPECT_EQ(shell::ShellFolder::GetPath(control_->Navigator().Current()->GetPidl()), fs::path("/"));
 }
 
 TEST_F(WindowWithPanesTest, PasteButtonAndKeysPasteIntoAnEmptyUploadPane) {

@@ -8,6 +8,7 @@
 #include "control/PropertyRecord.h"
 #include "control/Sendora3.h"
 #include "platform/com/Unicode.h"
+#include "selection/ItemPathInfo.h"
 #include "ui/ControlWindow.h"
 #include "ui/panes/PaneHolder.h"
 
@@ -33,10 +34,10 @@ PaneHolder* MakePane(ControlWindow& window, Kind kind, std::uint32_t flags) {
   QObject::connect(pane, &PaneHolder::viewChanged, pane, [&control, number](Sendora::ListView) {
     control.Events().FireViewChange(number);
   });
+  // By the item, not its path: a virtual folder (Computer, Trash) has none.
   QObject::connect(pane, &PaneHolder::folderActivated, &window,
                    [&control](std::shared_ptr<selection::PaneItem> folder) {
-                     CallMethod(control, Sendora::MethodId::GoToFolder,
-                                {com::Variant(com::Bstr(folder->GetFileName()))});
+                     control.NavigateTo(selection::ItemPathInfo::FromPidl(folder->GetItemId()));
                    });
   QObject::connect(pane, &PaneHolder::refreshRequested, &window,
                    [&control] { CallMethod(control, Sendora::MethodId::Refresh); });

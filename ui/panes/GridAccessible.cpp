@@ -226,7 +226,7 @@ QString TileInterface::text(QAccessible::Text kind) const {
   if (!isValid()) return {};
   switch (kind) {
     case QAccessible::Name:
-      return FromUtf16(item_->GetUploadFileName());
+      return FromUtf16(item_->GetShownName());
     case QAccessible::Description: {
       const LimitBreak broken = Broken();
       if (broken != LimitBreak::None) return LimitBreakText(grid_->Settings(), broken);

@@ -452,7 +452,7 @@ void PaneHolder::EditDescription(int index) {
   DescriptionEditor editor(FromUtf16(item->GetDescription()), settings.maxDescriptionLength,
                            settings.descriptionOk, settings.descriptionCancel, window());
   editor.setAccessibleName(NameOf(TileCommand::EditDescription));
-  editor.Editor()->setAccessibleName(FromUtf16(item->GetUploadFileName()));
+  editor.Editor()->setAccessibleName(FromUtf16(item->GetShownName()));
   const QPoint corner =
       pane_view_ ? pane_view_->Surface().mapToGlobal(pane_view_->ItemRect(index).topLeft())
                  : mapToGlobal(QPoint(0, 0));

@@ -79,7 +79,7 @@ QVariant PaneModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     switch (column) {
       case kName:
-        return FromUtf16(item.GetUploadFileName());
+        return FromUtf16(item.GetShownName());
       case kSize:
         if (item.IsFolder() || !Loaded(item, selection::kFileFacts)) return QString();
         return SizeText(item.GetFileSize(), settings_->kilobytes);

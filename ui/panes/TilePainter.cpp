@@ -170,7 +170,7 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
 }
 
 QString TilePainter::NameText(const selection::PaneItem& item) {
-  const std::u16string name = item.GetUploadFileName();
+  const std::u16string name = item.GetShownName();
   return QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
 }
 
