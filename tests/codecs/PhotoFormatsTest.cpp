@@ -42,9 +42,7 @@ class PhotoFormatsTest : public ::testing::Test {
   // A file made in the test's folder by a shell command in which OUT stands for it.
   std::string Made(const std::string& name, std::string command) {
     const std::string file = dir_.File(name);
-    for (std::size_t at; (at = command.find("OUT")) != std::string::npos;) {
-      command.replace(at, 3, Quote(file));
-    }
+    command = testsupport::WithWords(command, {{"OUT", file}});
     EXPECT_EQ(pixova_test::Run("bash -c " + Quote("set -o pipefail; " + command)), 0) << command;
     return file;
   }

@@ -364,9 +364,8 @@ TEST_F(UploadSessionTest, PhonePhotosGoAsTheyAreWithTheirTypeAndJpegThumbnails) 
   };
   for (const Photo& photo : photos) {
     const fs::path path = temp_ / "files" / photo.name;
-    std::string command = photo.command;
-    command.replace(command.find("IN"), 2, pixova_test::Quote(rose));
-    command.replace(command.find("OUT"), 3, pixova_test::Quote(path.string()));
+    const std::string command =
+        testsupport::WithWords(photo.command, {{"IN", rose}, {"OUT", path.string()}});
     ASSERT_EQ(pixova_test::Run(command), 0) << command;
     items_.push_back(std::make_shared<ItemHolder>(path));
   }

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace testsupport {
 
@@ -76,6 +79,27 @@ inline std::string Quote(const std::string& text) {
     }
   }
   return quoted + "'";
+}
+
+// `command` with each placeholder (IN, OUT, ...) replaced by its value quoted as one word, in
+// one pass: the text put in is not searched again, as a temporary folder's random name may
+// hold a placeholder itself.
+inline std::string WithWords(
+    const std::string& command,
+    std::initializer_list<std::pair<std::string_view, std::string>> words) {
+  std::string result;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t nearest = std::string::npos;
+    const std::pair<std::string_view, std::string>* found = nullptr;
+    for (const auto& word : words) {
+      const std::size_t at = command.find(word.first, from);
+      if (at < nearest) nearest = at, found = &word;
+    }
+    if (!found) return result + command.substr(from);
+    result += command.substr(from, nearest - from) + Quote(found->second);
+    from = nearest + found->first.size();
+  }
 }
 
 // Runs a shell command line, its output thrown away, and returns its exit status (-1 when
