@@ -47,13 +47,7 @@ void ExpectSameAsReference(const std::string& path, const ReferenceCase& c) {
   std::string reference = source + (c.referenceToRgb ? " -colorspace sRGB" : "") +
                           " -depth 8 -alpha on " + Quote("pam:" + theirs);
   if (c.referenceCommand) {
-    reference = c.referenceCommand;
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"IN", path},
-                                      std::pair<std::string, std::string>{"OUT", theirs}}) {
-      for (std::size_t at; (at = reference.find(name)) != std::string::npos;) {
-        reference.replace(at, name.size(), Quote(value));
-      }
-    }
+    reference = testsupport::WithWords(c.referenceCommand, {{"IN", path}, {"OUT", theirs}});
   }
   ASSERT_EQ(Run("bash -c " + Quote("set -o pipefail; " + reference)), 0) << reference;
   const Netpbm a = ReadNetpbm(ours);
