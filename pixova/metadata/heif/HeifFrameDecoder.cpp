@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <thread>
 #include <utility>
 
@@ -18,6 +17,9 @@ namespace {
 
 // An `Exif` item starts with the offset of the TIFF header from the end of that field.
 constexpr std::size_t kExifOffsetField = 4;
+// The longest side of a picture libheif decodes by default; a larger limit would let a damaged
+// file of a few hundred bytes make it allocate gigabytes.
+constexpr unsigned long long kLongestHeifSide = 32768;
 
 struct ImageDeleter {
   void operator()(heif_image* image) const { heif_image_release(image); }
@@ -92,9 +94,9 @@ void HeifFrameDecoder::ReadHeader() {
 
   context_.reset(heif_context_alloc());
   if (!context_) Raise(MemoryException());
-  // No side of a picture or of one of its tiles can be longer than the library's pixel limit.
-  const unsigned long long limit =
-      std::min<unsigned long long>(GetMaxFramePixels(), std::numeric_limits<int>::max());
+  // libheif checks the size a coded picture says it has against this limit on each side
+  // before it allocates the picture; the header's size, checked below, may differ from it.
+  const unsigned long long limit = std::min(GetMaxFramePixels(), kLongestHeifSide);
   heif_context_set_maximum_image_size_limit(context_.get(), static_cast<int>(limit));
   // The tiles of a grid are decoded in parallel.
   heif_context_set_max_decoding_threads(
