@@ -28,6 +28,7 @@ struct MadeCase {
 // The decodes of the formats' own libraries, as Netpbm files.
 constexpr const char* kDwebp = "dwebp -quiet -pam IN -o OUT";
 constexpr const char* kHeifConvert = "heif-convert IN OUT.png && convert OUT.png -depth 8 pam:OUT";
+constexpr const char* kAvifdec = "avifdec -d 8 IN OUT.png && convert OUT.png -depth 8 pam:OUT";
 
 // Stands for the rose with an alpha gradient in the commands, for formats that keep alpha.
 constexpr std::string_view kRoseAlphaName = "ROSE_ALPHA";
@@ -117,21 +118,30 @@ const MadeCase kMadeCases[] = {
      Opacity::kFromFile, false, false, kDwebp},
     {"WebpByImageMagick", "webp", "convert rose: -quality 90 OUT", 0, Opacity::kOpaque, false,
      false, kDwebp},
-    // libheif's own decode, for HEVC (x265 through heif-enc) and AV1 (libaom through avifenc).
+    // libheif's own decode, for HEVC (x265 through heif-enc).
     {"Heic", "heic", "convert rose: OUT.png && heif-enc -q 80 OUT.png -o OUT", 0, Opacity::kOpaque,
      false, false, kHeifConvert},
     {"HeicAlpha", "heic", "convert ROSE_ALPHA OUT.png && heif-enc -q 80 OUT.png -o OUT", 0,
      Opacity::kFromFile, false, false, kHeifConvert},
+    // libavif's own decode, for AV1 (libaom through avifenc); ten bits come out as eight there
+    // as here.
     {"Avif", "avif", "convert rose: OUT.png && avifenc -s 8 OUT.png OUT", 0, Opacity::kOpaque,
-     false, false, kHeifConvert},
+     false, false, kAvifdec},
     {"AvifAlpha", "avif", "convert ROSE_ALPHA OUT.png && avifenc -s 8 OUT.png OUT", 0,
-     Opacity::kFromFile, false, false, kHeifConvert},
-    // Ten bits reduced to eight: ours rounds v x 255 / 1023, the reference rounds heif-convert's
-    // sixteen-bit PNG to eight bits; the two differ by at most one.
-    {"Avif10Bit", "avif", "convert rose: OUT.png && avifenc -s 8 -d 10 OUT.png OUT", 1,
-     Opacity::kOpaque, false, false, kHeifConvert},
-    {"Avif444", "avif", "convert rose: OUT.png && avifenc -s 8 -y 444 OUT.png OUT", 0,
-     Opacity::kOpaque, false, false, kHeifConvert},
+     Opacity::kFromFile, false, false, kAvifdec},
+    {"Avif10Bit", "avif", "convert rose: OUT.png && avifenc -s 8 -d 10 OUT.png OUT", 0,
+     Opacity::kOpaque, false, false, kAvifdec},
+    // Chroma of half the height, over more rows than are converted at a time.
+    {"Avif420Tall", "avif", "convert rose: -resize 400% OUT.png && avifenc -s 8 -y 420 OUT.png OUT",
+     0, Opacity::kOpaque, false, false, kAvifdec},
+    // Cropped, turned a quarter counter-clockwise and mirrored left to right by the container:
+    // avifdec leaves that to the viewer, ImageMagick does it here in that order.
+    {"AvifCroppedTurnedMirrored", "avif",
+     "convert rose: OUT.png && avifenc -s 8 -y 420 --crop 4,2,60,40 --irot 1 --imir 1 OUT.png OUT",
+     0, Opacity::kOpaque, false, false,
+     "avifdec -d 8 IN OUT.png && convert OUT.png -crop 60x40+4+2 +repage -rotate -90 -flop -depth "
+     "8 "
+     "pam:OUT"},
 };
 
 class MadeByToolsTest : public ::testing::TestWithParam<MadeCase> {};
@@ -140,10 +150,7 @@ TEST_P(MadeByToolsTest, EqualsTheReferenceDecode) {
   const MadeCase& c = GetParam();
   testsupport::TempFolder dir;
   const std::string file = dir.File(std::string("made.") + c.extension);
-  std::string command = c.command;
-  for (std::size_t at; (at = command.find("OUT")) != std::string::npos;) {
-    command.replace(at, 3, Quote(file));
-  }
+  std::string command = testsupport::WithWords(c.command, {{"OUT", file}});
   if (const std::size_t at = command.find(kRoseAlphaName); at != std::string::npos) {
     command.replace(at, kRoseAlphaName.size(), kRoseAlpha);
   }

@@ -13,7 +13,8 @@ namespace Pixova {
 
 class SrgbConversion;
 
-// Decodes HEIF and AVIF through libheif (HEVC through libde265, AV1 through dav1d). The file's
+// Decodes HEIF files (HEIC and the other brands) through libheif: HEVC through libde265, and AV1
+// through dav1d for a HEIF file that is not marked as AVIF (AVIF has its own decoder). The file's
 // primary picture is its one frame, whatever else it holds (sequences, bursts, other pictures):
 // tiles of a grid put together, alpha kept, and turned, mirrored and cropped as the container
 // says, so that it comes out upright. Pictures of more than 8 bits per sample are reduced to

@@ -6,8 +6,8 @@
 namespace Pixova {
 
 // HEIF files, read through HeifFrameDecoder: HEIC (HEVC-coded pictures, what phones write)
-// and other HEIF files are formats of their own, told apart by the brands of the file; AVIF
-// is read the same way (AvifMetaData).
+// and other HEIF files are formats of their own, told apart by the brands of the file. AVIF
+// has its own (AvifMetaData).
 class HeifMetaData : public MetaData {
  public:
   explicit HeifMetaData(FileFormat format) : MetaData(format), format_(format) {}
