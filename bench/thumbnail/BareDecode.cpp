@@ -1,10 +1,11 @@
-// The least work any PNG, TIFF, HEIF or WebP thumbnailer must do: the file decoded by its
+// The least work any PNG, TIFF, HEIF, AVIF or WebP thumbnailer must do: the file decoded by its
 // library alone and thrown away. PNG and TIFF rows in the file's own sample layout; HEIF
-// (HEIC, AVIF) by libheif to interleaved RGB with its own threads, as a program that shows the
-// picture asks for it; WebP by libwebp to RGB at full size. The thumbnail benchmarks use it as
-// the floor.
+// (HEIC, and AVIF too) by libheif to interleaved RGB with its own threads, as a program that
+// shows the picture asks for it; AVIF by libavif (dav1d) to 8-bit RGB at full size, with both
+// cores; WebP by libwebp to RGB at full size. The thumbnail benchmarks use it as the floor.
 //
-//   bare_decode png|tiff|heif|webp FILE
+//   bare_decode png|tiff|heif|avif|webp FILE
+#include <avif/avif.h>
 #include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
@@ -83,6 +84,24 @@ int DecodeHeif(const char* path) {
   return 0;
 }
 
+int DecodeAvif(const char* path) {
+  const std::unique_ptr<avifDecoder, void (*)(avifDecoder*)> decoder(avifDecoderCreate(),
+                                                                     avifDecoderDestroy);
+  const std::unique_ptr<avifImage, void (*)(avifImage*)> image(avifImageCreateEmpty(),
+                                                               avifImageDestroy);
+  if (!decoder || !image) return 1;
+  decoder->maxThreads = 2;
+  if (avifDecoderReadFile(decoder.get(), image.get(), path) != AVIF_RESULT_OK) return 1;
+  avifRGBImage rgb;
+  avifRGBImageSetDefaults(&rgb, image.get());
+  rgb.format = AVIF_RGB_FORMAT_RGB;
+  rgb.depth = 8;
+  avifRGBImageAllocatePixels(&rgb);
+  const avifResult converted = avifImageYUVToRGB(image.get(), &rgb);
+  avifRGBImageFreePixels(&rgb);
+  return converted == AVIF_RESULT_OK ? 0 : 1;
+}
+
 int DecodeWebp(const char* path) {
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
   if (!file) return 1;
@@ -102,12 +121,13 @@ int DecodeWebp(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: bare_decode png|tiff|heif|webp FILE\n");
+    std::fprintf(stderr, "usage: bare_decode png|tiff|heif|avif|webp FILE\n");
     return 2;
   }
   if (std::strcmp(argv[1], "png") == 0) return DecodePng(argv[2]);
   if (std::strcmp(argv[1], "tiff") == 0) return DecodeTiff(argv[2]);
   if (std::strcmp(argv[1], "heif") == 0) return DecodeHeif(argv[2]);
+  if (std::strcmp(argv[1], "avif") == 0) return DecodeAvif(argv[2]);
   if (std::strcmp(argv[1], "webp") == 0) return DecodeWebp(argv[2]);
   std::fprintf(stderr, "bare_decode: unknown format %s\n", argv[1]);
   return 2;

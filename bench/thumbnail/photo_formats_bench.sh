@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Makes a 160x160 thumbnail at quality 75 of a 12-megapixel photo-like picture stored as HEIC
-# (heif-enc, x265), AVIF (avifenc, libaom) and lossy WebP (cwebp) with `pixova thumbnail` and
-# the tools a user would pick instead, in one run per file, and prints each mean wall and CPU
-# time as a ratio to the bare decode of the file by libheif or libwebp (bare_decode: the
-# picture decoded to RGB and thrown away), and each peak resident size.
+# (heif-enc, x265), AVIF (avifenc, libaom; 4:2:0 as cameras and the web store it, and 4:4:4,
+# avifenc's own choice for a PNG) and lossy WebP (cwebp) with `pixova thumbnail` and the tools
+# a user would pick instead, in one run per file, and prints each mean wall and CPU time as a
+# ratio to the bare decode of the file by libheif, libavif or libwebp (bare_decode: the picture
+# decoded to RGB and thrown away), and each peak resident size.
 #
-#   bench/thumbnail/photo_formats_bench.sh [BUILD_DIR] [FORMAT...]   (heic avif webp)
+#   bench/thumbnail/photo_formats_bench.sh [BUILD_DIR] [FORMAT...]   (heic avif avif444 webp)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -13,7 +14,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 shift || true
 formats=("$@")
-if [ ${#formats[@]} -eq 0 ]; then formats=(heic avif webp); fi
+if [ ${#formats[@]} -eq 0 ]; then formats=(heic avif avif444 webp); fi
 pixova="$build/apps/pixova/pixova"
 bare="$build/bench/bare_decode"
 work="$build/bench-photo-formats"
@@ -25,13 +26,20 @@ require_tools hyperfine gm vipsthumbnail heif-enc avifenc cwebp /usr/bin/time "$
 png="$work/photo-4000x3000.png"
 make_photo "$png" 4000 3000 -depth 8 -type TrueColor -define png:color-type=2
 [ -s "$work/photo.heic" ] || heif-enc -q 80 "$png" -o "$work/photo.heic" >/dev/null
-[ -s "$work/photo.avif" ] || avifenc -s 8 -j 2 --min 20 --max 30 "$png" "$work/photo.avif" >/dev/null
+[ -s "$work/photo-420.avif" ] ||
+  avifenc -s 8 -j 2 -y 420 --min 20 --max 30 "$png" "$work/photo-420.avif" >/dev/null
+[ -s "$work/photo-444.avif" ] ||
+  avifenc -s 8 -j 2 -y 444 --min 20 --max 30 "$png" "$work/photo-444.avif" >/dev/null
 [ -s "$work/photo.webp" ] || cwebp -quiet -q 80 "$png" -o "$work/photo.webp"
 
 for format in "${formats[@]}"; do
-  file="$work/photo.$format"
-  library=heif
-  if [ "$format" = webp ]; then library=webp; fi
+  case "$format" in
+    heic) file="$work/photo.heic" library=heif ;;
+    avif) file="$work/photo-420.avif" library=avif ;;
+    avif444) file="$work/photo-444.avif" library=avif ;;
+    webp) file="$work/photo.webp" library=webp ;;
+    *) echo "unknown format $format" >&2; exit 2 ;;
+  esac
   declare -A commands=(
     [floor]="$bare $library $file"
     [pixova]="$pixova thumbnail $file $work/pixova.jpg --box 160x160 --quality 75"
