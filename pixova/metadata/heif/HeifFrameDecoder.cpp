@@ -3,6 +3,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -20,6 +21,15 @@ constexpr std::size_t kExifOffsetField = 4;
 // The longest side of a picture libheif decodes by default; a larger limit would let a damaged
 // file of a few hundred bytes make it allocate gigabytes.
 constexpr unsigned long long kLongestHeifSide = 32768;
+// libheif limits sides only, not areas. A side may be this many times that of a square picture
+// at the pixel limit, so that a panorama of 4:1 at the limit still fits.
+constexpr unsigned long long kSideOfSquareFactor = 2;
+
+// The longest side libheif is to allocate for any picture, grid canvas or tile.
+unsigned long long LongestSide(unsigned long long pixelLimit) {
+  const auto squareSide = static_cast<unsigned long long>(std::sqrt(double(pixelLimit)));
+  return std::max(1ull, std::min(kLongestHeifSide, kSideOfSquareFactor * squareSide));
+}
 
 struct ImageDeleter {
   void operator()(heif_image* image) const { heif_image_release(image); }
@@ -94,10 +104,10 @@ void HeifFrameDecoder::ReadHeader() {
 
   context_.reset(heif_context_alloc());
   if (!context_) Raise(MemoryException());
-  // libheif checks the size a coded picture says it has against this limit on each side
-  // before it allocates the picture; the header's size, checked below, may differ from it.
-  const unsigned long long limit = std::min(GetMaxFramePixels(), kLongestHeifSide);
-  heif_context_set_maximum_image_size_limit(context_.get(), static_cast<int>(limit));
+  // libheif checks the size a coded picture or a grid says it has against this limit on each
+  // side before it allocates it; the header's size, checked below, may differ from theirs.
+  heif_context_set_maximum_image_size_limit(context_.get(),
+                                            static_cast<int>(LongestSide(GetMaxFramePixels())));
   // The tiles of a grid are decoded in parallel.
   heif_context_set_max_decoding_threads(
       context_.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
