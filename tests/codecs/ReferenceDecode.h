@@ -37,7 +37,8 @@ struct ReferenceCase {
   int frame = 0;
   // A shell command that writes the reference decode as a Netpbm file in place of
   // ImageMagick: IN stands for the image, OUT for the file to write. Formats whose own
-  // library decodes them (libwebp's dwebp, libheif's heif-convert) are compared with it.
+  // library decodes them (libwebp's dwebp, libheif's heif-convert, libavif's avifdec) are
+  // compared with it.
   const char* referenceCommand = nullptr;
 };
 
