@@ -107,7 +107,10 @@ TEST_F(ResumableUploadTest, AStoppedUploadResumesOnTheNextSend) {
   progress_ = Progress();
   upload::ResumableUpload second(Settings());
   const std::string address = second.Send(File(), progress_);
-  EXPECT_EQ(progress_.firstDone, stopped_at);
+  // It goes on from what the server stored, which is what was sent less what was still on
+  // its way when the upload stopped.
+  EXPECT_GT(progress_.firstDone, 0u);
+  EXPECT_LE(progress_.firstDone, stopped_at);
   EXPECT_TRUE(server_.Stored(address) == content_);
 
   upload::ResumableUpload::ForgetAddress(address);
