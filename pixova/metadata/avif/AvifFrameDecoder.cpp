@@ -10,13 +10,11 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/colorconversion/SrgbConversion.h"
+#include "pixova/metadata/heif/ExifItem.h"
 
 namespace Pixova {
 namespace {
 
-// An `Exif` item starts with the offset of the TIFF header from the end of that field; some
-// versions of libavif hand the item out whole, others from the TIFF header on.
-constexpr std::size_t kExifOffsetField = 4;
 // Rows converted from YUV at a time; even, so that every band starts on a chroma row.
 constexpr std::uint32_t kBandRows = 64;
 
@@ -33,11 +31,6 @@ void Check(avifResult result) {
     default:
       Raise(MediaCorruptedException());
   }
-}
-
-bool StartsWithTiffHeader(const std::uint8_t* data, std::size_t size) {
-  return size >= 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
-                       (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
 }
 
 // Where each pixel of the upright picture is stored: the container's crop, then its turn
@@ -209,18 +202,7 @@ void AvifFrameDecoder::ReadHeader() {
 
 void AvifFrameDecoder::ReadExif(const avifImage& image) {
   exif_.clear();
-  const std::uint8_t* data = image.exif.data;
-  std::size_t size = image.exif.size;
-  if (!data || StartsWithTiffHeader(data, size)) {
-    if (data) exif_.assign(data, data + size);
-    return;
-  }
-  if (size <= kExifOffsetField) return;
-  const std::uint64_t offset = std::uint64_t{data[0]} << 24 | std::uint64_t{data[1]} << 16 |
-                               std::uint64_t{data[2]} << 8 | data[3];
-  const std::uint64_t start = kExifOffsetField + offset;
-  if (start >= size) return;
-  exif_.assign(data + start, data + size);
+  if (image.exif.data) exif_ = ExifBlockOfItem({image.exif.data, image.exif.size});
 }
 
 template <class RowSink>

@@ -12,12 +12,11 @@
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/colorconversion/SrgbConversion.h"
+#include "pixova/metadata/heif/ExifItem.h"
 
 namespace Pixova {
 namespace {
 
-// An `Exif` item starts with the offset of the TIFF header from the end of that field.
-constexpr std::size_t kExifOffsetField = 4;
 // The longest side of a picture libheif decodes by default; a larger limit would let a damaged
 // file of a few hundred bytes make it allocate gigabytes.
 constexpr unsigned long long kLongestHeifSide = 32768;
@@ -138,15 +137,11 @@ void HeifFrameDecoder::ReadExif() {
   exif_.clear();
   heif_item_id id = 0;
   if (heif_image_handle_get_list_of_metadata_block_IDs(primary_.get(), "Exif", &id, 1) < 1) return;
-  const std::size_t size = heif_image_handle_get_metadata_size(primary_.get(), id);
-  if (size <= kExifOffsetField) return;
-  std::vector<std::uint8_t> item(size);
-  if (heif_image_handle_get_metadata(primary_.get(), id, item.data()).code != heif_error_Ok) return;
-  const std::uint64_t offset = std::uint64_t{item[0]} << 24 | std::uint64_t{item[1]} << 16 |
-                               std::uint64_t{item[2]} << 8 | item[3];
-  const std::uint64_t start = kExifOffsetField + offset;
-  if (start >= item.size()) return;
-  exif_.assign(item.begin() + static_cast<std::ptrdiff_t>(start), item.end());
+  std::vector<std::uint8_t> item(heif_image_handle_get_metadata_size(primary_.get(), id));
+  if (item.empty() ||
+      heif_image_handle_get_metadata(primary_.get(), id, item.data()).code != heif_error_Ok)
+    return;
+  exif_ = ExifBlockOfItem(item);
 }
 
 void HeifFrameDecoder::ReadColorProfile() {
