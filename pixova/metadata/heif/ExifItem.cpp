@@ -6,9 +6,8 @@ namespace {
 constexpr std::size_t kExifOffsetField = 4;
 
 bool StartsWithTiffHeader(std::span<const std::uint8_t> data) {
-  return data.size() >= 4 &&
-         ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
-          (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
+  return data.size() >= 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+                              (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
 }
 
 }  // namespace
