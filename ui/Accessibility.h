@@ -13,14 +13,19 @@ inline constexpr char kStatusPaneName[] = "Status";
 
 // A widget that paints what a standard widget would show (a line of text, a status strip)
 // and tells screen readers so: the role is its own, the name its accessibleName, which it
-// keeps equal to what it shows. The first one made teaches Qt the role.
+// keeps equal to what it shows. The first one made teaches Qt the role. `self` is the widget
+// itself, known by its address: Qt asks about every object, also the browser engine's, whose
+// classes carry no type information to cast by.
 class PaintedRole {
  public:
-  PaintedRole();
   virtual QAccessible::Role AccessibleRole() const = 0;
 
  protected:
-  ~PaintedRole() = default;
+  explicit PaintedRole(QWidget* self);
+  ~PaintedRole();
+
+ private:
+  QWidget* self_;
 };
 
 }  // namespace ui

@@ -10,7 +10,7 @@ namespace ui {
 // does: the start and the file name stay readable. A cut text shows whole as the tooltip.
 class ElidedLabel final : public QWidget, public PaintedRole {
  public:
-  explicit ElidedLabel(QWidget* parent) : QWidget(parent) {}
+  explicit ElidedLabel(QWidget* parent) : QWidget(parent), PaintedRole(this) {}
   QAccessible::Role AccessibleRole() const override { return QAccessible::StaticText; }
 
   void SetText(const QString& text);

@@ -23,7 +23,8 @@ StatusPane::Parts StatusPane::PartsFor(int w, int h) {
   return {edges(2, 1, c1 - 2, h - 3), edges(c1 + 2, 3, c2 - 2, h - 1), edges(c2 + 2, 3, c3, h - 1)};
 }
 
-StatusPane::StatusPane(QWidget* parent) : QWidget(parent), bar_(new QProgressBar(this)) {
+StatusPane::StatusPane(QWidget* parent)
+    : QWidget(parent), PaintedRole(this), bar_(new QProgressBar(this)) {
   bar_->setObjectName(QStringLiteral("StatusProgressBar"));
   bar_->setRange(0, kProgressMaximum);
   bar_->setValue(0);

@@ -320,9 +320,11 @@ GridInterface* Existing(ThumbnailGrid& grid) {
 
 }  // namespace
 
-QAccessibleInterface* Factory(const QString&, QObject* object) {
-  auto* grid = qobject_cast<ThumbnailGrid*>(object);
-  return grid ? new GridInterface(*grid) : nullptr;
+// Qt asks about every object, also the browser engine's, whose classes carry no type
+// information: the class name decides before anything is called on the object.
+QAccessibleInterface* Factory(const QString& className, QObject* object) {
+  if (className != QLatin1String(ThumbnailGrid::staticMetaObject.className())) return nullptr;
+  return new GridInterface(*static_cast<ThumbnailGrid*>(object));
 }
 
 void ItemsChanged(ThumbnailGrid& grid) {

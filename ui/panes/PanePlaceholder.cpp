@@ -10,7 +10,7 @@ constexpr int kTextTop = 30;
 
 }  // namespace
 
-PanePlaceholder::PanePlaceholder(QWidget* parent) : QWidget(parent) {
+PanePlaceholder::PanePlaceholder(QWidget* parent) : QWidget(parent), PaintedRole(this) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
