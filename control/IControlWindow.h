@@ -61,6 +61,9 @@ class IAttachedWindow : public IControlWindow {
   virtual std::optional<net::Credentials> AskLogin(const net::LoginPrompt& prompt) = 0;
   // The upload list changed: the selected-files text, Send and the upload-list buttons follow.
   virtual void OnUploadListChanged() = 0;
+  // A navigation starts (true) or has finished (false) filling the folder pane, which shows
+  // "Loading files..." meanwhile and its new items afterwards.
+  virtual void OnFolderPaneFilling(bool filling) = 0;
   // The progress dialog: closes one still open (without success) and opens a new one.
   virtual void OpenProgressDialog() = 0;
   // Only while the dialog is open: the bar at `position` of `maximum`, the three lines, and

@@ -375,6 +375,13 @@ upload::UploadProgressView* Sendora3::GetProgressView() {
   return progress_view_ ? &*progress_view_ : nullptr;
 }
 
+void Sendora3::SetBusyState(upload::BusyState state) {
+  const bool wasFilling = busy_ == upload::BusyFillingPane;
+  busy_ = state;
+  const bool filling = state == upload::BusyFillingPane;
+  if (window_ && filling != wasFilling) window_->OnFolderPaneFilling(filling);
+}
+
 void Sendora3::UploadListChanged() {
   if (window_) window_->OnUploadListChanged();
 }

@@ -157,8 +157,9 @@ class Sendora3 final
   // upload::UploadControl and selection::SelectionHost
   upload::UploadEvents& GetUploadEvents() override { return events_; }
   upload::BusyState GetBusyState() override { return busy_; }
-  // One state for both sides: the upload engine's and the folder pane's.
-  void SetBusyState(upload::BusyState state) override { busy_ = state; }
+  // One state for both sides: the upload engine's and the folder pane's. The window learns
+  // when filling the folder pane starts and ends.
+  void SetBusyState(upload::BusyState state) override;
   void OnItemUploaded(upload::ItemHolder& item) override;
   void ShowMessage(std::u16string_view text) override;
   std::optional<net::Credentials> AskLogin(const upload::LoginPrompt& prompt) override;

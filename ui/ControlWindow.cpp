@@ -412,6 +412,16 @@ void ControlWindow::OnUploadListChanged() {
   UpdateSelectedFiles();
 }
 
+void ControlWindow::OnFolderPaneFilling(bool filling) {
+  auto* pane = dynamic_cast<ListPane*>(ChildWidget(Child::FolderPane));
+  if (!pane) return;
+  if (filling) {
+    pane->BeginUpdate();
+  } else {
+    pane->EndUpdate();
+  }
+}
+
 void ControlWindow::UpdateSelectedFiles() {
   auto& list = control_.UploadList();
   const std::int32_t current = list.UploadFileCount();

@@ -55,6 +55,7 @@ class ControlWindow final : public QWidget,
   void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;
   std::optional<net::Credentials> AskLogin(const net::LoginPrompt& prompt) override;
   void OnUploadListChanged() override;
+  void OnFolderPaneFilling(bool filling) override;
   std::optional<std::vector<std::filesystem::path>> PickFiles(
       const Sendora::FilePickRequest& request) override;
   std::optional<Sendora::FolderPick> PickFolder(const Sendora::FolderPickRequest& request) override;

@@ -12,6 +12,10 @@ class ListPane {
   virtual void ListChanged() = 0;
   // FolderView or UploadView was written: the pane shows its items in `view`.
   virtual void ShowView(Sendora::ListView view) = 0;
+  // Brackets around filling the pane; they nest. Within them the pane shows "Loading
+  // files..." and only the outermost end shows the items it then holds.
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
 
  protected:
   ~ListPane() = default;

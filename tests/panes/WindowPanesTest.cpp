@@ -562,5 +562,59 @@ TEST_F(WindowWithPanesTest, PasteButtonAndKeysPasteIntoAnEmptyUploadPane) {
   EXPECT_EQ(upload->GetPane().Size(), 2u);
 }
 
+TEST_F(WindowWithPanesTest, AFolderBeingReadShowsLoadingFilesInPlaceOfTheOldItems) {
+  const QColor background(0xc0, 0xe0, 0xff);
+  Put(u"PaneLayout", com::Variant(u"TwoPanes"));
+  Put(u"PaneBackgroundColor", com::Variant(background.name().toStdU16String()));
+  Open(900, 600, ui::FilePanes());
+  for (const auto& name : {"a.txt", "b.txt", "c.txt"}) {
+    testsupport::WriteFile(folder_.Path() / name, name);
+  }
+  testsupport::TempFolder next;
+  testsupport::WriteFile(next.Path() / "d.txt", "d");
+  ASSERT_TRUE(GoTo(com::Utf8ToUtf16(folder_.Path().string())));
+  PaneHolder* folder = Pane(Child::FolderPane);
+  ASSERT_NE(folder, nullptr);
+  ASSERT_EQ(folder->GetPane().Size(), 3u);
+  folder->Selection().Select(0, true);
+  OnScreen();
+
+  // Leaving the folder drops its selection while the next one is read: the pixels on screen
+  // at that moment are what the visitor sees during a slow read.
+  QImage during;
+  QString textDuring;
+  onEvent_ = [&](const testsupport::ReceivedEvent& event) {
+    if (event.id != static_cast<com::DISPID>(Sendora::EventId::SelectionChange) ||
+        control_->GetBusyState() != upload::BusyFillingPane) {
+      return;
+    }
+    during = window_->screen()->grabWindow(window_->winId()).toImage();
+    textDuring = folder->PlaceholderText();
+  };
+  ASSERT_TRUE(GoTo(com::Utf8ToUtf16(next.Path().string())));
+  onEvent_ = nullptr;
+  ASSERT_FALSE(during.isNull()) << "no selection change while the folder was read";
+  EXPECT_EQ(textDuring, "Loading files...");
+  const qreal scale = during.devicePixelRatio();
+  const QRect pane(folder->mapTo(window_.get(), QPoint(0, 0)), folder->size());
+  const int lineHeight = folder->fontMetrics().height();
+  int textPixels = 0;
+  int stray = 0;
+  for (int y = pane.top(); y <= pane.bottom(); y += 2) {
+    for (int x = pane.left(); x <= pane.right(); x += 2) {
+      const bool other = during.pixelColor(QPoint(x, y) * scale) != background;
+      const bool inTextLine = y - pane.top() >= 30 && y - pane.top() < 30 + lineHeight &&
+                              std::abs(x - pane.center().x()) < pane.width() / 4;
+      (inTextLine ? textPixels : stray) += other ? 1 : 0;
+    }
+  }
+  EXPECT_GT(textPixels, 10);
+  EXPECT_EQ(stray, 0);
+  // Once read, the new folder's items show.
+  EXPECT_EQ(folder->PlaceholderText(), "");
+  ASSERT_EQ(folder->Model().rowCount(), 1);
+  EXPECT_EQ(folder->Model().data(folder->Model().index(0, 0), Qt::DisplayRole).toString(), "d.txt");
+}
+
 }  // namespace
 }  // namespace panes_test

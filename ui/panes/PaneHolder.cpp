@@ -268,7 +268,10 @@ void PaneHolder::UpdatePlaceholder() {
 }
 
 void PaneHolder::BeginUpdate() {
-  if (++update_nesting_ == 1) UpdatePlaceholder();
+  if (++update_nesting_ > 1) return;
+  UpdatePlaceholder();
+  // Filling runs on this thread and gives the event loop no turn until it ends.
+  if (placeholder_->isVisible()) placeholder_->repaint();
 }
 
 void PaneHolder::EndUpdate() {
@@ -286,6 +289,11 @@ void PaneHolder::ItemsChanged() {
 
 void PaneHolder::ListChanged() {
   const auto& items = GetPane().Items();
+  if (update_nesting_ > 0) {
+    // The items show once the bracket ends; what left the pane stops loading now.
+    loader_.KeepOnly(items);
+    return;
+  }
   const bool same =
       items.size() == shown_count_ &&
       (items.empty() || (items.front().get() == shown_first_ && items.back().get() == shown_last_));

@@ -85,10 +85,10 @@ class PaneHolder final : public QWidget,
   void SelectAll(bool select);
   void InvertSelection();
   void SortBy(selection::Pane::SortColumn column);
-  // Brackets around filling the pane; they nest, and the outermost one shows "Loading
-  // files..." in place of the items.
-  void BeginUpdate();
-  void EndUpdate();
+  // ListPane: the outermost bracket shows "Loading files..." in place of the items at once,
+  // before the filling that follows returns to the event loop.
+  void BeginUpdate() override;
+  void EndUpdate() override;
 
   // PaneActions, public for the menu and for tests.
   bool Busy() const override;
