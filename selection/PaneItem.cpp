@@ -14,6 +14,12 @@ std::int32_t NormalAngle(std::int32_t degrees) {
 
 }  // namespace
 
+double PreviewPixelRatio(thumbnails::ImageSize pixels, std::int32_t box, double deviceRatio) {
+  if (box < 1) return 1;
+  const double longer = std::max(pixels.width, pixels.height);
+  return std::clamp(longer / box, 1.0, std::max(1.0, deviceRatio));
+}
+
 Preview RotatedPreview(const Preview& preview, std::int32_t degrees) {
   const std::int32_t quarterTurns = NormalAngle(degrees) / 90;
   if (quarterTurns == 0) return preview;

@@ -24,8 +24,17 @@ enum DetailStage : std::uint32_t {
 
 enum class DetailState : std::int32_t { Waiting = 1, Running = 2, Done = 3, Failed = 4 };
 
-// A preview picture is the thumbnailer's preview of the file.
-using Preview = thumbnails::ThumbnailPixels;
+// A preview picture is the thumbnailer's preview of the file, with how many of its pixels
+// stand for one pixel of the screen's layout: made for a 100-pixel box on a screen of device
+// pixel ratio 2 it holds up to 200 pixels a side and shows 100 pixels large. A picture
+// smaller than the box shows at its own size, as it would at ratio 1.
+struct Preview : thumbnails::ThumbnailPixels {
+  double devicePixelRatio = 1;
+};
+
+// The pixels per layout pixel of a preview of `pixels` made for a `box` x `box` box at
+// `deviceRatio`: its longer side fills the box, unless the picture is smaller; never below 1.
+double PreviewPixelRatio(thumbnails::ImageSize pixels, std::int32_t box, double deviceRatio);
 
 class PaneItem;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <unordered_set>
 
@@ -69,22 +70,35 @@ std::int32_t LoadFileFacts(Pixova::ThreadParams& params) {
   return item->HasFileFacts() ? kLoaded : kWorkFailed;
 }
 
-// Parameters: the item, its result, the preview size and the background colour.
+// The preview box in the screen's own pixels. A screen below ratio 1 gets the box's full
+// size; a part of a pixel is left out, so that the picture never overhangs its area.
+std::int32_t DeviceBox(std::int32_t size, double ratio) {
+  constexpr double kRoundingSlack = 1e-6;
+  return static_cast<std::int32_t>(std::floor(size * std::max(1.0, ratio) + kRoundingSlack));
+}
+
+// Parameters: the item, its result, the preview size, the background colour and the
+// screen's device pixel ratio.
 std::int32_t LoadPreview(Pixova::ThreadParams& params) {
-  if (const std::int32_t bad = CheckCount(params, 4)) return bad;
+  if (const std::int32_t bad = CheckCount(params, 5)) return bad;
   const auto item = params.GetParamRef(0).Get<ItemRef>();
   const auto result = params.GetParamRef(1).Get<ResultRef>();
   if (!item || !result || item->IsFolder()) return kNullParameter;
   const auto size = params.GetParamRef(2).Get<std::int32_t>();
   const auto background = params.GetParamRef(3).Get<std::uint32_t>();
+  const auto ratio = params.GetParamRef(4).Get<double>();
   return Work([&] {
     thumbnails::ThumbnailRequest request;
     request.fitMode = thumbnails::FitModeFit;
-    request.box = {size, size};
+    const std::int32_t box = DeviceBox(size, ratio);
+    request.box = {box, box};
     request.background = background;
     request.host = params.Owner();
-    result->preview = std::make_shared<Preview>(
-        thumbnails::Thumbnailer::GetThumbnailFromPidl(item->GetPidl(), request));
+    auto preview = std::make_shared<Preview>();
+    static_cast<thumbnails::ThumbnailPixels&>(*preview) =
+        thumbnails::Thumbnailer::GetThumbnailFromPidl(item->GetPidl(), request);
+    preview->devicePixelRatio = PreviewPixelRatio(preview->size, size, ratio);
+    result->preview = std::move(preview);
   });
 }
 
@@ -274,6 +288,7 @@ void PaneLoader::StartJob(std::shared_ptr<PaneItem> item, DetailStage stage) {
     const PreviewSettings settings = settings_();
     params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.size));
     params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.background));
+    params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.devicePixelRatio));
   }
   item->SetDetailState(stage, DetailState::Running);
   job->thread->SetThreadFunctionRef(std::move(params));

@@ -26,8 +26,9 @@ namespace selection {
 class PaneLoader final {
  public:
   struct PreviewSettings {
-    std::int32_t size = 0;         // the preview box is size x size
+    std::int32_t size = 0;         // the preview box is size x size layout pixels
     std::uint32_t background = 0;  // 0x00BBGGRR, the pane's background
+    double devicePixelRatio = 1;   // the screen's pixels per layout pixel
   };
   using SettingsSource = std::function<PreviewSettings()>;
   // An item's stage has ended, loaded or not.

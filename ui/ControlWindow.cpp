@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "control/Sendora3.h"
@@ -19,6 +20,7 @@
 #include "ui/ListPane.h"
 #include "ui/LoginDialog.h"
 #include "ui/ModalDialog.h"
+#include "ui/PaintedIcon.h"
 #include "ui/PaneFlags.h"
 #include "ui/SplitterBar.h"
 #include "ui/StatusPane.h"
@@ -34,29 +36,29 @@ struct ButtonInfo {
   Child child;
   PropertyId text;
   ButtonKind kind;
-  const char* icon;
+  std::optional<ArrowIcon> icon;
   // What names the button for screen readers and in its tooltip while it shows its icon
   // alone: the menu's text for the same command.
   PropertyId spokenText = text;
 };
 
 constexpr ButtonInfo kButtons[] = {
-    {Child::DeleteButton, PropertyId::ButtonDeleteFilesText, ButtonKind::Plain, nullptr},
-    {Child::AddFilesButton, PropertyId::ButtonAddFilesText, ButtonKind::Plain, nullptr},
-    {Child::AddFoldersButton, PropertyId::ButtonAddFoldersText, ButtonKind::Plain, nullptr},
-    {Child::StopButton, PropertyId::ButtonStopText, ButtonKind::Plain, nullptr},
-    {Child::SelectAllButton, PropertyId::ButtonSelectAllText, ButtonKind::Plain, nullptr},
-    {Child::DeselectAllButton, PropertyId::ButtonDeselectAllText, ButtonKind::Plain, nullptr},
-    {Child::SendButton, PropertyId::ButtonSendText, ButtonKind::Plain, nullptr},
-    {Child::PasteButton, PropertyId::ButtonPasteText, ButtonKind::Plain, nullptr},
+    {Child::DeleteButton, PropertyId::ButtonDeleteFilesText, ButtonKind::Plain, std::nullopt},
+    {Child::AddFilesButton, PropertyId::ButtonAddFilesText, ButtonKind::Plain, std::nullopt},
+    {Child::AddFoldersButton, PropertyId::ButtonAddFoldersText, ButtonKind::Plain, std::nullopt},
+    {Child::StopButton, PropertyId::ButtonStopText, ButtonKind::Plain, std::nullopt},
+    {Child::SelectAllButton, PropertyId::ButtonSelectAllText, ButtonKind::Plain, std::nullopt},
+    {Child::DeselectAllButton, PropertyId::ButtonDeselectAllText, ButtonKind::Plain, std::nullopt},
+    {Child::SendButton, PropertyId::ButtonSendText, ButtonKind::Plain, std::nullopt},
+    {Child::PasteButton, PropertyId::ButtonPasteText, ButtonKind::Plain, std::nullopt},
     {Child::AddButton, PropertyId::ButtonAddToUploadListText, ButtonKind::UploadList,
-     ":/sendora/icons/add.xpm", PropertyId::MenuAddToUploadListText},
+     ArrowIcon::Add, PropertyId::MenuAddToUploadListText},
     {Child::AddAllButton, PropertyId::ButtonAddAllToUploadListText, ButtonKind::UploadList,
-     ":/sendora/icons/add-all.xpm", PropertyId::MenuAddAllToUploadListText},
+     ArrowIcon::AddAll, PropertyId::MenuAddAllToUploadListText},
     {Child::RemoveButton, PropertyId::ButtonRemoveFromUploadListText, ButtonKind::UploadList,
-     ":/sendora/icons/remove.xpm", PropertyId::MenuRemoveFromUploadListText},
+     ArrowIcon::Remove, PropertyId::MenuRemoveFromUploadListText},
     {Child::RemoveAllButton, PropertyId::ButtonRemoveAllFromUploadListText, ButtonKind::UploadList,
-     ":/sendora/icons/remove-all.xpm", PropertyId::MenuRemoveAllFromUploadListText},
+     ArrowIcon::RemoveAll, PropertyId::MenuRemoveAllFromUploadListText},
 };
 
 const ButtonInfo* FindButton(Child child) {
@@ -184,7 +186,7 @@ QPushButton* ControlWindow::MakeButton(Child child) {
   const ButtonInfo& info = *FindButton(child);
   auto* button = new QPushButton(this);
   button->setAutoDefault(false);
-  if (info.icon) button->setIcon(QIcon(QString::fromLatin1(info.icon)));
+  if (info.icon) button->setIcon(IconOf(*info.icon));
   connect(button, &QPushButton::clicked, this, [this, child] { OnButton(child); });
   return button;
 }

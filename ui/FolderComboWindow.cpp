@@ -1,13 +1,13 @@
 #include "ui/FolderComboWindow.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
 #include "ui/ColorConversion.h"
 #include "ui/InterfaceFont.h"
+#include "ui/TileIcons.h"
 
 namespace ui {
 namespace {
@@ -81,7 +81,7 @@ QIcon FolderComboWindow::IconOf(const shell::Pidl& item) {
   const int index = icons_.IndexOf(item, false);
   if (index < 0) return {};
   if (const auto found = pictures_.find(index); found != pictures_.end()) return *found;
-  const QIcon picture(QFile::decodeName(QByteArray::fromStdString(icons_.FileOf(index).string())));
+  const QIcon picture = TileIcons::IconOf(icons_.FileOf(index), kSmallIconSize);
   pictures_.insert(index, picture);
   return picture;
 }

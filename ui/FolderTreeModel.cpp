@@ -1,10 +1,10 @@
 #include "ui/FolderTreeModel.h"
 
-#include <QFile>
 #include <algorithm>
 
 #include "platform/shell/ShellFolder.h"
 #include "platform/shell/ShellIcon.h"
+#include "ui/TileIcons.h"
 
 namespace ui {
 
@@ -84,7 +84,7 @@ int FolderTreeModel::columnCount(const QModelIndex&) const {
 QIcon FolderTreeModel::IconOf(int index) const {
   if (index < 0) return {};
   if (const auto found = pictures_.find(index); found != pictures_.end()) return *found;
-  const QIcon picture(QFile::decodeName(QByteArray::fromStdString(icons_.FileOf(index).string())));
+  const QIcon picture = TileIcons::IconOf(icons_.FileOf(index), shell::kSmallIconSize);
   pictures_.insert(index, picture);
   return picture;
 }

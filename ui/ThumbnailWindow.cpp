@@ -53,14 +53,14 @@ void ThumbnailWindow::paintEvent(QPaintEvent*) {
   if (!item_) return;
   const bool iconView = view_ == Sendora::ListView::Icons;
   if (const auto& preview = item_->GetPreview(); preview && !iconView) {
-    const QImage image = PreviewImage(*preview);
-    painter.drawImage(CentredIn(rect(), image.size()), image);
+    DrawPreview(painter, rect(), *preview);
     return;
   }
   if (item_->GetIconFile().empty()) return;
-  const QPixmap icon = TileIcons::FromFile(
-      item_->GetIconFile(), iconView ? shell::kLargeIconSize : shell::kSmallIconSize);
-  painter.drawPixmap(CentredIn(rect(), icon.size()), icon);
+  const QPixmap icon = TileIcons::FromFile(item_->GetIconFile(),
+                                           iconView ? shell::kLargeIconSize : shell::kSmallIconSize,
+                                           devicePixelRatio());
+  painter.drawPixmap(CentredIn(rect(), icon.deviceIndependentSize()), icon);
 }
 
 }  // namespace ui

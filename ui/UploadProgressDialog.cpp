@@ -8,6 +8,7 @@
 #include "control/PropertyRecord.h"
 #include "ui/ColorConversion.h"
 #include "ui/InterfaceFont.h"
+#include "ui/PaintedIcon.h"
 #include "ui/ThumbnailWindow.h"
 
 namespace ui {
@@ -44,7 +45,7 @@ UploadProgressDialog::UploadProgressDialog(QWidget* parent,
   setFont(InterfaceFont());
   setWindowTitle(Text(properties, PropertyId::ProgressDialogTitleText));
   bar_->setAccessibleName(windowTitle());
-  setWindowIcon(QIcon(QStringLiteral(":/sendora/icons/upload.xpm")));
+  setWindowIcon(IconOf(ArrowIcon::Upload));
   for (auto*& line : lines_) line = new ElidedLabel(this);
 
   const QString closeText =

@@ -4,6 +4,7 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -26,6 +27,11 @@ QStringList IconRoots() {
   return roots;
 }
 
+// The icon size of a theme's size folder ("32x32"); 0 for another folder.
+int SizeOfDir(const QString& dir) {
+  return std::max(0, dir.section(QLatin1Char('x'), 0, 0).toInt());
+}
+
 // The PNG of `name` in `themeDir` whose size is nearest above `size` (or the largest).
 QString FindIconInTheme(const QDir& themeDir, const QString& name, int size) {
   static const char* const kContexts[] = {"mimetypes", "places", "devices", "apps", "legacy"};
@@ -33,7 +39,7 @@ QString FindIconInTheme(const QDir& themeDir, const QString& name, int size) {
   int bestSize = 0;
   const QStringList sizeDirs = themeDir.entryList({QStringLiteral("*x*")}, QDir::Dirs);
   for (const QString& sizeDir : sizeDirs) {
-    const int dirSize = sizeDir.section(QLatin1Char('x'), 0, 0).toInt();
+    const int dirSize = SizeOfDir(sizeDir);
     if (dirSize <= 0) continue;
     for (const char* context : kContexts) {
       const QString file = themeDir.filePath(sizeDir + QLatin1Char('/') + QLatin1String(context) +
@@ -64,6 +70,26 @@ std::filesystem::path ShellIcon::FindThemeIcon(const std::string& name, int size
     }
   }
   return {};
+}
+
+std::vector<std::filesystem::path> ShellIcon::AllSizesOf(const std::filesystem::path& file,
+                                                         int largest) {
+  // A theme keeps an icon as <theme>/<size>x<size>/<context>/<name>.png.
+  const std::filesystem::path context = file.parent_path().filename();
+  const std::filesystem::path sizeDir = file.parent_path().parent_path();
+  const QString sizeName = QString::fromStdString(sizeDir.filename().string());
+  if (SizeOfDir(sizeName) <= 0) return {file};
+  std::vector<std::filesystem::path> files{file};
+  const QDir themeDir(QString::fromStdString(sizeDir.parent_path().string()));
+  for (const QString& other : themeDir.entryList({QStringLiteral("*x*")}, QDir::Dirs)) {
+    const int size = SizeOfDir(other);
+    if (other == sizeName || size <= 0 || size > largest) continue;
+    const std::filesystem::path candidate =
+        sizeDir.parent_path() / other.toStdString() / context / file.filename();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) files.push_back(candidate);
+  }
+  return files;
 }
 
 std::filesystem::path ShellIcon::FindIconFile(const Pidl& item, int size) {

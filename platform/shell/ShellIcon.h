@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/shell/Pidl.h"
 
@@ -21,6 +22,11 @@ class ShellIcon final {
   static std::filesystem::path FindIconFile(const Pidl& item, int size);
   // The PNG file of the icon called `name` in the themes; empty when none has it.
   static std::filesystem::path FindThemeIcon(const std::string& name, int size);
+  // The files of the icon in `file` in every size up to `largest` pixels its theme has,
+  // `file` first, so that a screen of any pixel density gets the icon drawn for its size;
+  // just `file` when it lies outside a theme's size folders.
+  static std::vector<std::filesystem::path> AllSizesOf(const std::filesystem::path& file,
+                                                       int largest);
 };
 
 }  // namespace shell

@@ -67,12 +67,13 @@ PaneHolder::PaneHolder(Sendora::Sendora3& control, PaneStyle& style,
       loader_(&control.GetWindowDispatcher(),
               [this] {
                 return selection::PaneLoader::PreviewSettings{
-                    settings_->previewSize, FromQColor(settings_->paneBackground)};
+                    settings_->previewSize, FromQColor(settings_->paneBackground), preview_ratio_};
               }),
       model_(std::make_unique<PaneModel>(list_.Limits(), list_.GetPane(kind), settings_)),
       controller_(*this, list_.GetPane(kind).Selection()),
       placeholder_(new PanePlaceholder(this)),
       opener_(DefaultOpen) {
+  preview_ratio_ = devicePixelRatio();
   style_.AddListener(*this);
   Selection().AddObserver(*this);
   // Screen readers name the pane and whichever view shows its items by what it holds.
@@ -330,6 +331,20 @@ void PaneHolder::ApplyBackground() {
   palette.setColor(QPalette::Text,
                    ReadableOn(QWidget::palette().color(QPalette::Text), settings_->paneBackground));
   item_view_->setPalette(palette);
+}
+
+bool PaneHolder::event(QEvent* event) {
+  if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal) {
+    FollowDevicePixelRatio();
+  }
+  return QWidget::event(event);
+}
+
+void PaneHolder::FollowDevicePixelRatio() {
+  const double ratio = devicePixelRatio();
+  if (ratio == preview_ratio_) return;
+  preview_ratio_ = ratio;
+  if (grid_) loader_.Reload(GetPane().Items(), selection::kPreview);
 }
 
 void PaneHolder::changeEvent(QEvent* event) {

@@ -114,6 +114,8 @@ class PaneHolder final : public QWidget,
   void resizeEvent(QResizeEvent* event) override;
   // A new desktop palette: the list and details views take their text colour again.
   void changeEvent(QEvent* event) override;
+  // Shown, or moved to a screen of another device pixel ratio: previews follow the ratio.
+  bool event(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -143,6 +145,9 @@ class PaneHolder final : public QWidget,
   void ShowItems();
   void UpdatePlaceholder();
   void ApplyBackground();
+  // Previews are made at the screen's own pixels: when the window's ratio is not the one
+  // they were made for, they are made again (the old ones stand in until then).
+  void FollowDevicePixelRatio();
   void OnDetailLoaded(selection::PaneItem& item);
   void RedrawItem(const selection::PaneItem& item);
   void Redraw();
@@ -164,6 +169,8 @@ class PaneHolder final : public QWidget,
   PaneStyle& style_;
   std::shared_ptr<const PaneSettings> settings_;
   selection::UploadList::PaneKind kind_;
+  // The device pixel ratio previews are made for.
+  double preview_ratio_ = 1;
   selection::PaneLoader loader_;
   std::unique_ptr<PaneModel> model_;
   PaneController controller_;

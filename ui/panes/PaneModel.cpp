@@ -97,11 +97,11 @@ QVariant PaneModel::data(const QModelIndex& index, int role) const {
     }
   }
   if (role == Qt::DecorationRole && column == kName) {
+    // Icons, which the view draws for its screen's device pixel ratio.
     if (!Loaded(item, selection::kTypeAndIcon) || item.GetIconFile().empty()) {
-      return TileIcons::Fallback().scaled(icon_size_, icon_size_, Qt::KeepAspectRatio,
-                                          Qt::SmoothTransformation);
+      return TileIcons::Fallback();
     }
-    return TileIcons::FromFile(item.GetIconFile(), icon_size_);
+    return TileIcons::IconOf(item.GetIconFile(), icon_size_);
   }
   if (role == Qt::CheckStateRole && column == kName && HasCheckBox(item)) {
     return item.IsChecked() ? Qt::Checked : Qt::Unchecked;

@@ -8,6 +8,7 @@
 #include <QStyleOptionFocusRect>
 #include <QWidget>
 
+#include "platform/shell/ShellIcon.h"
 #include "selection/LimitChecker.h"
 #include "selection/PaneItem.h"
 #include "ui/ColorConversion.h"
@@ -161,10 +162,11 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
   if (ShowsCheckBox(item, state)) PaintCheckBox(painter, geometry_.checkBox, item.IsChecked());
   if (ShowsMeter(item)) PaintMeter(painter, geometry_.meter, item);
   if (ShowsRotateButtons(item, state)) {
+    const qreal ratio = widget_.devicePixelRatio();
     painter.drawPixmap(geometry_.rotateLeft.topLeft(),
-                       TileIcons::RotateButton(true, state.leftPressed));
+                       TileIcons::RotateButton(true, state.leftPressed, ratio));
     painter.drawPixmap(geometry_.rotateRight.topLeft(),
-                       TileIcons::RotateButton(false, state.rightPressed));
+                       TileIcons::RotateButton(false, state.rightPressed, ratio));
   }
   painter.restore();
 }
@@ -207,18 +209,14 @@ QString TilePainter::CutTextAt(QPoint inTile, selection::PaneItem& item) const {
 void TilePainter::PaintPicture(QPainter& painter, const QRect& picture,
                                selection::PaneItem& item) const {
   if (const auto& preview = item.GetPreview()) {
-    const QImage image = PreviewImage(*preview);
-    // A preview made for a larger size stands in until the new one comes: it keeps to the
-    // picture area.
-    const QPoint origin = CentredIn(picture, image.size());
-    const QRect target = QRect(origin, image.size()) & picture;
-    painter.drawImage(target, image, target.translated(-origin));
+    DrawPreview(painter, picture, *preview);
     return;
   }
+  const qreal ratio = widget_.devicePixelRatio();
   const QPixmap icon = item.GetIconFile().empty()
-                           ? TileIcons::Fallback()
-                           : TileIcons::FromFile(item.GetIconFile(), TileIcons::Fallback().width());
-  painter.drawPixmap(CentredIn(picture, icon.size()), icon);
+                           ? TileIcons::Fallback(shell::kLargeIconSize, ratio)
+                           : TileIcons::FromFile(item.GetIconFile(), shell::kLargeIconSize, ratio);
+  painter.drawPixmap(CentredIn(picture, icon.deviceIndependentSize()), icon);
 }
 
 void TilePainter::PaintCheckBox(QPainter& painter, const QRect& box, bool checked) const {
