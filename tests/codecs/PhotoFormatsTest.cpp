@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 #include "pixova/metadata/exif/ExifOrientation.h"
 #include "platform/com/MemoryStream.h"
 #include "platform/com/Unicode.h"
+#include "tests/codecs/GridHeif.h"
 #include "tests/pixova/support/ImageFiles.h"
 #include "tests/pixova/support/PictureCompare.h"
 
@@ -225,25 +227,102 @@ std::array<int, 3> DisplayP3ToSrgb(std::array<int, 3> p3) {
   return srgb;
 }
 
+// A Display P3 ICC profile (the P3 primaries, D65 white, the sRGB curve) made by Little CMS.
+std::vector<std::uint8_t> DisplayP3Profile() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+  const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  const cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsUInt32Number size = 0;
+  std::vector<std::uint8_t> bytes;
+  if (profile && cmsSaveProfileToMem(profile, nullptr, &size)) {
+    bytes.resize(size);
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
+  }
+  if (profile) cmsCloseProfile(profile);
+  cmsFreeToneCurve(curve);
+  return bytes;
+}
+
 TEST_F(PhotoFormatsTest, ColoursDescribedAsDisplayP3ComeOutInSrgb) {
-  // Flat patches survive AV1 at its finest quantiser all but unchanged; the file says its
-  // samples are Display P3 (primaries 12, sRGB curve 13, BT.601 matrix 6).
   const std::string picture = Made("patches.png",
                                    "convert -size 32x32 xc:'rgb(200,80,60)' "
                                    "-size 32x32 xc:'rgb(128,128,128)' +append OUT");
-  const std::string p3 = Made(
-      "p3.avif", "avifenc -s 8 --min 0 --max 0 -y 444 --cicp 12/13/6 " + Quote(picture) + " OUT");
-  const std::unique_ptr<MetaData> file = MetaData::CreateRead(p3.c_str());
-  const auto decoded = pixova_test::ToRgb(*DecodeFrame(*file, 0));
-  const auto at = [&](std::uint32_t x) {
-    const std::uint8_t* pixel = decoded->GetScanlineRef(16) + 3 * x;
-    return std::array<int, 3>{pixel[2], pixel[1], pixel[0]};
+  const std::string profile = dir_.File("p3.icc");
+  pixova_test::WriteFileBytes(profile, DisplayP3Profile());
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      // Flat patches survive AV1 at its finest quantiser all but unchanged; the file says its
+      // samples are Display P3 by code points (primaries 12, sRGB curve 13, BT.601 matrix 6).
+      {"AVIF by code points",
+       Made("p3.avif",
+            "avifenc -s 8 --min 0 --max 0 -y 444 --cicp 12/13/6 " + Quote(picture) + " OUT")},
+      // heif-enc carries the PNG's ICC profile (ImageMagick gives it to the picture as it is);
+      // a truecolour PNG, since heif-enc 1.15 misreads indexed ones.
+      {"HEIC by ICC profile",
+       Made("p3.heic", "convert " + Quote(picture) + " -profile " + Quote(profile) +
+                           " png24:OUT.png && heif-enc -q 95 -p chroma=444 OUT.png -o OUT")},
   };
   const std::array<int, 3> expected = DisplayP3ToSrgb({200, 80, 60});
-  const std::array<int, 3> colour = at(16);
-  for (int c = 0; c < 3; ++c) EXPECT_NEAR(colour[c], expected[c], 3) << "channel " << c;
-  // The neutral axis stays where it was.
-  for (int value : at(48)) EXPECT_NEAR(value, 128, 2);
+  for (const Case& c : cases) {
+    const std::unique_ptr<MetaData> file = MetaData::CreateRead(c.file.c_str());
+    const auto decoded = pixova_test::ToRgb(*DecodeFrame(*file, 0));
+    const auto at = [&](std::uint32_t x) {
+      const std::uint8_t* pixel = decoded->GetScanlineRef(16) + 3 * x;
+      return std::array<int, 3>{pixel[2], pixel[1], pixel[0]};
+    };
+    const std::array<int, 3> colour = at(16);
+    for (int channel = 0; channel < 3; ++channel) {
+      EXPECT_NEAR(colour[channel], expected[channel], 3) << c.name << " channel " << channel;
+    }
+    // The neutral axis stays where it was.
+    for (int value : at(48)) EXPECT_NEAR(value, 128, 2) << c.name;
+  }
+}
+
+TEST_F(PhotoFormatsTest, TenBitHeicIsRoundedToEightBits) {
+  // Every 10-bit value once, black to white over 1024 columns, coded without loss (RGB
+  // samples, 4:4:4): one coded picture, and a grid of four tiles. Sides of whole 64-pixel
+  // blocks, which heif-enc codes as they are (it pads other sizes and cuts them by a grid).
+  const std::string gradient =
+      Made("gradient.png", "convert -size 64x1024 gradient:white-black -rotate 90 png48:OUT");
+  const std::string lossless = "heif-enc -L -p chroma=444 --matrix_coefficients=0 -b 10 ";
+  const std::string single = Made("ten-bit.heic", lossless + Quote(gradient) + " -o OUT");
+  const std::string tiles =
+      Made("tiles", "mkdir OUT && convert " + Quote(gradient) +
+                        " -crop 256x64 +repage png48:OUT/%d.png && for t in 0 1 2 3; do " +
+                        lossless + "OUT/$t.png -o OUT/$t.heic; done");
+  std::vector<pixova_test::CodedPicture> coded;
+  for (int tile = 0; tile < 4; ++tile) {
+    coded.push_back(
+        pixova_test::ReadCodedPicture(ReadFileBytes(tiles + "/" + std::to_string(tile) + ".heic")));
+  }
+  const std::string grid = dir_.File("ten-bit-grid.heic");
+  pixova_test::WriteFileBytes(grid, pixova_test::WriteGridHeif(coded, {4, 1, 1024, 64}));
+
+  for (const std::string& path : {single, grid}) {
+    const std::unique_ptr<MetaData> file = MetaData::CreateRead(path.c_str());
+    const auto decoded = pixova_test::ToRgb(*DecodeFrame(*file, 0));
+    ASSERT_EQ(decoded->GetWidth(), 1024u) << path;
+    int wrong = 0;
+    for (std::uint32_t x = 0; x < 1024 && wrong < 5; ++x) {
+      // Nearest to x * 255 / 1023: truncating would give 0 for x = 3, 254 for x = 1020.
+      const int expected = static_cast<int>((x * 255 + 511) / 1023);
+      for (int channel = 0; channel < 3; ++channel) {
+        const int value = decoded->GetScanlineRef(32)[3 * x + channel];
+        if (value != expected) {
+          ++wrong;
+          ADD_FAILURE() << path << ": column " << x << " channel " << channel << " is " << value
+                        << ", not " << expected;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pixova/metadata/IFrameDecoderImpl.h"
+#include "pixova/metadata/heif/HeifGrid.h"
 
 struct heif_context;
 struct heif_image_handle;
@@ -18,9 +20,11 @@ class SrgbConversion;
 // primary picture is its one frame, whatever else it holds (sequences, bursts, other pictures):
 // tiles of a grid put together, alpha kept, and turned, mirrored and cropped as the container
 // says, so that it comes out upright. Pictures of more than 8 bits per sample are reduced to
-// 8 bits with rounding. Colours described by an ICC profile or by the `nclx` code points come
-// out in sRGB. Frames are Format24bppRgb, or Format32bppArgb with alpha (Format32bppPArgb
-// when the file stores it premultiplied).
+// 8 bits with rounding. A grid (phones store their photos as tiles) is decoded a band of tiles
+// at a time, each tile alone, so that the picture is never held whole, neither coded nor as
+// RGB; grids with alpha or a crop are put together by libheif. Colours described by an ICC profile
+// or by the `nclx` code points come out in sRGB. Frames are Format24bppRgb, or Format32bppArgb with
+// alpha (Format32bppPArgb when the file stores it premultiplied).
 class HeifFrameDecoder final : public IFrameDecoderImpl {
  public:
   HeifFrameDecoder(IInternalEventsHostImpl& events, FileFormat format);
@@ -46,6 +50,8 @@ class HeifFrameDecoder final : public IFrameDecoderImpl {
     void operator()(heif_image_handle* handle) const;
   };
 
+  // Keeps grid_ when every tile can be decoded alone and put in place here, else forgets it.
+  void PrepareTiles();
   void ReadExif();
   void ReadColorProfile();
   // The conversion of the primary picture's colours to sRGB; null when they are sRGB.
@@ -55,12 +61,19 @@ class HeifFrameDecoder final : public IFrameDecoderImpl {
   template <class RowSink>
   void DecodeRows(heif_image_handle* handle, std::uint32_t width, std::uint32_t height,
                   RowSink&& row);
+  // Decodes the grid a band of tiles at a time and hands each upright row to `row`.
+  template <class RowSink>
+  void DecodeTileRows(RowSink&& row);
 
   const FileFormat format_;
   // The whole file: libheif reads items from memory, also from its decoding threads.
   std::vector<std::uint8_t> data_;
   std::unique_ptr<heif_context, ContextDeleter> context_;
   std::unique_ptr<heif_image_handle, HandleDeleter> primary_;
+  // The primary picture's grid, when it is decoded a tile at a time.
+  std::optional<HeifGrid> grid_;
+  std::uint32_t tile_width_ = 0;
+  std::uint32_t tile_height_ = 0;
   bool alpha_ = false;
   int bits_ = 8;
   std::vector<std::uint8_t> exif_;

@@ -6,6 +6,7 @@
 #include "pixova/ErrorHandling/ExceptionManager.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/ErrorHandling/WorkerFailure.h"
 #include "pixova/metadata/png/PngUnfilter.h"
 
 namespace Pixova {
@@ -15,16 +16,6 @@ namespace {
 // blocks in the ring: the worker fills one while the caller works through another.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::size_t kSlots = 3;
-
-// Raises the worker's failure in the calling thread, recorded for it as Raise records.
-[[noreturn]] void RaiseWorkerFailure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const Exception& exception) {
-    ExceptionManager::PushException(CurrentThreadId(), exception);
-    throw;
-  }
-}
 
 }  // namespace
 
