@@ -12,6 +12,7 @@
 #include "selection/PaneLoader.h"
 #include "tests/density/Screens.h"
 #include "tests/panes/PaneFixture.h"
+#include "ui/ColorConversion.h"
 #include "ui/PaintedIcon.h"
 #include "ui/PreviewPicture.h"
 #include "ui/ThumbnailWindow.h"
@@ -277,6 +278,55 @@ TEST_F(HighDensityTest, OurOwnIconsAreDrawnForTheScreensPixels) {
       EXPECT_GT(covered(single), 0);
       EXPECT_NEAR(covered(fine), 4 * covered(single), 0.05 * 4 * covered(single));
     }
+  }
+}
+
+TEST_F(HighDensityTest, TheFocusedTileShowsAFocusFrameOneScreenPixelThin) {
+  // Reached by the keyboard, as a visitor without a mouse does: a dotted frame one pixel
+  // outside the tile's frame, one screen pixel thin at any ratio, standing out on the pane;
+  // the picture area around the preview keeps the pane's colour.
+  for (const double ratio : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "ratio " << ratio);
+    auto pane = PaneOn(ratio);
+    pane->AddFiles({Checker("small.png", 40, 40)});
+    ASSERT_TRUE(PreviewsLoaded(*pane));
+    ui::ThumbnailGrid& grid = *pane->Grid();
+    pane->activateWindow();
+    pane->setFocus();
+    QTest::keyClick(pane.get(), Qt::Key_Tab);
+    ASSERT_TRUE(grid.hasFocus());
+    QTest::keyClick(&grid, Qt::Key_Home);
+    Settle();
+    ASSERT_TRUE(List().IsFocused(*pane->GetPane().Items()[0]));
+
+    const QImage shot = grid.viewport()->grab().toImage();
+    const QRect picture = grid.Tile().picture.translated(grid.TileViewportRect(0).topLeft());
+    // The focus ring is the layout pixel 5 outside the picture area; its left side as the
+    // screen's pixels it touches, from the top of the picture area to its bottom.
+    const int ringX = picture.left() - 5;
+    const int top = static_cast<int>(std::ceil(picture.top() * ratio));
+    const int bottom = static_cast<int>(std::floor((picture.bottom() + 1) * ratio)) - 1;
+    int dots = 0;
+    for (int x = static_cast<int>(std::floor(ringX * ratio));
+         x < static_cast<int>(std::ceil((ringX + 1) * ratio)); ++x) {
+      int inColumn = 0;
+      for (int y = top; y <= bottom; ++y) {
+        const QColor seen = shot.pixelColor(x, y);
+        if (seen == kPaneBackground) continue;
+        EXPECT_GE(ui::Contrast(seen, kPaneBackground), 3.0) << x << "," << y;
+        ++inColumn;
+      }
+      // One column of the screen's pixels holds the dots.
+      if (inColumn > 0) {
+        EXPECT_EQ(dots, 0) << "a second column at " << x;
+        dots = inColumn;
+      }
+    }
+    EXPECT_GE(dots, (bottom - top) / 4);
+    // Between the picture area's edge and the 40 x 40 preview: the pane's own colour.
+    EXPECT_EQ(shot.pixelColor(DevicePixelsOf(picture, ratio).topLeft() + QPoint(1, 1)),
+              kPaneBackground);
+    List().ClearPane(UploadList::PaneKind::Upload);
   }
 }
 

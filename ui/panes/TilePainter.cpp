@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionFocusRect>
 #include <QWidget>
 
 #include "platform/shell/ShellIcon.h"
@@ -133,13 +132,7 @@ void TilePainter::Paint(QPainter& painter, QPoint origin, selection::PaneItem& i
   painter.fillRect(framed.left(), framed.bottom(), framed.width(), 1, frame);
   painter.fillRect(framed.left(), framed.top() + 1, 1, framed.height() - 2, frame);
   painter.fillRect(framed.right(), framed.top() + 1, 1, framed.height() - 2, frame);
-  if (state.focused && state.gridFocused) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(&widget_);
-    focus.rect = framed.adjusted(-1, -1, 1, 1);
-    focus.backgroundColor = settings_.paneBackground;
-    widget_.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, &widget_);
-  }
+  if (state.focused && state.gridFocused) PaintFocus(painter, framed.adjusted(-1, -1, 1, 1));
   PaintPicture(painter, picture, item);
 
   const bool highlighted = selected || state.dropHighlighted;
@@ -217,6 +210,19 @@ void TilePainter::PaintPicture(QPainter& painter, const QRect& picture,
                            ? TileIcons::Fallback(shell::kLargeIconSize, ratio)
                            : TileIcons::FromFile(item.GetIconFile(), shell::kLargeIconSize, ratio);
   painter.drawPixmap(CentredIn(picture, icon.deviceIndependentSize()), icon);
+}
+
+void TilePainter::PaintFocus(QPainter& painter, const QRect& ring) const {
+  // As the system's focus rectangle: dotted, one screen pixel thin at any device pixel ratio,
+  // in black or white, whichever stands out on the pane. (A style's own focus frame may be a
+  // faint tint of the highlight, which vanishes on a coloured pane.)
+  painter.save();
+  QPen pen(ReadableOn(Qt::black, settings_.paneBackground), 0, Qt::DotLine);
+  pen.setCosmetic(true);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(ring.adjusted(0, 0, -1, -1));
+  painter.restore();
 }
 
 void TilePainter::PaintCheckBox(QPainter& painter, const QRect& box, bool checked) const {

@@ -77,6 +77,7 @@ class TilePainter final {
   QColor NameColor(bool selected, bool focused) const;
   QColor IncorrectColor(bool selected, bool focused) const;
   void PaintPicture(QPainter& painter, const QRect& picture, selection::PaneItem& item) const;
+  void PaintFocus(QPainter& painter, const QRect& ring) const;
   void PaintCheckBox(QPainter& painter, const QRect& box, bool checked) const;
   void PaintMeter(QPainter& painter, const QRect& meter, selection::PaneItem& item) const;
   void PaintDescription(QPainter& painter, const QRect& line, selection::PaneItem& item) const;
