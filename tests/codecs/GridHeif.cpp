@@ -204,8 +204,8 @@ Bytes WriteGridHeif(const std::vector<CodedPicture>& tiles, const GridLayout& la
   }
   Bytes gridAssociations;
   Bytes size;
-  Put(size, layout.width, 4);
-  Put(size, layout.height, 4);
+  Put(size, layout.statedWidth ? layout.statedWidth : layout.width, 4);
+  Put(size, layout.statedHeight ? layout.statedHeight : layout.height, 4);
   Append(properties, MakeFullBox("ispe", 0, 0, size));
   Put(gridAssociations, ++index, 2);
   if (layout.quarterTurns != 0) {

@@ -32,6 +32,10 @@ struct GridLayout {
   std::uint32_t height = 0;
   std::uint32_t quarterTurns = 0;
   int mirrorAxis = -1;
+  // The size the grid's `ispe` property states, which must be the canvas's; 0 states the
+  // canvas's (a damaged file may state another).
+  std::uint32_t statedWidth = 0;
+  std::uint32_t statedHeight = 0;
 };
 
 // A HEIC file whose primary picture is a `grid` item of the tiles (hidden `hvc1` items, each

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "pixova/Common/Library.h"
+#include "pixova/ErrorHandling/ApplicationExceptions.h"
+#include "pixova/ErrorHandling/SystemExceptions.h"
+#include "pixova/metadata/MetaData.h"
 #include "tests/codecs/GridHeif.h"
 #include "tests/codecs/ReferenceDecode.h"
 #include "tests/pixova/support/ImageFiles.h"
@@ -45,6 +49,7 @@ class HeifGridTest : public ::testing::TestWithParam<GridCase> {
     return pixova_test::Run("bash -c " + Quote("set -o pipefail; " + line));
   }
 
+  Pixova::LibraryScope library_;
   testsupport::TempFolder dir_;
 };
 
@@ -94,6 +99,39 @@ TEST_P(HeifGridTest, IsItsTilesPutTogetherCutTurnedAndMirrored) {
       "grid", GetParam().name, 0, pixova_test::Opacity::kOpaque,
       false,  false,           0, "heif-convert IN OUT.png && convert OUT.png -depth 8 pam:OUT"};
   pixova_test::ExpectSameAsReference(grid, libheif);
+}
+
+TEST_F(HeifGridTest, ACanvasOtherThanItsHeaderIsRefusedBeforeItIsDecoded) {
+  // One tile of 64 x 64 on canvases the header (the grid's `ispe`) does not state: the canvas
+  // decides what a decode allocates, so it is checked when the file is opened.
+  ASSERT_EQ(
+      Shell("cd DIR && convert rose: -resize 64x64! tile.png && heif-enc tile.png -o tile.heic",
+            {{"DIR", dir_.Path().string()}}),
+      0);
+  const std::vector<pixova_test::CodedPicture> tile = {
+      pixova_test::ReadCodedPicture(pixova_test::ReadFileBytes(dir_.File("tile.heic")))};
+  struct Case {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    bool overflow;
+  };
+  const Case cases[] = {
+      // 400 megapixels, above the default limit; stated as 64 x 64.
+      {"beyond the pixel limit", 20000, 20000, true},
+      {"within the limit", 60, 50, false},
+  };
+  for (const Case& c : cases) {
+    const std::string grid = dir_.File("grid.heic");
+    pixova_test::WriteFileBytes(
+        grid, pixova_test::WriteGridHeif(tile, {1, 1, c.width, c.height, 0, -1, 64, 64}));
+    if (c.overflow) {
+      EXPECT_THROW(Pixova::MetaData::CreateRead(grid.c_str()), Pixova::OverflowException) << c.name;
+    } else {
+      EXPECT_THROW(Pixova::MetaData::CreateRead(grid.c_str()), Pixova::MediaCorruptedException)
+          << c.name;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, HeifGridTest, ::testing::ValuesIn(kGridCases),
