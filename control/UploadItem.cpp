@@ -51,7 +51,7 @@ com::HRESULT UploadItem::GetText(Member member, com::Bstr* value) {
       *value = com::Bstr(item_->GetGuid());
       return com::S_OK;
     case kType:
-      *value = com::Bstr(item_->GetTypeText());
+      *value = com::Bstr(item_->Record().GetTypeText());
       return com::S_OK;
     default:
       return com::DISP_E_MEMBERNOTFOUND;
@@ -63,25 +63,26 @@ com::HRESULT UploadItem::GetInteger(Member member, std::int32_t* value) {
   if (!value) return com::E_POINTER;
   switch (member) {
     case kWidth:
-      *value = item_->GetOriginalImageWidth();
+      *value = item_->Record().GetOriginalImageWidth();
       return com::S_OK;
     case kHeight:
-      *value = item_->GetOriginalImageHeight();
+      *value = item_->Record().GetOriginalImageHeight();
       return com::S_OK;
     case kHorizontalResolution:
-      *value = item_->GetOriginalImageHorizontalResolution();
+      *value = item_->Record().GetOriginalImageHorizontalResolution();
       return com::S_OK;
     case kVerticalResolution:
-      *value = item_->GetOriginalImageVerticalResolution();
+      *value = item_->Record().GetOriginalImageVerticalResolution();
       return com::S_OK;
     case kFileSize:
       // The low 32 bits, as the property always gave them.
-      *value = item_->HasFileFacts()
-                   ? static_cast<std::int32_t>(static_cast<std::uint32_t>(item_->GetFileSize()))
-                   : -1;
+      *value =
+          item_->Record().HasFileFacts()
+              ? static_cast<std::int32_t>(static_cast<std::uint32_t>(item_->Record().GetFileSize()))
+              : -1;
       return com::S_OK;
     case kFileFormat:
-      *value = item_->GetFileFormat();
+      *value = item_->Record().GetFileFormat();
       return com::S_OK;
     case kAngle:
       *value = item_->GetAngle();
@@ -128,7 +129,7 @@ bool UploadItem::CanRotate() {
   // Turning needs the preview a pane has loaded, of an image the library reads.
   const auto& preview = item_->GetPreview();
   if (!preview || preview->fileFormat == 0) return false;
-  return !control_->UploadList().Limits().IsIncorrect(*item_);
+  return !control_->UploadList().Limits().IsIncorrect(item_->Record());
 }
 
 com::HRESULT UploadItem::PutAngle(std::int32_t value) {

@@ -1,11 +1,11 @@
 #include "selection/ImageFacts.h"
 
-#include "upload/ItemHolder.h"
+#include "upload/FileRecord.h"
 
 namespace selection {
 
-ImageSize ItemHolderImageFacts::GetOriginalImageSize(upload::ItemHolder& item) {
-  return {item.GetOriginalImageWidth(), item.GetOriginalImageHeight()};
+ImageSize RecordImageFacts::GetOriginalImageSize(upload::FileRecord& file) {
+  return {file.GetOriginalImageWidth(), file.GetOriginalImageHeight()};
 }
 
 }  // namespace selection

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 namespace upload {
-class ItemHolder;
+class FileRecord;
 }
 
 namespace selection {
@@ -19,16 +19,16 @@ struct ImageSize {
 // facts; until it has read them the size stays 0 and the dimension limits do not apply.
 class IImageFacts {
  public:
-  virtual ImageSize GetOriginalImageSize(upload::ItemHolder& item) = 0;
+  virtual ImageSize GetOriginalImageSize(upload::FileRecord& file) = 0;
 
  protected:
   ~IImageFacts() = default;
 };
 
-// The facts the item record caches.
-class ItemHolderImageFacts final : public IImageFacts {
+// The facts the file record caches.
+class RecordImageFacts final : public IImageFacts {
  public:
-  ImageSize GetOriginalImageSize(upload::ItemHolder& item) override;
+  ImageSize GetOriginalImageSize(upload::FileRecord& file) override;
 };
 
 }  // namespace selection

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/com/Unicode.h"
-#include "upload/ItemHolder.h"
+#include "upload/FileRecord.h"
 
 namespace selection {
 namespace {
@@ -45,31 +45,31 @@ LimitChecker::Limits LimitChecker::ReadLimits() {
   return limits;
 }
 
-std::optional<std::int64_t> LimitChecker::KnownSize(upload::ItemHolder& item) {
-  if (!item.HasFileFacts()) return std::nullopt;
-  const std::uint64_t size = item.GetFileSize();
+std::optional<std::int64_t> LimitChecker::KnownSize(upload::FileRecord& file) {
+  if (!file.HasFileFacts()) return std::nullopt;
+  const std::uint64_t size = file.GetFileSize();
   return static_cast<std::int64_t>(
       std::min<std::uint64_t>(size, std::numeric_limits<std::int64_t>::max()));
 }
 
-bool LimitChecker::Check(upload::ItemHolder& item, bool quiet, const Limits& limits,
+bool LimitChecker::Check(upload::FileRecord& file, bool quiet, const Limits& limits,
                          std::int32_t count, std::int64_t total) {
-  if (item.IsFolder()) return false;
+  if (file.IsFolder()) return false;
 
   if (limits.maxFileCount > 0 && static_cast<std::int64_t>(count) + 1 > limits.maxFileCount) {
-    return Fail(item, quiet,
-                Compose(u"MessageMaxFileCountExceededText", item, std::nullopt, limits.maxFileCount,
+    return Fail(file, quiet,
+                Compose(u"MessageMaxFileCountExceededText", file, std::nullopt, limits.maxFileCount,
                         nullptr, nullptr),
                 LimitCode::MaxFileCount, static_cast<std::int64_t>(count) + 1, limits.maxFileCount);
   }
 
-  const std::optional<std::int64_t> size = KnownSize(item);
+  const std::optional<std::int64_t> size = KnownSize(file);
   if (limits.minFileSize > 0) {
     if (!size) return false;
     if (*size < limits.minFileSize) {
       return Fail(
-          item, quiet,
-          Compose(u"MessageMinFileSizeExceededText", item, limits.minFileSize, 0, nullptr, nullptr),
+          file, quiet,
+          Compose(u"MessageMinFileSizeExceededText", file, limits.minFileSize, 0, nullptr, nullptr),
           LimitCode::MinFileSize, *size, limits.minFileSize);
     }
   }
@@ -77,27 +77,27 @@ bool LimitChecker::Check(upload::ItemHolder& item, bool quiet, const Limits& lim
     if (!size) return false;
     if (*size > limits.maxFileSize) {
       return Fail(
-          item, quiet,
-          Compose(u"MessageMaxFileSizeExceededText", item, limits.maxFileSize, 0, nullptr, nullptr),
+          file, quiet,
+          Compose(u"MessageMaxFileSizeExceededText", file, limits.maxFileSize, 0, nullptr, nullptr),
           LimitCode::MaxFileSize, *size, limits.maxFileSize);
     }
   }
 
   if (limits.AnyDimension()) {
-    ImageSize image = facts_.GetOriginalImageSize(item);
+    ImageSize image = facts_.GetOriginalImageSize(file);
     if (image.width < 1) image.height = 0;
     // Not an image, or its size is unknown: the dimension limits do not apply, the total does.
     if (image.width >= 1 && image.height >= 1) {
       if (limits.TooLarge(image)) {
         return Fail(
-            item, quiet,
-            Compose(u"MessageDimensionsAreTooLargeText", item, std::nullopt, 0, &image, &limits),
+            file, quiet,
+            Compose(u"MessageDimensionsAreTooLargeText", file, std::nullopt, 0, &image, &limits),
             LimitCode::DimensionsTooLarge, image.width, image.height);
       }
       if (limits.TooSmall(image)) {
         return Fail(
-            item, quiet,
-            Compose(u"MessageDimensionsAreTooSmallText", item, std::nullopt, 0, &image, &limits),
+            file, quiet,
+            Compose(u"MessageDimensionsAreTooSmallText", file, std::nullopt, 0, &image, &limits),
             LimitCode::DimensionsTooSmall, image.width, image.height);
       }
     }
@@ -107,8 +107,8 @@ bool LimitChecker::Check(upload::ItemHolder& item, bool quiet, const Limits& lim
     if (!size) return false;
     const std::int64_t sum = total + *size;
     if (sum > limits.maxTotalFileSize) {
-      return Fail(item, quiet,
-                  Compose(u"MessageMaxTotalFileSizeExceededText", item, limits.maxTotalFileSize, 0,
+      return Fail(file, quiet,
+                  Compose(u"MessageMaxTotalFileSizeExceededText", file, limits.maxTotalFileSize, 0,
                           nullptr, nullptr),
                   LimitCode::MaxTotalFileSize, sum, limits.maxTotalFileSize);
     }
@@ -116,12 +116,12 @@ bool LimitChecker::Check(upload::ItemHolder& item, bool quiet, const Limits& lim
   return true;
 }
 
-std::u16string LimitChecker::Compose(std::u16string_view textProperty, upload::ItemHolder& item,
+std::u16string LimitChecker::Compose(std::u16string_view textProperty, upload::FileRecord& file,
                                      std::optional<std::int64_t> limitBytes,
                                      std::int32_t limitCount, const ImageSize* size,
                                      const Limits* limits) {
   std::u16string text = host_.GetTextProperty(textProperty);
-  ReplaceAll(text, u"[Name]", item.GetFileName());
+  ReplaceAll(text, u"[Name]", file.GetFileName());
   if (size && limits) {
     ReplaceAll(text, u"[OriginalImageWidth]", Decimal(size->width));
     ReplaceAll(text, u"[OriginalImageHeight]", Decimal(size->height));
@@ -136,7 +136,7 @@ std::u16string LimitChecker::Compose(std::u16string_view textProperty, upload::I
   return text;
 }
 
-bool LimitChecker::Fail(upload::ItemHolder& item, bool quiet, const std::u16string& message,
+bool LimitChecker::Fail(upload::FileRecord& file, bool quiet, const std::u16string& message,
                         LimitCode code, std::int64_t value, std::int64_t maximum) {
   if (!quiet && host_.GetIntegerProperty(u"SilentMode") == 0) {
     if (gathered_) {
@@ -146,39 +146,39 @@ bool LimitChecker::Fail(upload::ItemHolder& item, bool quiet, const std::u16stri
     }
   }
   host_.FireLimitProgress(ClampToInt32(value), ClampToInt32(maximum),
-                          static_cast<std::int32_t>(code), item.GetFileName());
+                          static_cast<std::int32_t>(code), file.GetFileName());
   return false;
 }
 
-bool LimitChecker::IsTooLarge(upload::ItemHolder& item, const Limits& limits) {
-  if (item.IsFolder() || limits.maxFileSize <= 0) return false;
-  const std::optional<std::int64_t> size = KnownSize(item);
+bool LimitChecker::IsTooLarge(upload::FileRecord& file, const Limits& limits) {
+  if (file.IsFolder() || limits.maxFileSize <= 0) return false;
+  const std::optional<std::int64_t> size = KnownSize(file);
   return size && *size > limits.maxFileSize;
 }
 
-bool LimitChecker::IsTooSmall(upload::ItemHolder& item, const Limits& limits) {
-  if (item.IsFolder() || limits.minFileSize <= 0) return false;
-  const std::optional<std::int64_t> size = KnownSize(item);
+bool LimitChecker::IsTooSmall(upload::FileRecord& file, const Limits& limits) {
+  if (file.IsFolder() || limits.minFileSize <= 0) return false;
+  const std::optional<std::int64_t> size = KnownSize(file);
   return size && *size < limits.minFileSize;
 }
 
-bool LimitChecker::DimensionsTooLarge(upload::ItemHolder& item, const Limits& limits) {
-  if (item.IsFolder()) return false;
+bool LimitChecker::DimensionsTooLarge(upload::FileRecord& file, const Limits& limits) {
+  if (file.IsFolder()) return false;
   if (limits.maxImageWidth <= 0 && limits.maxImageHeight <= 0) return false;
-  const ImageSize image = facts_.GetOriginalImageSize(item);
+  const ImageSize image = facts_.GetOriginalImageSize(file);
   return image.width >= 1 && image.height >= 1 && limits.TooLarge(image);
 }
 
-bool LimitChecker::DimensionsTooSmall(upload::ItemHolder& item, const Limits& limits) {
-  if (item.IsFolder()) return false;
+bool LimitChecker::DimensionsTooSmall(upload::FileRecord& file, const Limits& limits) {
+  if (file.IsFolder()) return false;
   if (limits.minImageWidth <= 0 && limits.minImageHeight <= 0) return false;
-  const ImageSize image = facts_.GetOriginalImageSize(item);
+  const ImageSize image = facts_.GetOriginalImageSize(file);
   return image.width >= 1 && image.height >= 1 && limits.TooSmall(image);
 }
 
-bool LimitChecker::IsIncorrect(upload::ItemHolder& item, const Limits& limits) {
-  return IsTooLarge(item, limits) || IsTooSmall(item, limits) || DimensionsTooLarge(item, limits) ||
-         DimensionsTooSmall(item, limits);
+bool LimitChecker::IsIncorrect(upload::FileRecord& file, const Limits& limits) {
+  return IsTooLarge(file, limits) || IsTooSmall(file, limits) || DimensionsTooLarge(file, limits) ||
+         DimensionsTooSmall(file, limits);
 }
 
 }  // namespace selection

@@ -9,7 +9,7 @@
 #include "selection/SelectionHost.h"
 
 namespace upload {
-class ItemHolder;
+class FileRecord;
 }
 
 namespace selection {
@@ -75,41 +75,41 @@ class LimitChecker final {
 
   Limits ReadLimits();
 
-  // `count` and `total` describe the upload list before the item joins it. A failure shows
+  // `count` and `total` describe the upload list before the file joins it. A failure shows
   // its message unless `quiet` or SilentMode, and fires Progress "ERROR" with its code;
   // failures for a folder entry or an unreadable size show nothing and fire nothing.
-  bool Check(upload::ItemHolder& item, bool quiet, std::int32_t count, std::int64_t total) {
-    return Check(item, quiet, ReadLimits(), count, total);
+  bool Check(upload::FileRecord& file, bool quiet, std::int32_t count, std::int64_t total) {
+    return Check(file, quiet, ReadLimits(), count, total);
   }
   // With limits read before; `count` and `total` are only looked at when MaxFileCount or
   // MaxTotalFileSize is set.
-  bool Check(upload::ItemHolder& item, bool quiet, const Limits& limits, std::int32_t count,
+  bool Check(upload::FileRecord& file, bool quiet, const Limits& limits, std::int32_t count,
              std::int64_t total);
 
   // The silent tests, with the limits read now or with limits read before.
-  bool IsTooLarge(upload::ItemHolder& item) { return IsTooLarge(item, ReadLimits()); }
-  bool IsTooSmall(upload::ItemHolder& item) { return IsTooSmall(item, ReadLimits()); }
-  bool DimensionsTooLarge(upload::ItemHolder& item) {
-    return DimensionsTooLarge(item, ReadLimits());
+  bool IsTooLarge(upload::FileRecord& file) { return IsTooLarge(file, ReadLimits()); }
+  bool IsTooSmall(upload::FileRecord& file) { return IsTooSmall(file, ReadLimits()); }
+  bool DimensionsTooLarge(upload::FileRecord& file) {
+    return DimensionsTooLarge(file, ReadLimits());
   }
-  bool DimensionsTooSmall(upload::ItemHolder& item) {
-    return DimensionsTooSmall(item, ReadLimits());
+  bool DimensionsTooSmall(upload::FileRecord& file) {
+    return DimensionsTooSmall(file, ReadLimits());
   }
-  bool IsIncorrect(upload::ItemHolder& item) { return IsIncorrect(item, ReadLimits()); }
-  bool IsIncorrect(upload::ItemHolder& item, const Limits& limits);
-  static bool IsTooLarge(upload::ItemHolder& item, const Limits& limits);
-  static bool IsTooSmall(upload::ItemHolder& item, const Limits& limits);
-  bool DimensionsTooLarge(upload::ItemHolder& item, const Limits& limits);
-  bool DimensionsTooSmall(upload::ItemHolder& item, const Limits& limits);
+  bool IsIncorrect(upload::FileRecord& file) { return IsIncorrect(file, ReadLimits()); }
+  bool IsIncorrect(upload::FileRecord& file, const Limits& limits);
+  static bool IsTooLarge(upload::FileRecord& file, const Limits& limits);
+  static bool IsTooSmall(upload::FileRecord& file, const Limits& limits);
+  bool DimensionsTooLarge(upload::FileRecord& file, const Limits& limits);
+  bool DimensionsTooSmall(upload::FileRecord& file, const Limits& limits);
 
-  // The item's size in bytes; empty while it cannot be read.
-  static std::optional<std::int64_t> KnownSize(upload::ItemHolder& item);
+  // The file's size in bytes; empty while it cannot be read.
+  static std::optional<std::int64_t> KnownSize(upload::FileRecord& file);
 
  private:
-  std::u16string Compose(std::u16string_view textProperty, upload::ItemHolder& item,
+  std::u16string Compose(std::u16string_view textProperty, upload::FileRecord& file,
                          std::optional<std::int64_t> limitBytes, std::int32_t limitCount,
                          const ImageSize* size, const Limits* limits);
-  bool Fail(upload::ItemHolder& item, bool quiet, const std::u16string& message, LimitCode code,
+  bool Fail(upload::FileRecord& file, bool quiet, const std::u16string& message, LimitCode code,
             std::int64_t value, std::int64_t maximum);
 
   SelectionHost& host_;

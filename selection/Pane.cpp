@@ -71,11 +71,12 @@ int Pane::Compare(PaneItem& a, PaneItem& b, SortColumn column) {
     case SortColumn::Name:
       return Order(Lowered(a.GetShownName()), Lowered(b.GetShownName()));
     case SortColumn::Size:
-      return a.IsFolder() ? 0 : Order(a.GetFileSize(), b.GetFileSize());
+      return a.IsFolder() ? 0 : Order(a.Record().GetFileSize(), b.Record().GetFileSize());
     case SortColumn::Type:
-      return Order(Lowered(a.GetTypeText()), Lowered(b.GetTypeText()));
+      return Order(Lowered(a.Record().GetTypeText()), Lowered(b.Record().GetTypeText()));
     case SortColumn::Modified:
-      return Order(Nanoseconds(a.GetLastWriteTime()), Nanoseconds(b.GetLastWriteTime()));
+      return Order(Nanoseconds(a.Record().GetLastWriteTime()),
+                   Nanoseconds(b.Record().GetLastWriteTime()));
     case SortColumn::None:
       break;
   }

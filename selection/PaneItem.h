@@ -73,7 +73,7 @@ class PaneItem final : public upload::ItemHolder {
   // The name the panes show: the namespace's, else the file's. A virtual folder (Computer,
   // the file system's root) has a name but no file name.
   std::u16string GetShownName() const {
-    return display_name_.empty() ? GetUploadFileName() : display_name_;
+    return display_name_.empty() ? Record().GetUploadFileName() : display_name_;
   }
 
   // Set while a refresh has not yet found the entry again.

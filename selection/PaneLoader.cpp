@@ -55,7 +55,7 @@ std::int32_t LoadTypeAndIcon(Pixova::ThreadParams& params) {
   const auto result = params.GetParamRef(1).Get<ResultRef>();
   if (!item || !result) return kNullParameter;
   return Work([&] {
-    item->GetTypeText();
+    item->Record().GetTypeText();
     result->iconFile = shell::ShellIcon::FindIconFile(item->GetPidl(), shell::kLargeIconSize);
   });
 }
@@ -67,7 +67,7 @@ std::int32_t LoadFileFacts(Pixova::ThreadParams& params) {
   if (!item || !params.GetParamRef(1).Get<ResultRef>()) return kNullParameter;
   if (params.Owner() && params.Owner()->CheckAbort()) return kAbortedBeforeWork;
   // The record keeps what it read; a file that cannot be read fails the stage.
-  return item->HasFileFacts() ? kLoaded : kWorkFailed;
+  return item->Record().HasFileFacts() ? kLoaded : kWorkFailed;
 }
 
 // The preview box in the screen's own pixels. A screen below ratio 1 gets the box's full

@@ -75,7 +75,7 @@ std::int32_t UploadList::UploadFileCount() const {
 std::int64_t UploadList::TotalBytes() const {
   std::int64_t total = 0;
   for (PaneItem* item : const_cast<UploadList*>(this)->Items()) {
-    const std::optional<std::int64_t> size = LimitChecker::KnownSize(*item);
+    const std::optional<std::int64_t> size = LimitChecker::KnownSize(item->Record());
     if (size) total = std::min(total + *size, std::numeric_limits<std::int64_t>::max() / 2);
   }
   return total;
@@ -95,7 +95,7 @@ bool UploadList::SetChecked(PaneItem& item, bool on, bool internal) {
     CountChanged();
     return true;
   }
-  if (!checker_.Check(item, internal, UploadFileCount(), TotalBytes())) return false;
+  if (!checker_.Check(item.Record(), internal, UploadFileCount(), TotalBytes())) return false;
   if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0 && IsTwoPanes()) {
     for (const auto& other : folder_.Items()) other->SetChecked(false);
   }
@@ -113,7 +113,7 @@ void UploadList::ReadFilters() {
 bool UploadList::PassesReadFilters(PaneItem& item) const {
   if (item.IsFolder()) return true;
   if (!masks_.Matches(item.GetFileName())) return false;
-  return !known_files_only_ || item.GetFileFormat() != 0;
+  return !known_files_only_ || item.Record().GetFileFormat() != 0;
 }
 
 bool UploadList::PassesFilters(PaneItem& item) {
@@ -146,10 +146,10 @@ bool UploadList::InsertWithFiltersRead(PaneKind kind, std::shared_ptr<PaneItem> 
     // or adding many files one after another would be quadratic.
     const std::int32_t count = limits.maxFileCount > 0 ? UploadFileCount() : 0;
     const std::int64_t total = limits.maxTotalFileSize > 0 ? TotalBytes() : 0;
-    if (!checker_.Check(*item, quiet, limits, count, total)) return false;
+    if (!checker_.Check(item->Record(), quiet, limits, count, total)) return false;
   }
   if (pane.Has(Pane::kSingleCorrect)) {
-    if (checker_.IsIncorrect(*item, limits)) return false;
+    if (checker_.IsIncorrect(item->Record(), limits)) return false;
     if (host_.GetIntegerProperty(u"AllowMultipleSelection") == 0) {
       for (const auto& old : pane.Items()) Retire(old);
       pane.Clear();

@@ -119,7 +119,7 @@ class UploadList final : public IUploadListSummary, private PaneSelection::Obser
   void Retire(std::shared_ptr<PaneItem> item);
 
   SelectionHost& host_;
-  ItemHolderImageFacts record_facts_;
+  RecordImageFacts record_facts_;
   LimitChecker checker_;
   Pane folder_;
   Pane upload_;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "upload/ItemHolder.h"
+#include "upload/TextField.h"
 
 namespace upload {
 

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <exception>
 #include <source_location>
 #include <vector>
@@ -16,7 +14,6 @@
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/ErrorHandling/Win32Error.h"
 #include "platform/com/Unicode.h"
-#include "platform/text/CodePage.h"
 #include "upload/UploadCallback.h"
 #include "upload/UploadTempFolder.h"
 
@@ -40,45 +37,6 @@ void Guarded(Body&& body, std::source_location where = std::source_location::cur
     Pixova::PassLibraryExceptions([&] { std::rethrow_exception(failure); },
                                   Pixova::Location(where));
   }
-}
-
-// A quote or line break in a name must not end the quoted string or open a header:
-// escaped as HTML forms do (RFC 7578).
-std::u16string EscapeHeaderText(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    switch (c) {
-      case u'"':
-        out += u"%22";
-        break;
-      case u'\r':
-        out += u"%0D";
-        break;
-      case u'\n':
-        out += u"%0A";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-// The text of `value` with `digits` significant digits, as the C runtime's _gcvt writes
-// it: always a decimal point, a signed three-digit exponent in exponent form.
-std::string FormatReal(double value, int digits) {
-  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "%.*g", std::max(digits, 1), value);
-  std::string text = buffer;
-  const auto e = text.find('e');
-  std::string mantissa = text.substr(0, e);
-  if (mantissa.find('.') == std::string::npos) mantissa += '.';
-  if (e == std::string::npos) return mantissa;
-  std::string exponent = text.substr(e + 2);
-  while (exponent.size() < 3) exponent.insert(exponent.begin(), '0');
-  return mantissa + "e" + text[e + 1] + exponent;
 }
 
 }  // namespace
@@ -150,47 +108,16 @@ void TempFileStream::AddDataFromBuffer(const void* data, std::size_t length,
 void TempFileStream::AddStringValue(std::u16string_view name, std::u16string_view value,
                                     ItemHolder* item) {
   Guarded([&] {
-    if (name.empty())
-      Pixova::Raise(Pixova::ArgumentException(u"strFieldName", u"it shouldn't be empty"));
-    const std::string convertedName = text::ConvertToCodePage(EscapeHeaderText(name), CodePage());
-    const std::string convertedValue = text::ConvertToCodePage(value, CodePage());
-    std::string part = Size() == 0 ? "" : "\r\n";
-    part += "--" + Boundary() + "\r\nContent-Disposition: form-data; name=\"" + convertedName +
-            "\"\r\nContent-Type: text/plain; charset=" + text::GetCharsetName(CodePage()) +
-            "; Content-Transfer-Encoding: 8bit\r\n\r\n" + convertedValue;
+    const std::string part = Encoder().TextPart(name, value, Size() == 0);
     AddDataFromBuffer(part.data(), part.size(), name, true, item);
   });
 }
 
-void TempFileStream::AddRealValue(std::u16string_view name, double value, std::int32_t digits,
-                                  ItemHolder* item) {
-  const std::string text = FormatReal(value, std::clamp(digits, 0, 100));
-  AddStringValue(name, com::Utf8ToUtf16(text), item);
-}
-
-void TempFileStream::AddIntegerValue(std::u16string_view name, std::int64_t value,
-                                     ItemHolder* item) {
-  AddStringValue(name, com::Utf8ToUtf16(std::to_string(value)), item);
-}
-
-void TempFileStream::AddFileDescriptionString(std::u16string_view fieldName,
-                                              std::u16string_view fileName,
-                                              std::u16string_view contentType) {
-  Guarded([&] {
-    if (fieldName.empty())
-      Pixova::Raise(Pixova::ArgumentException(u"FieldName", u"it shouldn't be empty"));
-    const std::string name = text::ConvertToCodePage(EscapeHeaderText(fieldName), CodePage());
-    const std::string file =
-        fileName.empty() ? name : text::ConvertToCodePage(EscapeHeaderText(fileName), CodePage());
-    const std::string type = contentType.empty() ? std::string("application/octet-stream")
-                                                 : text::ConvertToCodePage(contentType, CodePage());
-    std::string header = Size() == 0 ? "" : "\r\n";
-    header += "--" + Boundary() + "\r\nContent-Disposition: form-data; name=\"" + name +
-              "\"; filename=\"" + file + "\"\r\nContent-Type: " + type +
-              "; charset=" + text::GetCharsetName(CodePage()) +
-              "; Content-Transfer-Encoding: binary\r\n\r\n";
-    AddDataFromBuffer(header.data(), header.size(), {}, false, nullptr);
-  });
+void TempFileStream::AddFileHeader(std::u16string_view fieldName, std::u16string_view fileName,
+                                   std::u16string_view contentType) {
+  const std::string header =
+      Encoder().FilePartHeader(fieldName, fileName, contentType, Size() == 0);
+  AddDataFromBuffer(header.data(), header.size(), {}, false, nullptr);
 }
 
 void TempFileStream::AddFile(std::u16string_view fieldName, std::u16string_view path,
@@ -207,7 +134,7 @@ void TempFileStream::AddFile(std::u16string_view fieldName, std::u16string_view 
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       Pixova::Raise(Pixova::FileSystemException(com::E_FAIL, path));
     }
-    AddFileDescriptionString(fieldName, path, contentType);
+    AddFileHeader(fieldName, path, contentType);
     std::vector<char> chunk(kCopyChunk);
     std::lock_guard lock(mutex_);
     for (;;) {
@@ -229,7 +156,7 @@ void TempFileStream::AddStream(std::u16string_view fieldName, std::u16string_vie
     const std::uint64_t total = GetStreamSize(stream);
     if (com::Failed(stream->Seek(0, com::SeekOrigin::Begin, nullptr)))
       Pixova::Raise(Pixova::NotInitializedException(u"piStream"));
-    AddFileDescriptionString(fieldName, fileName, contentType);
+    AddFileHeader(fieldName, fileName, contentType);
     std::lock_guard lock(mutex_);
     if (streamed_.Add(stream, size_, total)) {
       // Its place in the file stays empty; reads take its bytes from the stream.
@@ -252,15 +179,12 @@ void TempFileStream::AddStream(std::u16string_view fieldName, std::u16string_vie
   });
 }
 
-void TempFileStream::AddTail() {
-  std::string tail = Size() == 0 ? "" : "\r\n";
-  tail += "--" + Boundary() + "--\r\n";
-  AddDataFromBuffer(tail.data(), tail.size(), {}, false, nullptr);
-}
-
 void TempFileStream::Finish() {
   Guarded([&] {
-    if (!finished_) AddTail();
+    if (!finished_) {
+      const std::string closing = Encoder().ClosingLine(Size() == 0);
+      AddDataFromBuffer(closing.data(), closing.size(), {}, false, nullptr);
+    }
     finished_ = true;
     std::lock_guard lock(mutex_);
     Flush();

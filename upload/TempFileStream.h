@@ -25,11 +25,8 @@ class TempFileStream final : public UploadStream {
   std::uint64_t Size() const override;
   const std::filesystem::path& Path() const { return path_; }
 
-  void AddRealValue(std::u16string_view name, double value, std::int32_t digits,
-                    ItemHolder* item) override;
   void AddStringValue(std::u16string_view name, std::u16string_view value,
                       ItemHolder* item) override;
-  void AddIntegerValue(std::u16string_view name, std::int64_t value, ItemHolder* item) override;
   void AddFile(std::u16string_view fieldName, std::u16string_view path,
                std::u16string_view contentType) override;
   void AddStream(std::u16string_view fieldName, std::u16string_view fileName,
@@ -45,11 +42,10 @@ class TempFileStream final : public UploadStream {
   com::HRESULT Stat(com::StreamStat* stat, std::uint32_t flags) override;
 
  private:
-  void AddFileDescriptionString(std::u16string_view fieldName, std::u16string_view fileName,
-                                std::u16string_view contentType);
+  void AddFileHeader(std::u16string_view fieldName, std::u16string_view fileName,
+                     std::u16string_view contentType);
   void AddDataFromBuffer(const void* data, std::size_t length, std::u16string_view markName,
                          bool makeMark, ItemHolder* item);
-  void AddTail();
   // Appends to the body; small writes are gathered in memory first.
   void WriteAll(const void* data, std::size_t length);
   void Flush();

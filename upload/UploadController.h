@@ -12,6 +12,7 @@
 #include "platform/com/HResult.h"
 #include "upload/ItemHolder.h"
 #include "upload/ProgressFormat.h"
+#include "upload/TextField.h"
 #include "upload/TimeEstimate.h"
 #include "upload/UploadNotice.h"
 #include "upload/UploadSettings.h"

@@ -152,7 +152,7 @@ com::HRESULT UploadManager::DoSend() {
   try {
     std::vector<std::uint64_t> sizes;
     sizes.reserve(input_.items.size());
-    for (const auto& item : input_.items) sizes.push_back(item->GetFileSize());
+    for (const auto& item : input_.items) sizes.push_back(item->Record().GetFileSize());
     weights_ = ComputeItemWeights(sizes, input_.settings.prepare.uploadSourceFile);
     for (std::size_t i = 0; i < input_.items.size(); ++i) input_.items[i]->SetWeight(weights_[i]);
     done_weight_ = 0;
@@ -315,7 +315,8 @@ void UploadManager::SendNextUploadBlock() {
       resumable.emplace(start + item.GetWeight() * kResumablePrepareShare, prepared + base);
       SetUserProgressMaxValue(ScalePosition(resumable->first));
     } else {
-      prepared += item.GetWeight() * PreparationShare(item.GetFileSize(), preparation_ratio_);
+      prepared +=
+          item.GetWeight() * PreparationShare(item.Record().GetFileSize(), preparation_ratio_);
       SetUserProgressMaxValue(ScalePosition(prepared + base));
     }
     current_item_ = &item;
@@ -341,7 +342,7 @@ void UploadManager::SendNextUploadBlock() {
 bool UploadManager::GoesResumable(ItemHolder& item) {
   return resumable_ && input_.settings.prepare.uploadSourceFile &&
          input_.settings.resumableUploadMinFileSize >= 0 &&
-         item.GetFileSize() >=
+         item.Record().GetFileSize() >=
              static_cast<std::uint64_t>(input_.settings.resumableUploadMinFileSize);
 }
 
@@ -366,7 +367,7 @@ void UploadManager::PrepareAhead(std::size_t firstItem) {
           std::vector<PreparedItem> prepared(items.size());
           try {
             for (std::size_t i = 0; i < items.size(); ++i) {
-              items[i]->Prepare(prepared[i], host, settings);
+              PrepareItem(*items[i], prepared[i], host, settings);
             }
             return prepared;
           } catch (...) {
@@ -407,13 +408,13 @@ void UploadManager::AddItemForUpload(Uploader& uploader, ItemHolder& item, std::
     SetProgressMaxValue(1);
     Increment(1);
   } else {
-    item.Prepare(prepared, *this, settings);
+    PrepareItem(item, prepared, *this, settings);
   }
   const std::u16string suffix = u"_" + com::Utf8ToUtf16(std::to_string(index));
   for (const auto& [name, value] : prepared.fields) {
     uploader.AddStringValue(name + suffix, value, &item);
   }
-  const std::u16string file_name = item.GetUploadFileName();
+  const std::u16string file_name = item.Record().GetUploadFileName();
   if (resumable) {
     // The file's bytes go to the tus endpoint now; the package names where they went.
     const std::int32_t low = ScalePosition(resumable->first);
@@ -426,9 +427,10 @@ void UploadManager::AddItemForUpload(Uploader& uploader, ItemHolder& item, std::
         });
     std::string address;
     try {
-      address = resumable_->Send({item.GetPath(), com::Utf16ToUtf8(file_name),
-                                  com::Utf16ToUtf8(MimeTypeOfFileFormat(item.GetFileFormat()))},
-                                 progress);
+      address =
+          resumable_->Send({item.GetPath(), com::Utf16ToUtf8(file_name),
+                            com::Utf16ToUtf8(MimeTypeOfFileFormat(item.Record().GetFileFormat()))},
+                           progress);
     } catch (const Pixova::Exception&) {
       // A conflict is asked again; another refusal would be given again.
       const std::int32_t status = resumable_->LastStatus();
@@ -439,7 +441,8 @@ void UploadManager::AddItemForUpload(Uploader& uploader, ItemHolder& item, std::
     uploader.AddStringValue(u"SourceFileUrl" + suffix, com::Utf8ToUtf16(address), &item);
   } else if (prepared.source) {
     uploader.AddStream(u"SourceFile" + suffix, file_name,
-                       MimeTypeOfFileFormat(item.GetFileFormat()), prepared.source.Get(), &item);
+                       MimeTypeOfFileFormat(item.Record().GetFileFormat()), prepared.source.Get(),
+                       &item);
   }
   for (std::size_t n = 0; n < prepared.thumbnails.size(); ++n) {
     if (!prepared.thumbnails[n]) continue;

@@ -14,7 +14,7 @@
 
 #include "pixova/Common/ProgressHost.h"
 #include "platform/com/HResult.h"
-#include "upload/ItemHolder.h"
+#include "upload/ItemPreparer.h"
 #include "upload/UploadCallback.h"
 #include "upload/UploadNotice.h"
 #include "upload/UploadSettings.h"

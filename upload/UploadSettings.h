@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "upload/ItemHolder.h"
+#include "upload/ItemPreparer.h"
 #include "upload/ProgressFormat.h"
 #include "upload/UploadWeights.h"
 

@@ -1,10 +1,12 @@
 #include "upload/UploadStream.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
 #include "pixova/ErrorHandling/Raise.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
+#include "platform/com/Unicode.h"
 #include "upload/TempFileStream.h"
 
 namespace upload {
@@ -16,6 +18,15 @@ com::ComPtr<UploadStream> UploadStream::CreateUploadStream(Type type) {
   } catch (const std::bad_alloc&) {
     Pixova::Raise(Pixova::MemoryException());
   }
+}
+
+void UploadStream::AddRealValue(std::u16string_view name, double value, std::int32_t digits,
+                                ItemHolder* item) {
+  AddStringValue(name, com::Utf8ToUtf16(FormatReal(value, std::clamp(digits, 0, 100))), item);
+}
+
+void UploadStream::AddIntegerValue(std::u16string_view name, std::int64_t value, ItemHolder* item) {
+  AddStringValue(name, com::Utf8ToUtf16(std::to_string(value)), item);
 }
 
 std::uint64_t GetStreamSize(com::IStream* stream) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/com/Stream.h"
+#include "upload/MultipartEncoder.h"
 
 namespace upload {
 
@@ -32,11 +33,11 @@ class UploadStream : public com::Object<com::IStream> {
   // Body size so far (the final size after Finish).
   virtual std::uint64_t Size() const = 0;
 
-  virtual void AddRealValue(std::u16string_view name, double value, std::int32_t digits,
-                            ItemHolder* item) = 0;
+  // A number as a text part: `digits` significant digits, or the integer's decimals.
+  void AddRealValue(std::u16string_view name, double value, std::int32_t digits, ItemHolder* item);
   virtual void AddStringValue(std::u16string_view name, std::u16string_view value,
                               ItemHolder* item) = 0;
-  virtual void AddIntegerValue(std::u16string_view name, std::int64_t value, ItemHolder* item) = 0;
+  void AddIntegerValue(std::u16string_view name, std::int64_t value, ItemHolder* item);
   virtual void AddFile(std::u16string_view fieldName, std::u16string_view path,
                        std::u16string_view contentType) = 0;
   virtual void AddStream(std::u16string_view fieldName, std::u16string_view fileName,
@@ -50,6 +51,7 @@ class UploadStream : public com::Object<com::IStream> {
 
  protected:
   UploadStream() = default;
+  MultipartEncoder Encoder() const { return {boundary_, code_page_}; }
 
  private:
   std::string boundary_{kDefaultBoundary};

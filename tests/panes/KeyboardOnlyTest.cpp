@@ -108,7 +108,7 @@ TEST_F(KeyboardOnlyTest, TreeFolderGridTurnDescribeAddSendAndReadTheResult) {
   ASSERT_TRUE(PressUntil(Qt::Key_Tab, [&] { return FocusIn(folder->Grid()); }));
   const auto focusedName = [&] {
     const selection::PaneItem* item = folder->Selection().Focused();
-    return item ? com::Utf16ToUtf8(item->GetUploadFileName()) : std::string();
+    return item ? com::Utf16ToUtf8(item->Record().GetUploadFileName()) : std::string();
   };
   ASSERT_TRUE(PressUntil(Qt::Key_Right, [&] { return focusedName() == "pier.jpg"; }));
   selection::PaneItem& pier = *folder->Selection().Items().at(0);
@@ -141,7 +141,7 @@ TEST_F(KeyboardOnlyTest, TreeFolderGridTurnDescribeAddSendAndReadTheResult) {
   Press(Qt::Key_Space);
   ASSERT_EQ(upload->GetPane().Size(), 1u);
   const selection::PaneItem& added = *upload->GetPane().Items()[0];
-  EXPECT_EQ(added.GetUploadFileName(), u"pier.jpg");
+  EXPECT_EQ(added.Record().GetUploadFileName(), u"pier.jpg");
   EXPECT_EQ(added.GetAngle(), 90);
   EXPECT_EQ(added.GetDescription(), u"Pier at dusk");
 

@@ -80,8 +80,8 @@ TEST_F(PaneLoaderTest, FilesGetEveryDetailFoldersNoPreviewDamagedImagesFailTheir
   EXPECT_EQ(wide.GetPreview()->size, (thumbnails::ImageSize{100, 75}));
   EXPECT_EQ(wide.GetPreview()->originalSize, (thumbnails::ImageSize{400, 300}));
   EXPECT_EQ(wide.GetPreview()->fileFormat, 1);
-  EXPECT_EQ(wide.GetTypeText(), u"JPEG image");
-  EXPECT_EQ(wide.GetFileSize(), fs::file_size(folder / "wide.jpg"));
+  EXPECT_EQ(wide.Record().GetTypeText(), u"JPEG image");
+  EXPECT_EQ(wide.Record().GetFileSize(), fs::file_size(folder / "wide.jpg"));
   ASSERT_TRUE(items[1]->GetPreview());
   EXPECT_EQ(items[1]->GetPreview()->size, (thumbnails::ImageSize{25, 100}));
 

@@ -162,8 +162,8 @@ TEST_P(UploadListTest, AWideImageUnderAHeightLimitPassesAndIsNotMarked) {
   const fs::path wide = Make({"wide.png", 0, 3000, 800});
   EXPECT_TRUE(Choose(wide));
   PaneItem& item = *List().Items().front();
-  EXPECT_FALSE(List().Limits().DimensionsTooLarge(item));
-  EXPECT_FALSE(List().Limits().IsIncorrect(item));
+  EXPECT_FALSE(List().Limits().DimensionsTooLarge(item.Record()));
+  EXPECT_FALSE(List().Limits().IsIncorrect(item.Record()));
   EXPECT_TRUE(Progress().empty());
 }
 

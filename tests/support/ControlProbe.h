@@ -35,10 +35,10 @@ inline std::string ArgumentText(const com::Variant& value) {
 // Image sizes as ImageMagick's identify reads them from the file.
 class IdentifyImageFacts final : public selection::IImageFacts {
  public:
-  selection::ImageSize GetOriginalImageSize(upload::ItemHolder& item) override {
+  selection::ImageSize GetOriginalImageSize(upload::FileRecord& file) override {
     int status = -1;
     const std::string out = RunCommand(
-        "identify -format '%w %h' '" + item.GetPath().string() + "' 2>/dev/null", &status);
+        "identify -format '%w %h' '" + file.GetPath().string() + "' 2>/dev/null", &status);
     selection::ImageSize size;
     if (status != 0 || std::sscanf(out.c_str(), "%d %d", &size.width, &size.height) != 2) {
       return {};

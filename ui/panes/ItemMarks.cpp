@@ -11,13 +11,14 @@ using selection::DetailState;
 LimitBreak BrokenLimit(selection::LimitChecker& checker,
                        const selection::LimitChecker::Limits& limits, selection::PaneItem& item) {
   if (item.IsFolder()) return LimitBreak::None;
+  upload::FileRecord& file = item.Record();
   if (item.GetDetailState(selection::kFileFacts) == DetailState::Done) {
-    if (checker.IsTooLarge(item, limits)) return LimitBreak::FileTooLarge;
-    if (checker.IsTooSmall(item, limits)) return LimitBreak::FileTooSmall;
+    if (checker.IsTooLarge(file, limits)) return LimitBreak::FileTooLarge;
+    if (checker.IsTooSmall(file, limits)) return LimitBreak::FileTooSmall;
   }
   if (item.GetDetailState(selection::kPreview) == DetailState::Done) {
-    if (checker.DimensionsTooLarge(item, limits)) return LimitBreak::DimensionsTooLarge;
-    if (checker.DimensionsTooSmall(item, limits)) return LimitBreak::DimensionsTooSmall;
+    if (checker.DimensionsTooLarge(file, limits)) return LimitBreak::DimensionsTooLarge;
+    if (checker.DimensionsTooSmall(file, limits)) return LimitBreak::DimensionsTooSmall;
   }
   return LimitBreak::None;
 }

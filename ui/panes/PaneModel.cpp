@@ -82,12 +82,13 @@ QVariant PaneModel::data(const QModelIndex& index, int role) const {
         return FromUtf16(item.GetShownName());
       case kSize:
         if (item.IsFolder() || !Loaded(item, selection::kFileFacts)) return QString();
-        return SizeText(item.GetFileSize(), settings_->kilobytes);
+        return SizeText(item.Record().GetFileSize(), settings_->kilobytes);
       case kType:
-        return Loaded(item, selection::kTypeAndIcon) ? FromUtf16(item.GetTypeText()) : QString();
+        return Loaded(item, selection::kTypeAndIcon) ? FromUtf16(item.Record().GetTypeText())
+                                                     : QString();
       case kModified: {
         if (!Loaded(item, selection::kFileFacts)) return QString();
-        const auto modified = item.GetLastWriteTime();
+        const auto modified = item.Record().GetLastWriteTime();
         if (!modified) return QString();
         const QDate date = QDateTime::fromSecsSinceEpoch(modified->seconds).date();
         return QLocale().toString(date, QLocale::ShortFormat);

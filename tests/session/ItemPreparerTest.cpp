@@ -13,14 +13,14 @@
 #include "pixova/ErrorHandling/ApplicationExceptions.h"
 #include "pixova/metadata/FileFormat.h"
 #include "platform/com/Unicode.h"
-#include "upload/ItemHolder.h"
+#include "upload/ItemPreparer.h"
 
 namespace upload {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ItemHolderTest : public ::testing::Test {
+class ItemPreparerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("sendora-item-" + std::to_string(::getpid()));
@@ -53,14 +53,14 @@ class ItemHolderTest : public ::testing::Test {
   Pixova::ProgressHost host_;
 };
 
-TEST_F(ItemHolderTest, FieldsComeInTheirFixedOrder) {
+TEST_F(ItemPreparerTest, FieldsComeInTheirFixedOrder) {
   ItemHolder item(Write("photo.jpg", std::string(1234, 'x')));
   item.SetDescription(u"Sunset, \u00e9t\u00e9");
   item.SetAngle(90);
   PreparedItem prepared;
   PrepareSettings settings;
   settings.thumbnails[0] = {thumbnails::FitModeFit, 96, 96, 80, false};
-  item.Prepare(prepared, host_, settings);
+  PrepareItem(item, prepared, host_, settings);
 
   const std::vector<std::string> expected{
       "Description",
@@ -92,7 +92,7 @@ TEST_F(ItemHolderTest, FieldsComeInTheirFixedOrder) {
   EXPECT_EQ(Value(prepared, u"Width"), "0");
   EXPECT_EQ(Value(prepared, u"SourceFileSize"), "1234");
   EXPECT_EQ(Value(prepared, u"FileName"), (dir_ / "photo.jpg").string());
-  EXPECT_EQ(com::Utf16ToUtf8(item.GetUploadFileName()), "photo.jpg");
+  EXPECT_EQ(com::Utf16ToUtf8(item.Record().GetUploadFileName()), "photo.jpg");
   const std::regex date(R"(\d{4}:\d\d:\d\d \d\d:\d\d:\d\d)");
   EXPECT_TRUE(std::regex_match(Value(prepared, u"SourceFileLastModifiedDateTime"), date));
   EXPECT_TRUE(std::regex_match(Value(prepared, u"SourceFileLastModifiedDateTimeLocal"), date));
@@ -103,34 +103,34 @@ TEST_F(ItemHolderTest, FieldsComeInTheirFixedOrder) {
   EXPECT_EQ(first, 'x');
 }
 
-TEST_F(ItemHolderTest, TheSizeOfAFileAboveFourGigabytesIsSentWhole) {
+TEST_F(ItemPreparerTest, TheSizeOfAFileAboveFourGigabytesIsSentWhole) {
   const fs::path path = dir_ / "huge.bin";
   { std::ofstream(path, std::ios::binary); }
   fs::resize_file(path, (5ULL << 30) + 7);  // sparse: takes no disk space
   ItemHolder item(path);
-  EXPECT_EQ(item.GetFileSize(), (5ULL << 30) + 7);
+  EXPECT_EQ(item.Record().GetFileSize(), (5ULL << 30) + 7);
   PreparedItem prepared;
-  item.Prepare(prepared, host_, PrepareSettings{});
+  PrepareItem(item, prepared, host_, PrepareSettings{});
   EXPECT_EQ(Value(prepared, u"SourceFileSize"), "5368709127");
 }
 
-TEST_F(ItemHolderTest, NothingToSendGivesNoFieldsAndNoStreams) {
+TEST_F(ItemPreparerTest, NothingToSendGivesNoFieldsAndNoStreams) {
   ItemHolder item(Write("a.txt", "abc"));
   PreparedItem prepared;
   PrepareSettings settings;
   settings.uploadSourceFile = false;
-  item.Prepare(prepared, host_, settings);
+  PrepareItem(item, prepared, host_, settings);
   EXPECT_TRUE(prepared.fields.empty());
   EXPECT_FALSE(prepared.source);
 }
 
-TEST_F(ItemHolderTest, WithoutTheSourceFileOnlyTheFieldsAreSent) {
+TEST_F(ItemPreparerTest, WithoutTheSourceFileOnlyTheFieldsAreSent) {
   ItemHolder item(Write("a.txt", "abc"));
   PreparedItem prepared;
   PrepareSettings settings;
   settings.uploadSourceFile = false;
   settings.thumbnails[1].fitMode = thumbnails::FitModeWidth;
-  item.Prepare(prepared, host_, settings);
+  PrepareItem(item, prepared, host_, settings);
   EXPECT_EQ(prepared.fields.size(), 15u);
   EXPECT_FALSE(prepared.source);
   EXPECT_FALSE(prepared.thumbnails[0]);
@@ -138,22 +138,22 @@ TEST_F(ItemHolderTest, WithoutTheSourceFileOnlyTheFieldsAreSent) {
   EXPECT_EQ(Value(prepared, u"Thumbnail2Width"), "1");  // a box of 0 x 0
 }
 
-TEST_F(ItemHolderTest, AnAbortStopsThePreparation) {
+TEST_F(ItemPreparerTest, AnAbortStopsThePreparation) {
   ItemHolder item(Write("a.txt", "abc"));
   host_.SetAbort(true);
   PreparedItem prepared;
-  EXPECT_THROW(item.Prepare(prepared, host_, PrepareSettings{}), Pixova::AbortedException);
+  EXPECT_THROW(PrepareItem(item, prepared, host_, PrepareSettings{}), Pixova::AbortedException);
 }
 
-TEST_F(ItemHolderTest, AFileThatCannotBeOpenedFailsThePreparation) {
+TEST_F(ItemPreparerTest, AFileThatCannotBeOpenedFailsThePreparation) {
   ItemHolder item(dir_ / "gone.jpg");
-  EXPECT_EQ(item.GetFileSize(), 0u);
-  EXPECT_FALSE(item.HasFileFacts());
+  EXPECT_EQ(item.Record().GetFileSize(), 0u);
+  EXPECT_FALSE(item.Record().HasFileFacts());
   PreparedItem prepared;
-  EXPECT_THROW(item.Prepare(prepared, host_, PrepareSettings{}), Pixova::UnexpectedException);
+  EXPECT_THROW(PrepareItem(item, prepared, host_, PrepareSettings{}), Pixova::UnexpectedException);
 }
 
-TEST_F(ItemHolderTest, TheSourceStageReportsIntoItsShareOfTheRange) {
+TEST_F(ItemPreparerTest, TheSourceStageReportsIntoItsShareOfTheRange) {
   ItemHolder item(Write("a.txt", "abc"));
   host_.SetProgressUserMode(true);
   host_.SetUserProgressMaxValue(3000);
@@ -162,7 +162,7 @@ TEST_F(ItemHolderTest, TheSourceStageReportsIntoItsShareOfTheRange) {
   settings.thumbnails[0] = {thumbnails::FitModeFit, 96, 96, 80,
                             false};  // source 1000..2000, thumbnail 2000..3000
   PreparedItem prepared;
-  item.Prepare(prepared, host_, settings);
+  PrepareItem(item, prepared, host_, settings);
   // The thumbnail's own last stage, its encoding, is the second half of its share.
   EXPECT_EQ(host_.GetUserProgressMinValue(), 2500);
   EXPECT_EQ(host_.GetUserProgressMaxValue(), 3000);
