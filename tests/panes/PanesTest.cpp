@@ -425,19 +425,43 @@ TEST_F(PanesTest, TheQualityMeterShowsOneBarPerFormatTheLastOnTop) {
                QColor(0x80, 0x80, 0x80));
 }
 
-TEST_F(PanesTest, InDetailsTheNameColumnTakesTheRoomTheOtherColumnsLeave) {
-  auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Details, QSize(900, 300));
+TEST_F(PanesTest, TheDetailsAndListViewsShowWholeNamesWhereThereIsRoom) {
   const QString name = "a_rather_long_name_of_a_holiday_picture_taken_at_the_harbour.txt";
-  pane->AddFiles({TextFile(name.toStdString(), 3)});
-  auto* tree = qobject_cast<QTreeView*>(pane->ItemView());
-  ASSERT_NE(tree, nullptr);
-  QHeaderView* header = tree->header();
-  int widths = 0;
-  for (int column = 0; column < header->count(); ++column) widths += header->sectionSize(column);
-  EXPECT_EQ(widths, tree->viewport()->width());
-  // The whole name fits beside its icon.
-  const QRect cell = tree->visualRect(pane->Model().index(0, ui::PaneModel::kName));
-  EXPECT_GT(cell.width(), tree->fontMetrics().horizontalAdvance(name) + tree->iconSize().width());
+  const QString tooLong = QString(200, 'x') + ".txt";
+  for (const Sendora::ListView view : {Sendora::ListView::Details, Sendora::ListView::List}) {
+    SCOPED_TRACE(static_cast<int>(view));
+    List().ClearPane(Kind::Upload);
+    auto pane = MakePane(Kind::Upload, kUploadFlags, view, QSize(900, 300));
+    // Short names before and after: neither the first nor the last item sets the width.
+    pane->AddFiles({TextFile("a.txt", 1), TextFile(name.toStdString(), 3),
+                    TextFile(tooLong.toStdString(), 1), TextFile("b.txt", 1)});
+    QAbstractItemView* items = pane->ItemView();
+    ASSERT_NE(items, nullptr);
+    Settle();
+    const auto cell = [&](const QString& shown) {
+      for (int row = 0; row < pane->Model().rowCount(); ++row) {
+        const QModelIndex index = pane->Model().index(row, ui::PaneModel::kName);
+        if (pane->Model().data(index, Qt::DisplayRole).toString() == shown) {
+          return items->visualRect(index);
+        }
+      }
+      return QRect();
+    };
+    // The whole name fits beside its icon.
+    EXPECT_GT(cell(name).width(),
+              items->fontMetrics().horizontalAdvance(name) + items->iconSize().width());
+    // A name longer than the view is cut at the view's edge, not beyond.
+    EXPECT_LE(cell(tooLong).right(), items->viewport()->width());
+    if (auto* tree = qobject_cast<QTreeView*>(items)) {
+      // The other columns keep their room; the name column takes what is left.
+      QHeaderView* header = tree->header();
+      int widths = 0;
+      for (int column = 0; column < header->count(); ++column) {
+        widths += header->sectionSize(column);
+      }
+      EXPECT_EQ(widths, tree->viewport()->width());
+    }
+  }
 }
 
 TEST_F(PanesTest, DetailsShowSizesOnceLoadedAndSortFoldersFirstThenReverseAsAWhole) {

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "ui/panes/PaneModel.h"
 
@@ -139,6 +141,62 @@ void ItemViewLink::PaintBand() {
   focus.rect =
       band_.translated(-view_.horizontalScrollBar()->value(), -view_.verticalScrollBar()->value());
   view_.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, &view_);
+}
+
+// Every item of the List view takes the size of the widest name's item, no wider than the
+// view; the Icons view keeps Qt's own sizes.
+class ItemListView::Delegate final : public QStyledItemDelegate {
+ public:
+  explicit Delegate(ItemListView& view) : QStyledItemDelegate(&view), view_(view) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QAbstractItemModel* model = view_.model();
+    if (view_.viewMode() != QListView::ListMode || !model || view_.widest_row_ < 0 ||
+        view_.widest_row_ >= model->rowCount()) {
+      return QStyledItemDelegate::sizeHint(option, index);
+    }
+    QSize size = QStyledItemDelegate::sizeHint(option, model->index(view_.widest_row_, 0));
+    size.setWidth(std::min(size.width(), view_.viewport()->width()));
+    return size;
+  }
+
+ private:
+  ItemListView& view_;
+};
+
+ItemListView::ItemListView(selection::PaneSelection& selection, QWidget* parent)
+    : ItemView<QListView>(selection, parent) {
+  setItemDelegate(new Delegate(*this));
+}
+
+void ItemListView::reset() {
+  FindWidestName();
+  ItemView<QListView>::reset();
+}
+
+void ItemListView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    FindWidestName();
+    scheduleDelayedItemsLayout();
+  }
+  ItemView<QListView>::changeEvent(event);
+}
+
+void ItemListView::FindWidestName() {
+  widest_row_ = -1;
+  QAbstractItemModel* model = this->model();
+  if (!model) return;
+  const QFontMetrics metrics(font());
+  int widest = -1;
+  const int rows = model->rowCount();
+  for (int row = 0; row < rows; ++row) {
+    const int width =
+        metrics.horizontalAdvance(model->data(model->index(row, 0), Qt::DisplayRole).toString());
+    if (width > widest) {
+      widest = width;
+      widest_row_ = row;
+    }
+  }
 }
 
 ItemDetailsView::ItemDetailsView(selection::PaneSelection& selection, QWidget* parent)

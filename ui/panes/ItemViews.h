@@ -146,8 +146,24 @@ class ItemView : public QtView, public PaneView {
   ItemViewLink link_;
 };
 
-// The Icons and List views.
-using ItemListView = ItemView<QListView>;
+// The Icons and List views. In the List view every item is as wide as the widest name needs,
+// up to the view's width, so that no name is cut beside empty room; one size for all items
+// keeps laying out a big folder as cheap as it was.
+class ItemListView final : public ItemView<QListView> {
+ public:
+  ItemListView(selection::PaneSelection& selection, QWidget* parent);
+
+ protected:
+  void reset() override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  class Delegate;
+  // The row whose name is the widest in the view's font, -1 for none.
+  void FindWidestName();
+
+  int widest_row_ = -1;
+};
 
 // The Details view: rows and columns, sorted by a click on a column's header.
 class ItemDetailsView final : public ItemView<QTreeView> {
