@@ -3,10 +3,12 @@
 // their names are rows of the folder pane's list. Prints the median over the rounds of that
 // time and of the longest time the window thread went without turning its event loop, from
 // the navigation until the pane's background loading of the items' details is done (or
-// three seconds have passed), and the window thread's CPU time for the navigation (what it
-// costs whatever else the machine runs). Beside it, on the same folder: a plain listing
-// (readdir and a stat of each entry: the floor), and Qt's own QFileSystemModel in a QListView
-// until it holds every name, which is what a Qt program would show a folder with.
+// ten seconds have passed), and the window thread's CPU time for the navigation (what it
+// costs whatever else the machine runs). The loading is timed stage by stage: until every
+// item has its type and icon, its size and times, and its preview (done or failed). Beside it, on
+// the same folder: a plain listing (readdir and a stat of each entry: the floor), and Qt's own
+// QFileSystemModel in a QListView until it holds every name, which is what a Qt program would show
+// a folder with.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,9 @@
 #include "pixova/Common/Library.h"
 #include "platform/com/Unicode.h"
 #include "platform/dispatch/QtDispatcher.h"
+#include "platform/shell/Pidl.h"
+#include "platform/shell/ShellFolder.h"
+#include "platform/shell/ShellIcon.h"
 #include "tests/support/TemporaryHome.h"
 #include "ui/ControlWindow.h"
 #include "ui/panes/FilePanes.h"
@@ -41,7 +47,10 @@ using bench::ElapsedMs;
 using bench::Median;
 
 constexpr int kRounds = 7;
-constexpr qint64 kSettleLimitMs = 3000;
+constexpr qint64 kSettleLimitMs = 10000;
+constexpr selection::DetailStage kStages[] = {selection::kTypeAndIcon, selection::kFileFacts,
+                                              selection::kPreview};
+constexpr const char* kStageNames[] = {"types and icons", "sizes and times", "previews"};
 
 // Turns the event loop until `done`; false after `limitMs`.
 bool Pump(const std::function<bool()>& done, qint64 limitMs) {
@@ -93,11 +102,22 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+bool Idle(const selection::PaneLoader& loader, selection::DetailStage stage) {
+  return loader.Running(stage) + loader.Queued(stage) == 0;
+}
+
 bool Idle(const selection::PaneLoader& loader) {
-  for (const auto stage : {selection::kTypeAndIcon, selection::kFileFacts, selection::kPreview}) {
-    if (loader.Running(stage) + loader.Queued(stage) > 0) return false;
+  return std::all_of(std::begin(kStages), std::end(kStages),
+                     [&](selection::DetailStage stage) { return Idle(loader, stage); });
+}
+
+// A median, or "not within" the limit when any round did not end in time.
+void PrintStage(const char* what, const std::vector<double>& rounds) {
+  if (std::any_of(rounds.begin(), rounds.end(), [](double ms) { return ms < 0; })) {
+    std::printf("  until every item's %-16s  not within %lld ms\n", what, kSettleLimitMs);
+  } else {
+    std::printf("  until every item's %-16s           %8.1f ms\n", what, Median(rounds));
   }
-  return true;
 }
 
 bool GoTo(Sendora::Sendora3& control, const std::u16string& text) {
@@ -118,6 +138,25 @@ double ListingFloorMs(const fs::path& folder) {
   }
   const double ms = ElapsedMs(clock);
   if (files == 0) std::fprintf(stderr, "the folder is empty\n");
+  return ms;
+}
+
+// Each file's type name and icon looked up one after the other on this thread: the work of
+// the loader's first stage without its threads and hand-overs.
+double TypesAndIconsMs(const fs::path& folder) {
+  std::vector<shell::Pidl> items;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    items.push_back(shell::Pidl::FromPath(entry.path()));
+  }
+  QElapsedTimer clock;
+  clock.start();
+  std::size_t found = 0;
+  for (const shell::Pidl& item : items) {
+    found += !shell::ShellFolder::GetTypeName(item).empty();
+    found += !shell::ShellIcon::FindIconFile(item, shell::kLargeIconSize).empty();
+  }
+  const double ms = ElapsedMs(clock);
+  if (found != 2 * items.size()) std::fprintf(stderr, "a type or an icon was not found\n");
   return ms;
 }
 
@@ -172,6 +211,7 @@ int main(int argc, char** argv) {
   std::vector<double> stall;
   std::vector<double> navigationCpu;
   std::vector<double> settle;
+  std::vector<double> stages[std::size(kStages)];
   StallWatch watch;
   for (int round = 0; round < kRounds; ++round) {
     GoTo(*control, u"Desktop");
@@ -188,17 +228,30 @@ int main(int argc, char** argv) {
     Pump([&] { return pane->Model().rowCount() == count; }, 60000);
     navigation.push_back(ElapsedMs(clock));
     navigationCpu.push_back(ThreadCpuMs() - cpuStart);
-    // The pane goes on loading types and icons in the background.
-    Pump([&] { return Idle(pane->Loader()); }, kSettleLimitMs);
-    settle.push_back(ElapsedMs(clock));
+    // The pane goes on loading the items' details in the background; each stage's end is
+    // noted on the first turn of the event loop that finds it ended.
+    for (auto& stage : stages) stage.push_back(-1);
+    const bool settled = Pump(
+        [&] {
+          for (std::size_t i = 0; i < std::size(kStages); ++i) {
+            if (stages[i].back() < 0 && Idle(pane->Loader(), kStages[i])) {
+              stages[i].back() = ElapsedMs(clock);
+            }
+          }
+          return Idle(pane->Loader());
+        },
+        kSettleLimitMs);
+    settle.push_back(settled ? ElapsedMs(clock) : -1);
     stall.push_back(watch.StopMs());
   }
   window.reset();
 
   std::vector<double> floor;
   std::vector<double> qtModel;
+  std::vector<double> typesAndIcons;
   for (int round = 0; round < kRounds; ++round) {
     floor.push_back(ListingFloorMs(folder));
+    typesAndIcons.push_back(TypesAndIconsMs(folder));
     qtModel.push_back(FileSystemModelMs(folder, count));
   }
 
@@ -208,9 +261,11 @@ int main(int argc, char** argv) {
   std::printf("  window-thread CPU time of that navigation:               %8.1f ms\n",
               Median(navigationCpu));
   std::printf("  longest window-thread stall, navigation and loading:  %8.1f ms\n", Median(stall));
-  std::printf("  until the pane's background loading is done:           %8.1f ms\n",
-              Median(settle));
+  for (std::size_t i = 0; i < std::size(kStages); ++i) PrintStage(kStageNames[i], stages[i]);
+  PrintStage("details", settle);
   std::printf("  plain listing, readdir and stat (floor):               %8.1f ms\n", Median(floor));
+  std::printf("  every type and icon, one thread, no loader (floor):    %8.1f ms\n",
+              Median(typesAndIcons));
   std::printf("  QFileSystemModel in a QListView until every name:      %8.1f ms\n",
               Median(qtModel));
   std::printf("  navigation / floor %.1fx, / QFileSystemModel %.2fx\n",
