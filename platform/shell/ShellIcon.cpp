@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/shell/ShellFolder.h"
@@ -60,6 +63,22 @@ QString FindIconInTheme(const QDir& themeDir, const QString& name, int size) {
 
 std::filesystem::path ShellIcon::FindThemeIcon(const std::string& name, int size) {
   if (size <= 0 || name.empty()) return {};
+  // Looking a name up lists the themes' folders; a folder of thousands of files asks for a
+  // handful of names thousands of times, from the loading threads, and the themes do not
+  // change while the control runs.
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, int>, std::filesystem::path> found;
+  const std::pair<std::string, int> key(name, size);
+  {
+    std::lock_guard lock(mutex);
+    if (const auto known = found.find(key); known != found.end()) return known->second;
+  }
+  std::filesystem::path file = LookUpThemeIcon(name, size);
+  std::lock_guard lock(mutex);
+  return found.emplace(key, std::move(file)).first->second;
+}
+
+std::filesystem::path ShellIcon::LookUpThemeIcon(const std::string& name, int size) {
   const QString iconName = QString::fromStdString(name);
   for (const QString& theme : ThemeNames()) {
     for (const QString& root : IconRoots()) {

@@ -27,6 +27,9 @@ class ShellIcon final {
   // just `file` when it lies outside a theme's size folders.
   static std::vector<std::filesystem::path> AllSizesOf(const std::filesystem::path& file,
                                                        int largest);
+
+ private:
+  static std::filesystem::path LookUpThemeIcon(const std::string& name, int size);
 };
 
 }  // namespace shell
