@@ -35,39 +35,88 @@ std::int32_t CheckCount(const Pixova::ThreadParams& params, std::size_t count) {
   return params.Count() == count ? kLoaded : kWrongParameterCount;
 }
 
-// What a worker hands back; the item takes it on the window thread.
+// How long a worker loads types or sizes before it hands what it has to the window thread:
+// an item a view asks for meanwhile waits no longer than this for its turn.
+constexpr std::chrono::milliseconds kBatchTime{20};
+// Types and sizes are loaded a few items at a time at first (kFirstBatch), so that the first
+// ones show soon, then in ever larger batches, so that the hand-overs, each a tick of the
+// window thread's timer apart, do not hold a folder of thousands up. A worker still loads
+// one item after the other.
+constexpr std::size_t kLargestBatch = 1024;
+
+// What a worker found for one item; the item takes it on the window thread.
 struct StageResult {
+  bool loaded = false;
   std::filesystem::path iconFile;
   std::shared_ptr<Preview> preview;
 };
 
 using ItemRef = std::shared_ptr<PaneItem>;
-using ResultRef = std::shared_ptr<StageResult>;
+
+}  // namespace
+
+// The items one worker loads, in their order, and what it found. The worker stops early when
+// asked to or when its time is up; `done` says how far it came.
+struct PaneLoader::Batch {
+  explicit Batch(std::vector<ItemRef> loaded) : items(std::move(loaded)), results(items.size()) {}
+  std::vector<ItemRef> items;
+  std::vector<StageResult> results;
+  std::size_t done = 0;
+};
+
+namespace {
+
+using BatchRef = std::shared_ptr<PaneLoader::Batch>;
 
 std::int32_t Work(const std::function<void()>& body) {
   return Pixova::CatchAll(body) ? kLoaded : kWorkFailed;
 }
 
-// Parameters: the item and its result.
-std::int32_t LoadTypeAndIcon(Pixova::ThreadParams& params) {
-  if (const std::int32_t bad = CheckCount(params, 2)) return bad;
-  const auto item = params.GetParamRef(0).Get<ItemRef>();
-  const auto result = params.GetParamRef(1).Get<ResultRef>();
-  if (!item || !result) return kNullParameter;
-  return Work([&] {
-    item->Record().GetTypeText();
-    result->iconFile = shell::ShellIcon::FindIconFile(item->GetPidl(), shell::kLargeIconSize);
-  });
+// Loads the batch's items one after the other; `loadOne` tells whether an item loaded.
+template <class LoadOne>
+void LoadEach(PaneLoader::Batch& batch, Pixova::IProgressHost* owner, LoadOne&& loadOne) {
+  const auto end = std::chrono::steady_clock::now() + kBatchTime;
+  for (const ItemRef& item : batch.items) {
+    if (owner && owner->CheckAbort()) return;
+    StageResult& result = batch.results[batch.done];
+    bool loaded = false;
+    // One item that cannot be read fails alone; its failure is recorded for the thread.
+    Pixova::CatchAll([&] { loaded = loadOne(*item, result); });
+    result.loaded = loaded;
+    ++batch.done;
+    if (std::chrono::steady_clock::now() >= end) return;
+  }
 }
 
-// Parameters: the item and its result.
+// The batch of parameter 0, or null.
+BatchRef BatchOf(Pixova::ThreadParams& params) {
+  BatchRef batch = params.GetParamRef(0).Get<BatchRef>();
+  return batch && !batch->items.empty() && batch->items.front() ? batch : nullptr;
+}
+
+// Parameters: the batch.
+std::int32_t LoadTypesAndIcons(Pixova::ThreadParams& params) {
+  if (const std::int32_t bad = CheckCount(params, 1)) return bad;
+  const BatchRef batch = BatchOf(params);
+  if (!batch) return kNullParameter;
+  LoadEach(*batch, params.Owner(), [](PaneItem& item, StageResult& result) {
+    item.Record().GetTypeText();
+    result.iconFile = shell::ShellIcon::FindIconFile(item.GetPidl(), shell::kLargeIconSize);
+    return true;
+  });
+  return kLoaded;
+}
+
+// Parameters: the batch.
 std::int32_t LoadFileFacts(Pixova::ThreadParams& params) {
-  if (const std::int32_t bad = CheckCount(params, 2)) return bad;
-  const auto item = params.GetParamRef(0).Get<ItemRef>();
-  if (!item || !params.GetParamRef(1).Get<ResultRef>()) return kNullParameter;
+  if (const std::int32_t bad = CheckCount(params, 1)) return bad;
+  const BatchRef batch = BatchOf(params);
+  if (!batch) return kNullParameter;
   if (params.Owner() && params.Owner()->CheckAbort()) return kAbortedBeforeWork;
-  // The record keeps what it read; a file that cannot be read fails the stage.
-  return item->Record().HasFileFacts() ? kLoaded : kWorkFailed;
+  // The record keeps what it read; a file that cannot be read fails its stage.
+  LoadEach(*batch, params.Owner(),
+           [](PaneItem& item, StageResult&) { return item.Record().HasFileFacts(); });
+  return kLoaded;
 }
 
 // The preview box in the screen's own pixels. A screen below ratio 1 gets the box's full
@@ -77,17 +126,18 @@ std::int32_t DeviceBox(std::int32_t size, double ratio) {
   return static_cast<std::int32_t>(std::floor(size * std::max(1.0, ratio) + kRoundingSlack));
 }
 
-// Parameters: the item, its result, the preview size, the background colour and the
-// screen's device pixel ratio.
+// Parameters: a batch of one, the preview size, the background colour and the screen's
+// device pixel ratio.
 std::int32_t LoadPreview(Pixova::ThreadParams& params) {
-  if (const std::int32_t bad = CheckCount(params, 5)) return bad;
-  const auto item = params.GetParamRef(0).Get<ItemRef>();
-  const auto result = params.GetParamRef(1).Get<ResultRef>();
-  if (!item || !result || item->IsFolder()) return kNullParameter;
-  const auto size = params.GetParamRef(2).Get<std::int32_t>();
-  const auto background = params.GetParamRef(3).Get<std::uint32_t>();
-  const auto ratio = params.GetParamRef(4).Get<double>();
-  return Work([&] {
+  if (const std::int32_t bad = CheckCount(params, 4)) return bad;
+  const BatchRef batch = BatchOf(params);
+  if (!batch || batch->items.front()->IsFolder()) return kNullParameter;
+  const PaneItem& item = *batch->items.front();
+  const auto size = params.GetParamRef(1).Get<std::int32_t>();
+  const auto background = params.GetParamRef(2).Get<std::uint32_t>();
+  const auto ratio = params.GetParamRef(3).Get<double>();
+  StageResult& result = batch->results.front();
+  const std::int32_t code = Work([&] {
     thumbnails::ThumbnailRequest request;
     request.fitMode = thumbnails::FitModeFit;
     const std::int32_t box = DeviceBox(size, ratio);
@@ -96,19 +146,31 @@ std::int32_t LoadPreview(Pixova::ThreadParams& params) {
     request.host = params.Owner();
     auto preview = std::make_shared<Preview>();
     static_cast<thumbnails::ThumbnailPixels&>(*preview) =
-        thumbnails::Thumbnailer::GetThumbnailFromPidl(item->GetPidl(), request);
+        thumbnails::Thumbnailer::GetThumbnailFromPidl(item.GetPidl(), request);
     preview->devicePixelRatio = PreviewPixelRatio(preview->size, size, ratio);
-    result->preview = std::move(preview);
+    result.preview = std::move(preview);
   });
+  result.loaded = code == kLoaded;
+  batch->done = 1;
+  return code;
 }
 
 }  // namespace
 
 struct PaneLoader::Job {
-  ItemRef item;
   DetailStage stage;
-  ResultRef result;
+  std::shared_ptr<Batch> batch;
+  // Items cancelled while the worker had them: their results are not taken.
+  std::vector<bool> cancelled;
+  std::size_t live = 0;
   std::unique_ptr<Pixova::Thread> thread;
+
+  bool Holds(const PaneItem& item) const {
+    for (std::size_t i = 0; i < batch->items.size(); ++i) {
+      if (batch->items[i].get() == &item && !cancelled[i]) return true;
+    }
+    return false;
+  }
 };
 
 void PaneLoader::Queue::Remove(const PaneItem& item) {
@@ -177,6 +239,8 @@ std::size_t PaneLoader::Queued(DetailStage stage) const {
 }
 
 void PaneLoader::Add(std::span<const std::shared_ptr<PaneItem>> items) {
+  // New items: the first of them show soon.
+  for (std::size_t& size : batch_sizes_) size = kFirstBatch;
   for (Queue& queue : queues_) queue.where.reserve(queue.where.size() + items.size());
   for (const auto& item : items) {
     for (const DetailStage stage : {kTypeAndIcon, kFileFacts, kPreview}) {
@@ -206,11 +270,16 @@ void PaneLoader::Cancel(PaneItem& item, std::uint32_t mask) {
   for (const DetailStage stage : {kTypeAndIcon, kFileFacts, kPreview}) {
     if (!(mask & stage)) continue;
     QueueOf(stage).Remove(item);
+    if (item.GetDetailState(stage) != DetailState::Running) continue;
     const auto job = std::find_if(running_.begin(), running_.end(), [&](const auto& entry) {
-      return entry->item.get() == &item && entry->stage == stage;
+      return entry->stage == stage && entry->Holds(item);
     });
     if (job == running_.end()) continue;
     item.SetDetailState(stage, DetailState::Failed);
+    for (std::size_t i = 0; i < (*job)->batch->items.size(); ++i) {
+      if ((*job)->batch->items[i].get() == &item) (*job)->cancelled[i] = true;
+    }
+    if (--(*job)->live > 0) continue;
     // A worker still decoding is left to notice the abort on its own; it shares what it
     // writes into, so nothing it touches goes away under it.
     (*job)->thread->Stop(kWorkFailed, std::chrono::milliseconds(0));
@@ -227,7 +296,13 @@ void PaneLoader::Reload(std::span<const std::shared_ptr<PaneItem>> items, Detail
 }
 
 void PaneLoader::StopAll() {
-  while (!running_.empty()) Cancel(*running_.back()->item, running_.back()->stage);
+  for (const auto& job : running_) {
+    for (std::size_t i = 0; i < job->batch->items.size(); ++i) {
+      if (!job->cancelled[i]) job->batch->items[i]->SetDetailState(job->stage, DetailState::Failed);
+    }
+    job->thread->Stop(kWorkFailed, std::chrono::milliseconds(0));
+  }
+  running_.clear();
   for (Queue& queue : queues_) {
     queue.items.clear();
     queue.where.clear();
@@ -238,7 +313,9 @@ void PaneLoader::KeepOnly(std::span<const std::shared_ptr<PaneItem>> items) {
   // The items this loader holds, usually far fewer than a freshly filled pane: those the
   // pane still holds are struck off, the rest are gone.
   std::unordered_set<const PaneItem*> gone;
-  for (const auto& job : running_) gone.insert(job->item.get());
+  for (const auto& job : running_) {
+    for (const auto& item : job->batch->items) gone.insert(item.get());
+  }
   for (const Queue& queue : queues_) {
     for (const auto& item : queue.items) gone.insert(item.get());
   }
@@ -248,7 +325,9 @@ void PaneLoader::KeepOnly(std::span<const std::shared_ptr<PaneItem>> items) {
   const auto take = [&](const std::shared_ptr<PaneItem>& item) {
     if (gone.erase(item.get())) cancelled.push_back(item);
   };
-  for (const auto& job : running_) take(job->item);
+  for (const auto& job : running_) {
+    for (const auto& item : job->batch->items) take(item);
+  }
   for (const Queue& queue : queues_) {
     for (const auto& item : queue.items) take(item);
   }
@@ -260,37 +339,47 @@ void PaneLoader::Start(std::uint32_t mask) {
     if (!(mask & stage)) continue;
     Queue& queue = QueueOf(stage);
     while (!queue.items.empty() && Running(stage) < Limit(stage)) {
-      ItemRef item = queue.items.front();
-      queue.Remove(*item);
-      if (stage == kPreview && item->IsFolder()) {
-        // Folders get no preview; the next item starts at once.
-        item->SetDetailState(stage, DetailState::Failed);
-        continue;
+      // Previews are one item to a worker; the other stages take a batch off the front.
+      const std::size_t most = stage == kPreview ? 1 : BatchSize(stage);
+      std::vector<ItemRef> batch;
+      while (!queue.items.empty() && batch.size() < most) {
+        ItemRef item = queue.items.front();
+        queue.Remove(*item);
+        if (stage == kPreview && item->IsFolder()) {
+          // Folders get no preview; the next item starts at once.
+          item->SetDetailState(stage, DetailState::Failed);
+          continue;
+        }
+        batch.push_back(std::move(item));
       }
-      StartJob(std::move(item), stage);
+      if (!batch.empty()) StartJob(std::move(batch), stage);
     }
   }
 }
 
-void PaneLoader::StartJob(std::shared_ptr<PaneItem> item, DetailStage stage) {
+std::size_t& PaneLoader::BatchSize(DetailStage stage) {
+  return batch_sizes_[stage == kTypeAndIcon ? 0 : 1];
+}
+
+void PaneLoader::StartJob(std::vector<std::shared_ptr<PaneItem>> items, DetailStage stage) {
   auto job = std::make_unique<Job>();
-  job->item = item;
   job->stage = stage;
-  job->result = std::make_shared<StageResult>();
+  job->live = items.size();
+  job->cancelled.assign(items.size(), false);
+  for (const auto& item : items) item->SetDetailState(stage, DetailState::Running);
+  job->batch = std::make_shared<Batch>(std::move(items));
   job->thread = std::make_unique<Pixova::Thread>(dispatcher_);
-  auto function = stage == kTypeAndIcon ? LoadTypeAndIcon
+  auto function = stage == kTypeAndIcon ? LoadTypesAndIcons
                   : stage == kFileFacts ? LoadFileFacts
                                         : LoadPreview;
   auto params = std::make_shared<Pixova::ThreadParams>(function);
-  params->AddParamRef(std::make_unique<Pixova::DataItem>(item));
-  params->AddParamRef(std::make_unique<Pixova::DataItem>(job->result));
+  params->AddParamRef(std::make_unique<Pixova::DataItem>(job->batch));
   if (stage == kPreview) {
     const PreviewSettings settings = settings_();
     params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.size));
     params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.background));
     params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.devicePixelRatio));
   }
-  item->SetDetailState(stage, DetailState::Running);
   job->thread->SetThreadFunctionRef(std::move(params));
   job->thread->SetOnFinished([this, raw = job.get()](Pixova::Thread&) { Finished(raw); });
   job->thread->SetAsynchronous(true);
@@ -306,21 +395,46 @@ void PaneLoader::Finished(Job* finished) {
   // The thread object is running this callback; it may go while in it.
   std::unique_ptr<Job> job = std::move(*found);
   running_.erase(found);
-  PaneItem& item = *job->item;
-  const bool loaded = job->thread->GetExitCode() == kLoaded;
-  if (loaded && job->stage == kTypeAndIcon) item.SetIconFile(std::move(job->result->iconFile));
-  if (loaded && job->stage == kPreview) {
-    std::shared_ptr<Preview> preview = std::move(job->result->preview);
-    // The visitor may have turned the item before its preview arrived.
-    if (item.GetAngle() != 0) *preview = RotatedPreview(*preview, item.GetAngle());
-    item.SetPreview(std::move(preview));
-  }
-  item.SetDetailState(job->stage, loaded ? DetailState::Done : DetailState::Failed);
   const DetailStage stage = job->stage;
-  const ItemRef keep = job->item;
+  Batch& batch = *job->batch;
+  const bool ran = job->thread->GetExitCode() == kLoaded;
+  std::vector<std::pair<ItemRef, bool>> ended;
+  std::vector<ItemRef> unreached;
+  for (std::size_t i = 0; i < batch.items.size(); ++i) {
+    if (job->cancelled[i]) continue;
+    const ItemRef& item = batch.items[i];
+    if (ran && i >= batch.done) {
+      // The worker's time was up before it came to these: they are next in line.
+      item->SetDetailState(stage, DetailState::Waiting);
+      unreached.push_back(item);
+      continue;
+    }
+    StageResult& result = batch.results[i];
+    const bool loaded = ran && result.loaded;
+    if (loaded && stage == kTypeAndIcon) item->SetIconFile(std::move(result.iconFile));
+    if (loaded && stage == kPreview) {
+      std::shared_ptr<Preview> preview = std::move(result.preview);
+      // The visitor may have turned the item before its preview arrived.
+      if (item->GetAngle() != 0) *preview = RotatedPreview(*preview, item->GetAngle());
+      item->SetPreview(std::move(preview));
+    }
+    item->SetDetailState(stage, loaded ? DetailState::Done : DetailState::Failed);
+    ended.emplace_back(item, loaded);
+  }
+  if (stage != kPreview) {
+    // A batch done within its time lets the next one be larger.
+    std::size_t& size = BatchSize(stage);
+    size =
+        unreached.empty() ? std::min(size * 2, kLargestBatch) : std::max(batch.done, kFirstBatch);
+  }
+  for (auto item = unreached.rbegin(); item != unreached.rend(); ++item) {
+    QueueOf(stage).PushFront(*item);
+  }
   job.reset();
-  if (loaded) keep->TellViewersDetailsArrived();
-  Notify(*keep, stage);
+  for (const auto& [item, loaded] : ended) {
+    if (loaded) item->TellViewersDetailsArrived();
+    Notify(*item, stage);
+  }
   Start(stage);
 }
 

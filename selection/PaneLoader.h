@@ -19,10 +19,12 @@ namespace selection {
 
 // Loads the details of a pane's items in the background: type names and icons, sizes and
 // times, previews. Each kind has its own queue, in the order the items were added; what a
-// view is about to draw jumps to the front. Type names and sizes load one item at a time,
-// previews on up to `previewWorkers` items at once. Everything here runs on the window
-// thread; the workers write only into their own results, which are handed to the item
-// when the finished callback runs. A loader that goes waits for its workers to end.
+// view is about to draw jumps to the front. Type names and sizes load one item at a time on
+// one worker each, which takes a batch of items off its queue and hands them over together;
+// previews load on up to `previewWorkers` items at once, one item to a worker. Everything
+// here runs on the window thread; the workers write only into their own results, which are
+// handed to the items when the finished callback runs. A loader that goes waits for its
+// workers to end.
 class PaneLoader final {
  public:
   struct PreviewSettings {
@@ -68,7 +70,10 @@ class PaneLoader final {
   std::size_t Queued(DetailStage stage) const;
   std::size_t PreviewWorkers() const { return preview_workers_; }
 
+  struct Batch;
+
  private:
+  static constexpr std::size_t kFirstBatch = 8;
   struct Job;
   struct Queue {
     std::list<std::shared_ptr<PaneItem>> items;
@@ -82,7 +87,9 @@ class PaneLoader final {
   const Queue& QueueOf(DetailStage stage) const;
   std::size_t Limit(DetailStage stage) const;
   void Start(std::uint32_t mask);
-  void StartJob(std::shared_ptr<PaneItem> item, DetailStage stage);
+  // How many items the stage's next worker takes (types and icons, sizes and times).
+  std::size_t& BatchSize(DetailStage stage);
+  void StartJob(std::vector<std::shared_ptr<PaneItem>> items, DetailStage stage);
   void Finished(Job* job);
   void Notify(PaneItem& item, DetailStage stage);
 
@@ -92,6 +99,7 @@ class PaneLoader final {
   Observer observer_;
   Queue queues_[3];
   std::vector<std::unique_ptr<Job>> running_;
+  std::size_t batch_sizes_[2] = {kFirstBatch, kFirstBatch};
 };
 
 }  // namespace selection
