@@ -255,18 +255,21 @@ TEST_F(PanesTest, ClicksSelectAlikeInEveryViewAndTheNextViewShowsTheSameSelectio
 TEST_F(PanesTest, ScrollingTellsTheLoaderWhatShowsAndPaintingChangesNothing) {
   auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   std::vector<fs::path> files;
-  for (int i = 0; i < 40; ++i) files.push_back(TextFile("f" + std::to_string(100 + i) + ".txt", 3));
+  // Sizes load in growing batches: enough files that the last is still waiting after Settle.
+  for (int i = 0; i < 200; ++i)
+    files.push_back(TextFile("f" + std::to_string(100 + i) + ".txt", 3));
   pane->AddFiles(files);
   Settle();
   const auto& items = pane->GetPane().Items();
   selection::PaneLoader& loader = pane->Loader();
+  ASSERT_EQ(items.back()->GetDetailState(selection::kFileFacts), selection::DetailState::Waiting);
   ui::ThumbnailGrid& grid = *pane->Grid();
   ASSERT_GT(grid.VisibleItems().second - grid.VisibleItems().first,
             static_cast<int>(loader.PreviewWorkers()));
   // From here on no loader finishes (the control's dispatcher is not run): the queues change
   // only by what the pane asks of them.
   loader.Prioritize({&items[30], 1}, selection::kPreview);
-  loader.Prioritize({&items[30], 1}, selection::kFileFacts);
+  loader.Prioritize({&items.back(), 1}, selection::kFileFacts);
   grid.viewport()->repaint();
   for (int row = 0; row < static_cast<int>(items.size()); ++row) {
     pane->Model().data(pane->Model().index(row, ui::PaneModel::kSize), Qt::DisplayRole);
@@ -274,7 +277,7 @@ TEST_F(PanesTest, ScrollingTellsTheLoaderWhatShowsAndPaintingChangesNothing) {
   }
   QApplication::processEvents();
   EXPECT_EQ(loader.Next(selection::kPreview), items[30].get());
-  EXPECT_EQ(loader.Next(selection::kFileFacts), items[30].get());
+  EXPECT_EQ(loader.Next(selection::kFileFacts), items.back().get());
 
   grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
   QApplication::processEvents();
