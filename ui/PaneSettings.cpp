@@ -92,6 +92,7 @@ constexpr Field<PaneSettings, QString> kTexts[] = {
     {P::MenuRefreshText, &PaneSettings::menuRefresh},
     {P::MenuRemoveFromUploadListText, &PaneSettings::menuRemoveFromUploadList},
     {P::MenuRemoveAllFromUploadListText, &PaneSettings::menuRemoveAllFromUploadList},
+    {P::ButtonPasteText, &PaneSettings::menuPaste},
 };
 
 template <class Table>

@@ -85,6 +85,8 @@ struct PaneSettings {
   QString menuRefresh;
   QString menuRemoveFromUploadList;
   QString menuRemoveAllFromUploadList;
+  // The upload pane's menu offers Paste under the Paste button's text.
+  QString menuPaste;
 };
 
 // The panes' settings as they stand: a new snapshot is made when a property it reads is

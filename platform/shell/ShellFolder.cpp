@@ -437,8 +437,11 @@ com::HRESULT ShellFolder::BindToStream(const Pidl& item, com::ComPtr<com::IStrea
 std::u16string ShellFolder::GetTypeName(const Pidl& item) {
   const QMimeType type = MimeTypeOf(item);
   if (!type.isValid()) {
+    // Computer, Network, Trash and the like are folders to the visitor, like any other.
     const bool virtualFolder = !GetPath(item) && (GetAttributes(item, SFGAO_FOLDER) != 0);
-    return virtualFolder ? u"System Folder" : std::u16string();
+    if (!virtualFolder) return std::u16string();
+    static const QMimeDatabase database;
+    return database.mimeTypeForName(QStringLiteral("inode/directory")).comment().toStdU16String();
   }
   const QString comment = type.comment();
   return comment.toStdU16String();

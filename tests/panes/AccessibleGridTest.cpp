@@ -225,8 +225,8 @@ TEST_F(AccessibleGridTest, KeysTurnAndDescribeTheFocusedTileAndTheTooltipAndMenu
       shortcuts << action->text() + " " + action->shortcut().toString();
     }
   }
-  EXPECT_EQ(shortcuts, QStringList({"Rotate clockwise Ctrl+R", "Rotate counter-clockwise Ctrl+L",
-                                    "Edit description F2"}));
+  EXPECT_EQ(shortcuts, QStringList({"Paste Ctrl+V", "Rotate clockwise Ctrl+R",
+                                    "Rotate counter-clockwise Ctrl+L", "Edit description F2"}));
 }
 
 }  // namespace

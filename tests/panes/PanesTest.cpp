@@ -736,7 +736,7 @@ TEST_F(PanesTest, TheContextMenuHoldsThePaneAndLayoutsItems) {
       {"folder pane, three panes", 2, Kind::Folder,
        with({"Add to Upload List", "Add All to Upload List", "", "Refresh"})},
       {"upload pane, three panes", 2, Kind::Upload,
-       with({"Remove from Upload List", "Remove All from Upload List"})},
+       with({"Remove from Upload List", "Remove All from Upload List", "", "Paste"})},
   };
   for (const MenuCase& c : cases) {
     SCOPED_TRACE(c.title);

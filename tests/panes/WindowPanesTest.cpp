@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <set>
 
 #include "control/Sendora3.h"
@@ -497,6 +498,19 @@ TEST_F(WindowWithPanesTest, VirtualFoldersShowTheirNamesAndOpenByTheirItems) {
     EXPECT_LT(rowOf(name), folder->Model().rowCount()) << name;
   }
   EXPECT_EQ(rowOf(""), folder->Model().rowCount());
+  // Their type reads as that of Home, a folder on disk.
+  const auto typeOf = [&](const std::string& name) {
+    return folder->Model()
+        .data(folder->Model().index(rowOf(name), ui::PaneModel::kType), Qt::DisplayRole)
+        .toString();
+  };
+  ASSERT_TRUE(Pump([&] {
+    return !typeOf("Home").isEmpty() && !typeOf("Computer").isEmpty() &&
+           !typeOf("Network").isEmpty() && !typeOf("Trash").isEmpty();
+  }));
+  for (const std::string name : {"Computer", "Network", "Trash"}) {
+    EXPECT_EQ(typeOf(name), typeOf("Home")) << name;
+  }
 
   // Each opens by a double-click on its tile, though it has no path to go by.
   const auto open = [&](const std::string& name) {
@@ -560,6 +574,24 @@ TEST_F(WindowWithPanesTest, PasteButtonAndKeysPasteIntoAnEmptyUploadPane) {
   ASSERT_NE(QApplication::focusWidget(), nullptr);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(upload->GetPane().Size(), 2u);
+  // And the pane's menu has it too, under the button's text, while there is something to paste.
+  const auto pasteEntry = [&](QMenu& menu) -> QAction* {
+    for (QAction* action : menu.actions()) {
+      if (action->text() == "Paste") return action;
+    }
+    return nullptr;
+  };
+  std::unique_ptr<QMenu> menu(upload->MakeContextMenu());
+  QAction* paste = pasteEntry(*menu);
+  ASSERT_NE(paste, nullptr);
+  ASSERT_TRUE(paste->isEnabled());
+  paste->trigger();
+  ASSERT_EQ(upload->GetPane().Size(), 3u);
+  EXPECT_EQ(upload->GetPane().Items()[2]->GetPath(), temporary / "Shot_3.jpg");
+  QApplication::clipboard()->clear();
+  menu.reset(upload->MakeContextMenu());
+  ASSERT_NE(pasteEntry(*menu), nullptr);
+  EXPECT_FALSE(pasteEntry(*menu)->isEnabled());
 }
 
 TEST_F(WindowWithPanesTest, AFolderBeingReadShowsLoadingFilesInPlaceOfTheOldItems) {

@@ -1,6 +1,7 @@
 #include "ui/panes/PaneHolder.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTimer>
@@ -587,6 +589,16 @@ QMenu* PaneHolder::MakeContextMenu() {
         [this] { Run([this] { commands_.Remove(Sendora::PaneCommands::Scope::Selected); }); });
     add(settings.menuRemoveAllFromUploadList, !empty,
         [this] { Run([this] { commands_.Remove(Sendora::PaneCommands::Scope::All); }); });
+  }
+  if (Has(kEditingKeys) && Has(kUploadPane)) {
+    // What the keys paste, for those who look for it here.
+    const QMimeData* offered = QApplication::clipboard()->mimeData();
+    const bool pastable = offered && (!FilesOf(*offered).empty() ||
+                                      (settings.showPasteButton && offered->hasImage()));
+    menu->addSeparator();
+    if (QAction* paste = add(settings.menuPaste, pastable, [this] { Paste(); })) {
+      paste->setShortcut(QKeySequence::Paste);
+    }
   }
   AddTileCommands(*menu);
   return menu;
