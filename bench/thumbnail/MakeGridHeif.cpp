@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/codecs/GridHeif.h"
+#include "tests/pixova/codecs/GridHeif.h"
 
 namespace {
 

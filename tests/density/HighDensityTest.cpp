@@ -11,7 +11,7 @@
 #include "platform/shell/ShellIcon.h"
 #include "selection/PaneLoader.h"
 #include "tests/density/Screens.h"
-#include "tests/panes/PaneFixture.h"
+#include "tests/ui/panes/PaneFixture.h"
 #include "ui/ColorConversion.h"
 #include "ui/PaintedIcon.h"
 #include "ui/PreviewPicture.h"

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "tests/panes/PaneFixture.h"
+#include "tests/ui/panes/PaneFixture.h"
 #include "ui/panes/TileGeometry.h"
 #include "ui/panes/TilePainter.h"
 #include "ui/panes/TileTexts.h"

@@ -30,8 +30,7 @@ TEST(ForeignServerTest, PythonMultipartParsesTheBody) {
   if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
   testsupport::TempFolder folder;
   testsupport::ScopedTmpDir tmp(folder.Path());
-  const std::string script =
-      std::string(SENDORA_SOURCE_DIR) + "/tests/transport/multipart_server.py";
+  const std::string script = std::string(SENDORA_SOURCE_DIR) + "/tests/upload/multipart_server.py";
   // It prints its port, answers one request and ends.
   testsupport::ChildProcess server({"/usr/bin/python3", script});
   ASSERT_TRUE(server.Started());

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/ControlProbe.h"
+#include "tests/support/ControlFolderFixture.h"
 #include "ui/panes/PaneHolder.h"
 
 namespace panes_test {
@@ -20,10 +20,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using selection::UploadList;
 
-// A control without its window, a temporary folder of real files, and panes made over the
-// control's lists. Pumps both the window system's events and the control's dispatcher, as
-// the control's window thread does.
-class PaneFixture : public ::testing::Test {
+// Panes made over the lists of a control without its window. Pumps both the window system's
+// events and the control's dispatcher, as the control's window thread does.
+class PaneFixture : public testsupport::ControlFolderFixture {
  protected:
   PaneFixture() { probe.Set(u"PaneLayout", 2); }
 
@@ -39,14 +38,9 @@ class PaneFixture : public ::testing::Test {
     return pane;
   }
 
-  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      QApplication::processEvents();
-      probe.dispatcher.ProcessEvents(2ms);
-      if (done()) return true;
-    }
-    return false;
+  void PumpOnce() override {
+    QApplication::processEvents();
+    ControlFolderFixture::PumpOnce();
   }
   // Waits until every item's preview stage has ended, loaded or failed.
   bool PreviewsLoaded(ui::PaneHolder& pane) {
@@ -76,28 +70,7 @@ class PaneFixture : public ::testing::Test {
     }
   }
 
-  // An image made by ImageMagick: one colour, or a gradient when `colour` is empty.
-  fs::path Picture(const std::string& name, int width, int height,
-                   const std::string& colour = "#ff0000") {
-    const fs::path path = folder / name;
-    const std::string fill = colour.empty() ? "gradient:red-blue" : "xc:'" + colour + "'";
-    int status = -1;
-    testsupport::RunCommand("convert -size " + std::to_string(width) + "x" +
-                                std::to_string(height) + " " + fill + " '" + path.string() + "'",
-                            &status);
-    EXPECT_EQ(status, 0) << "ImageMagick could not make " << name;
-    return path;
-  }
-  fs::path TextFile(const std::string& name, std::size_t size) {
-    const fs::path path = folder / name;
-    testsupport::WriteFile(path, std::string(size, 'x'));
-    return path;
-  }
-
-  testsupport::ControlProbe probe;
   ui::PaneStyle style{probe.control->Properties()};
-  dispatch::ScopedCurrent current{probe.dispatcher};
-  testsupport::TempFolder folder;
 };
 
 // Counts the paint events of the widgets it filters.

@@ -1,4 +1,4 @@
-#include "tests/codecs/ReferenceDecode.h"
+#include "tests/pixova/codecs/ReferenceDecode.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/codecs/ReferenceDecode.h"
+#include "tests/pixova/codecs/ReferenceDecode.h"
 #include "tests/pixova/support/ImageFiles.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QPalette>
 #include <QTest>
 
-#include "tests/panes/PaneFixture.h"
+#include "tests/ui/panes/PaneFixture.h"
 #include "ui/ColorConversion.h"
 #include "ui/panes/ThumbnailGrid.h"
 

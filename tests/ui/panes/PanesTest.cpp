@@ -20,7 +20,7 @@
 #include <cmath>
 
 #include "control/ControlEvents.h"
-#include "tests/panes/PaneFixture.h"
+#include "tests/ui/panes/PaneFixture.h"
 #include "ui/ColorConversion.h"
 #include "ui/panes/PaneModel.h"
 #include "ui/panes/ThumbnailGrid.h"

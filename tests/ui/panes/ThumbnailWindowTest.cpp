@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "selection/PaneLoader.h"
-#include "tests/panes/PaneFixture.h"
+#include "tests/ui/panes/PaneFixture.h"
 #include "ui/ThumbnailWindow.h"
 
 namespace panes_test {

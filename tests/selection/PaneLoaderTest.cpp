@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "selection/PaneLoader.h"
-#include "tests/panes/PaneFixture.h"
+#include "tests/support/ControlFolderFixture.h"
 
-namespace panes_test {
+namespace selection {
 namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 using selection::DetailStage;
 using selection::DetailState;
@@ -23,7 +26,7 @@ using selection::PaneLoader;
 
 constexpr int kPreviewSize = 100;
 
-class PaneLoaderTest : public PaneFixture {
+class PaneLoaderTest : public testsupport::ControlFolderFixture {
  protected:
   std::unique_ptr<PaneLoader> MakeLoader(
       std::size_t workers = PaneLoader::DefaultPreviewWorkers()) {
@@ -233,4 +236,4 @@ TEST(RotatedPreview, QuarterTurnsMoveEveryPixel) {
 }
 
 }  // namespace
-}  // namespace panes_test
+}  // namespace selection

@@ -1,4 +1,4 @@
-#include "tests/codecs/GridHeif.h"
+#include "tests/pixova/codecs/GridHeif.h"
 
 #include <stdexcept>
 #include <string>

@@ -7,8 +7,8 @@
 #include "pixova/ErrorHandling/ApplicationExceptions.h"
 #include "pixova/ErrorHandling/SystemExceptions.h"
 #include "pixova/metadata/MetaData.h"
-#include "tests/codecs/GridHeif.h"
-#include "tests/codecs/ReferenceDecode.h"
+#include "tests/pixova/codecs/GridHeif.h"
+#include "tests/pixova/codecs/ReferenceDecode.h"
 #include "tests/pixova/support/ImageFiles.h"
 
 // Grid HEIC files as phones store their photos: tiles coded alone (by heif-enc here) and put

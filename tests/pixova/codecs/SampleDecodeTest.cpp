@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/codecs/ReferenceDecode.h"
+#include "tests/pixova/codecs/ReferenceDecode.h"
 #include "tests/pixova/support/ImageFiles.h"
 
 namespace {

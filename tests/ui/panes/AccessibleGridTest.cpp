@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "tests/panes/PaneFixture.h"
+#include "tests/ui/panes/PaneFixture.h"
 #include "ui/panes/ThumbnailGrid.h"
 
 namespace panes_test {

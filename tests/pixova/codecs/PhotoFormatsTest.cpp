@@ -17,7 +17,7 @@
 #include "pixova/metadata/exif/ExifOrientation.h"
 #include "platform/com/MemoryStream.h"
 #include "platform/com/Unicode.h"
-#include "tests/codecs/GridHeif.h"
+#include "tests/pixova/codecs/GridHeif.h"
 #include "tests/pixova/support/ImageFiles.h"
 #include "tests/pixova/support/PictureCompare.h"
 

@@ -14,7 +14,7 @@
 #include "pixova/metadata/psd/PsdLayerData.h"
 #include "platform/com/MemoryStream.h"
 #include "platform/com/Unicode.h"
-#include "tests/codecs/ReferenceDecode.h"
+#include "tests/pixova/codecs/ReferenceDecode.h"
 #include "tests/pixova/support/ImageFiles.h"
 
 namespace Pixova {
