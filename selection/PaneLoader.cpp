@@ -9,7 +9,6 @@
 #include "pixova/Common/Thread.h"
 #include "pixova/ErrorHandling/Raise.h"
 #include "platform/shell/ShellIcon.h"
-#include "selection/ChangeNotificator.h"
 #include "thumbnails/Thumbnailer.h"
 
 namespace selection {
@@ -20,20 +19,10 @@ constexpr std::size_t kMostPreviewWorkers = 4;
 // How long a loader that goes waits for its stopped workers to end.
 constexpr std::chrono::seconds kLongestWorkerEnd{5};
 
-// Exit codes of the stage functions. A bad parameter list ends them as it ends the folder
-// watch.
+// Exit codes of the stage workers.
 constexpr std::int32_t kLoaded = 0;
-constexpr std::int32_t kNoParameters = ChangeNotificator::kNoParameters;
-constexpr std::int32_t kWrongParameterCount = ChangeNotificator::kWrongParameterCount;
-constexpr std::int32_t kNullParameter = ChangeNotificator::kNullParameter;
 constexpr std::int32_t kWorkFailed = 8;
 constexpr std::int32_t kAbortedBeforeWork = -6;
-
-// kNoParameters for no list, kWrongParameterCount for a list of another length, else 0.
-std::int32_t CheckCount(const Pixova::ThreadParams& params, std::size_t count) {
-  if (params.Count() == 0) return kNoParameters;
-  return params.Count() == count ? kLoaded : kWrongParameterCount;
-}
 
 // How long a worker loads types or sizes before it hands what it has to the window thread:
 // an item a view asks for meanwhile waits no longer than this for its turn.
@@ -66,8 +55,6 @@ struct PaneLoader::Batch {
 
 namespace {
 
-using BatchRef = std::shared_ptr<PaneLoader::Batch>;
-
 std::int32_t Work(const std::function<void()>& body) {
   return Pixova::CatchAll(body) ? kLoaded : kWorkFailed;
 }
@@ -88,18 +75,8 @@ void LoadEach(PaneLoader::Batch& batch, Pixova::IProgressHost* owner, LoadOne&& 
   }
 }
 
-// The batch of parameter 0, or null.
-BatchRef BatchOf(Pixova::ThreadParams& params) {
-  BatchRef batch = params.GetParamRef(0).Get<BatchRef>();
-  return batch && !batch->items.empty() && batch->items.front() ? batch : nullptr;
-}
-
-// Parameters: the batch.
-std::int32_t LoadTypesAndIcons(Pixova::ThreadParams& params) {
-  if (const std::int32_t bad = CheckCount(params, 1)) return bad;
-  const BatchRef batch = BatchOf(params);
-  if (!batch) return kNullParameter;
-  LoadEach(*batch, params.Owner(), [](PaneItem& item, StageResult& result) {
+std::int32_t LoadTypesAndIcons(PaneLoader::Batch& batch, Pixova::IProgressHost* owner) {
+  LoadEach(batch, owner, [](PaneItem& item, StageResult& result) {
     item.Record().GetTypeText();
     result.iconFile = shell::ShellIcon::FindIconFile(item.GetPidl(), shell::kLargeIconSize);
     return true;
@@ -107,15 +84,10 @@ std::int32_t LoadTypesAndIcons(Pixova::ThreadParams& params) {
   return kLoaded;
 }
 
-// Parameters: the batch.
-std::int32_t LoadFileFacts(Pixova::ThreadParams& params) {
-  if (const std::int32_t bad = CheckCount(params, 1)) return bad;
-  const BatchRef batch = BatchOf(params);
-  if (!batch) return kNullParameter;
-  if (params.Owner() && params.Owner()->CheckAbort()) return kAbortedBeforeWork;
+std::int32_t LoadFileFacts(PaneLoader::Batch& batch, Pixova::IProgressHost* owner) {
+  if (owner && owner->CheckAbort()) return kAbortedBeforeWork;
   // The record keeps what it read; a file that cannot be read fails its stage.
-  LoadEach(*batch, params.Owner(),
-           [](PaneItem& item, StageResult&) { return item.Record().HasFileFacts(); });
+  LoadEach(batch, owner, [](PaneItem& item, StageResult&) { return item.Record().HasFileFacts(); });
   return kLoaded;
 }
 
@@ -126,32 +98,27 @@ std::int32_t DeviceBox(std::int32_t size, double ratio) {
   return static_cast<std::int32_t>(std::floor(size * std::max(1.0, ratio) + kRoundingSlack));
 }
 
-// Parameters: a batch of one, the preview size, the background colour and the screen's
-// device pixel ratio.
-std::int32_t LoadPreview(Pixova::ThreadParams& params) {
-  if (const std::int32_t bad = CheckCount(params, 4)) return bad;
-  const BatchRef batch = BatchOf(params);
-  if (!batch || batch->items.front()->IsFolder()) return kNullParameter;
-  const PaneItem& item = *batch->items.front();
-  const auto size = params.GetParamRef(1).Get<std::int32_t>();
-  const auto background = params.GetParamRef(2).Get<std::uint32_t>();
-  const auto ratio = params.GetParamRef(3).Get<double>();
-  StageResult& result = batch->results.front();
+// Previews are one item to a batch, never a folder (the queue skips those).
+std::int32_t LoadPreview(PaneLoader::Batch& batch, const PaneLoader::PreviewSettings& settings,
+                         Pixova::IProgressHost* owner) {
+  const PaneItem& item = *batch.items.front();
+  StageResult& result = batch.results.front();
   const std::int32_t code = Work([&] {
     thumbnails::ThumbnailRequest request;
     request.fitMode = thumbnails::FitModeFit;
-    const std::int32_t box = DeviceBox(size, ratio);
+    const std::int32_t box = DeviceBox(settings.size, settings.devicePixelRatio);
     request.box = {box, box};
-    request.background = background;
-    request.host = params.Owner();
+    request.background = settings.background;
+    request.host = owner;
     auto preview = std::make_shared<Preview>();
     static_cast<thumbnails::ThumbnailPixels&>(*preview) =
         thumbnails::Thumbnailer::GetThumbnailFromPidl(item.GetPidl(), request);
-    preview->devicePixelRatio = PreviewPixelRatio(preview->size, size, ratio);
+    preview->devicePixelRatio =
+        PreviewPixelRatio(preview->size, settings.size, settings.devicePixelRatio);
     result.preview = std::move(preview);
   });
   result.loaded = code == kLoaded;
-  batch->done = 1;
+  batch.done = 1;
   return code;
 }
 
@@ -369,17 +336,22 @@ void PaneLoader::StartJob(std::vector<std::shared_ptr<PaneItem>> items, DetailSt
   for (const auto& item : items) item->SetDetailState(stage, DetailState::Running);
   job->batch = std::make_shared<Batch>(std::move(items));
   job->thread = std::make_unique<Pixova::Thread>(dispatcher_);
-  auto function = stage == kTypeAndIcon ? LoadTypesAndIcons
-                  : stage == kFileFacts ? LoadFileFacts
-                                        : LoadPreview;
-  auto params = std::make_shared<Pixova::ThreadParams>(function);
-  params->AddParamRef(std::make_unique<Pixova::DataItem>(job->batch));
-  if (stage == kPreview) {
-    const PreviewSettings settings = settings_();
-    params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.size));
-    params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.background));
-    params->AddParamRef(std::make_unique<Pixova::DataItem>(settings.devicePixelRatio));
+  // The worker shares its batch: a job stopped and dropped here leaves the batch to it.
+  Pixova::ThreadParams::Function work;
+  if (stage == kTypeAndIcon) {
+    work = [batch = job->batch](Pixova::ThreadParams& params) {
+      return LoadTypesAndIcons(*batch, params.Owner());
+    };
+  } else if (stage == kFileFacts) {
+    work = [batch = job->batch](Pixova::ThreadParams& params) {
+      return LoadFileFacts(*batch, params.Owner());
+    };
+  } else {
+    work = [batch = job->batch, settings = settings_()](Pixova::ThreadParams& params) {
+      return LoadPreview(*batch, settings, params.Owner());
+    };
   }
+  auto params = std::make_shared<Pixova::ThreadParams>(std::move(work));
   job->thread->SetThreadFunctionRef(std::move(params));
   job->thread->SetOnFinished([this, raw = job.get()](Pixova::Thread&) { Finished(raw); });
   job->thread->SetAsynchronous(true);
