@@ -12,6 +12,7 @@
 #include "platform/shell/ShellFolder.h"
 #include "ui/Accessibility.h"
 #include "ui/ColorConversion.h"
+#include "ui/ScrollBarStyle.h"
 
 namespace ui {
 
@@ -28,6 +29,7 @@ FolderTree::FolderTree(Sendora::Sendora3& control, QWidget* parent)
   setContextMenuPolicy(Qt::NoContextMenu);
   // Long names scroll sideways instead of being cut.
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ScrollBarStyle::Apply(*this);
   header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   header()->setStretchLastSection(false);
   setFocusPolicy(Qt::StrongFocus);

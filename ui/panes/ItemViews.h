@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "selection/PaneSelection.h"
+#include "ui/ScrollBarStyle.h"
 #include "ui/panes/PaneController.h"
 #include "ui/panes/PaneView.h"
 
@@ -56,7 +57,9 @@ template <class QtView>
 class ItemView : public QtView, public PaneView {
  public:
   ItemView(selection::PaneSelection& selection, QWidget* parent)
-      : QtView(parent), link_(*this, selection) {}
+      : QtView(parent), link_(*this, selection) {
+    ScrollBarStyle::Apply(*this);
+  }
 
   ItemViewLink& Link() { return link_; }
 

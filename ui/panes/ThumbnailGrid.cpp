@@ -13,6 +13,7 @@
 
 #include "selection/Pane.h"
 #include "selection/PaneItem.h"
+#include "ui/ScrollBarStyle.h"
 #include "ui/panes/GridAccessible.h"
 #include "ui/panes/PaneController.h"
 #include "ui/panes/TileCommands.h"
@@ -30,6 +31,7 @@ ThumbnailGrid::ThumbnailGrid(selection::LimitChecker& limits, selection::Pane& p
   Q_UNUSED(accessible);
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ScrollBarStyle::Apply(*this);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   SetSettings(std::move(settings));
