@@ -77,8 +77,9 @@ void LoadEach(PaneLoader::Batch& batch, Pixova::IProgressHost* owner, LoadOne&& 
 
 std::int32_t LoadTypesAndIcons(PaneLoader::Batch& batch, Pixova::IProgressHost* owner) {
   LoadEach(batch, owner, [](PaneItem& item, StageResult& result) {
-    item.Record().GetTypeText();
-    result.iconFile = shell::ShellIcon::FindIconFile(item.GetPidl(), shell::kLargeIconSize);
+    // One look at the file gives both the type name and the icon.
+    result.iconFile =
+        shell::ShellIcon::FindTypeIconFile(item.Record().GetMimeTypeName(), shell::kLargeIconSize);
     return true;
   });
   return kLoaded;

@@ -76,8 +76,13 @@ const thumbnails::HeaderFacts& FileRecord::GetImageFacts(com::IStream* opened) c
 }
 
 const std::u16string& FileRecord::GetTypeText() const {
-  std::call_once(type_once_, [this] { type_text_ = shell::ShellFolder::GetTypeName(pidl_); });
-  return type_text_;
+  std::call_once(type_once_, [this] { type_ = shell::ShellFolder::GetFileType(pidl_); });
+  return type_.name;
+}
+
+const std::string& FileRecord::GetMimeTypeName() const {
+  GetTypeText();
+  return type_.mimeName;
 }
 
 com::ComPtr<com::IStream> FileRecord::OpenItemStream() const {

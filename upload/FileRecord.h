@@ -8,6 +8,7 @@
 
 #include "platform/com/Stream.h"
 #include "platform/shell/Pidl.h"
+#include "platform/shell/ShellFolder.h"
 #include "thumbnails/Thumbnailer.h"
 
 namespace upload {
@@ -55,6 +56,8 @@ class FileRecord {
   std::int32_t GetOriginalImageVerticalResolution() const { return GetImageFacts().verticalDpi; }
   // The type name the desktop shows for the file ("JPEG image").
   const std::u16string& GetTypeText() const;
+  // The file's MIME type ("image/jpeg"), read with the type name.
+  const std::string& GetMimeTypeName() const;
 
   // Opens the file for reading; null when it cannot be opened.
   com::ComPtr<com::IStream> OpenItemStream() const;
@@ -77,7 +80,7 @@ class FileRecord {
   mutable std::once_flag image_once_;
   mutable thumbnails::HeaderFacts image_;
   mutable std::once_flag type_once_;
-  mutable std::u16string type_text_;
+  mutable shell::ShellFolder::FileType type_;
 };
 
 // "YYYY:MM:DD HH:MM:SS" in UTC or in local time; empty when the time cannot be converted.

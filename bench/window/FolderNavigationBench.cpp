@@ -152,8 +152,9 @@ double TypesAndIconsMs(const fs::path& folder) {
   clock.start();
   std::size_t found = 0;
   for (const shell::Pidl& item : items) {
-    found += !shell::ShellFolder::GetTypeName(item).empty();
-    found += !shell::ShellIcon::FindIconFile(item, shell::kLargeIconSize).empty();
+    const shell::ShellFolder::FileType type = shell::ShellFolder::GetFileType(item);
+    found += !type.name.empty();
+    found += !shell::ShellIcon::FindTypeIconFile(type.mimeName, shell::kLargeIconSize).empty();
   }
   const double ms = ElapsedMs(clock);
   if (found != 2 * items.size()) std::fprintf(stderr, "a type or an icon was not found\n");

@@ -434,22 +434,17 @@ com::HRESULT ShellFolder::BindToStream(const Pidl& item, com::ComPtr<com::IStrea
   return com::S_OK;
 }
 
-std::u16string ShellFolder::GetTypeName(const Pidl& item) {
+ShellFolder::FileType ShellFolder::GetFileType(const Pidl& item) {
   const QMimeType type = MimeTypeOf(item);
   if (!type.isValid()) {
     // Computer, Network, Trash and the like are folders to the visitor, like any other.
     const bool virtualFolder = !GetPath(item) && (GetAttributes(item, SFGAO_FOLDER) != 0);
-    if (!virtualFolder) return std::u16string();
+    if (!virtualFolder) return {};
     static const QMimeDatabase database;
-    return database.mimeTypeForName(QStringLiteral("inode/directory")).comment().toStdU16String();
+    return {database.mimeTypeForName(QStringLiteral("inode/directory")).comment().toStdU16String(),
+            {}};
   }
-  const QString comment = type.comment();
-  return comment.toStdU16String();
-}
-
-std::string ShellFolder::GetMimeTypeName(const Pidl& item) {
-  const QMimeType type = MimeTypeOf(item);
-  return type.isValid() ? type.name().toStdString() : std::string();
+  return {type.comment().toStdU16String(), type.name().toStdString()};
 }
 
 }  // namespace shell

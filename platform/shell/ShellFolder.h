@@ -89,11 +89,16 @@ class ShellFolder final {
 
   // Binds a stream item to a read stream positioned at its start.
   static com::HRESULT BindToStream(const Pidl& item, com::ComPtr<com::IStream>* stream);
-  // The type name shown for the item ("JPEG image", "Folder"), from the shared MIME
-  // database; empty when the item does not exist.
-  static std::u16string GetTypeName(const Pidl& item);
-  // The MIME type name of the item's content ("image/jpeg"), from the shared MIME database.
-  static std::string GetMimeTypeName(const Pidl& item);
+  // The item's type from the shared MIME database, read once for both of its names.
+  struct FileType {
+    std::u16string name;   // shown to the visitor ("JPEG image", "Folder")
+    std::string mimeName;  // "image/jpeg", "inode/directory"; empty when not a file or folder
+  };
+  // Both names empty when the item does not exist; a virtual folder (Computer, Trash) has
+  // the name of a folder and no MIME name.
+  static FileType GetFileType(const Pidl& item);
+  static std::u16string GetTypeName(const Pidl& item) { return GetFileType(item).name; }
+  static std::string GetMimeTypeName(const Pidl& item) { return GetFileType(item).mimeName; }
 };
 
 }  // namespace shell

@@ -17,6 +17,9 @@ namespace shell {
 
 namespace {
 
+// The MIME type of every folder.
+constexpr std::string_view kFolderMimeName = "inode/directory";
+
 QStringList ThemeNames() {
   return {QStringLiteral("Adwaita"), QStringLiteral("hicolor")};
 }
@@ -112,16 +115,18 @@ std::vector<std::filesystem::path> ShellIcon::AllSizesOf(const std::filesystem::
 }
 
 std::filesystem::path ShellIcon::FindIconFile(const Pidl& item, int size) {
-  const auto path = ShellFolder::GetPath(item);
-  if (!path) return {};
-  std::error_code error;
-  if (!std::filesystem::exists(*path, error)) return {};
+  if (!ShellFolder::GetPath(item)) return {};
+  return FindTypeIconFile(ShellFolder::GetMimeTypeName(item), size);
+}
+
+std::filesystem::path ShellIcon::FindTypeIconFile(const std::string& mimeName, int size) {
+  if (mimeName.empty()) return {};
   std::vector<std::string> names;
-  if (std::filesystem::is_directory(*path, error)) {
+  if (mimeName == kFolderMimeName) {
     names = {"folder"};
   } else {
     static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(QString::fromStdString(path->string()));
+    const QMimeType type = database.mimeTypeForName(QString::fromStdString(mimeName));
     if (type.isValid()) {
       names.push_back(type.iconName().toStdString());
       names.push_back(type.genericIconName().toStdString());

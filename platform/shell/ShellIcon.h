@@ -20,6 +20,9 @@ class ShellIcon final {
   // The PNG file of the item's icon at the theme size nearest above `size` (else the
   // largest); empty when the item does not exist or no icon is found.
   static std::filesystem::path FindIconFile(const Pidl& item, int size);
+  // The same for a type already known by its MIME name ("image/jpeg", "inode/directory"),
+  // without reading the item again; empty for an empty name.
+  static std::filesystem::path FindTypeIconFile(const std::string& mimeName, int size);
   // The PNG file of the icon called `name` in the themes; empty when none has it.
   static std::filesystem::path FindThemeIcon(const std::string& name, int size);
   // The files of the icon in `file` in every size up to `largest` pixels its theme has,

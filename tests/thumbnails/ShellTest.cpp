@@ -126,6 +126,7 @@ TEST_F(ShellFolderTest, TypeNamesAndIconsComeFromTheDesktopDatabases) {
   ASSERT_FALSE(icon.isNull()) << file;
   EXPECT_GE(icon.width(), kLargeIconSize);
   EXPECT_TRUE(ShellIcon::FindIconFile(Pidl::FromPath(dir_.Path() / "missing"), 32).empty());
+  EXPECT_TRUE(ShellIcon::FindTypeIconFile("", 32).empty());
   const std::filesystem::path folder = ShellIcon::FindIconFile(Pidl::FromPath(dir_.Path()), 16);
   EXPECT_NE(folder.filename().string().find("folder"), std::string::npos) << folder;
 
