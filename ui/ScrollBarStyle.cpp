@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyleOptionComplex>
-#include <cmath>
 
 namespace ui {
 
@@ -14,25 +14,15 @@ namespace {
 // Qt 6's raster engine keeps a fill of fewer than 96 spans on the painting thread. A row of
 // screen pixels holds one span of a filled rectangle and two of an outline (at a ratio above 1
 // the style's lines are filled as outlines), so 32 rows stay well below that.
-constexpr int kMostBandRows = 32;
-
-// The band's height in layout rows at `ratio` screen pixels per layout pixel: the largest that
-// covers whole rows of screen pixels, so that the bands meet without a seam. 0 when none does.
-int BandHeight(double ratio) {
-  constexpr double kSlack = 1e-6;
-  for (int rows = static_cast<int>(kMostBandRows / ratio); rows > 0; --rows) {
-    const double screenRows = rows * ratio;
-    if (std::abs(screenRows - std::round(screenRows)) < kSlack) return rows;
-  }
-  return 0;
-}
+constexpr int kBandRows = 32;
 
 }  // namespace
 
 void ScrollBarStyle::Apply(QAbstractScrollArea& area) {
   for (QScrollBar* bar : {area.horizontalScrollBar(), area.verticalScrollBar()}) {
-    // The default base is a style of the application's kind, owned by this one.
-    auto* style = new ScrollBarStyle;
+    // A new style of the kind the bar has (the application's), owned by this one; the desktop's
+    // default kind when that kind cannot be made by name.
+    auto* style = new ScrollBarStyle(QStyleFactory::create(bar->style()->name()));
     style->setParent(bar);
     bar->setStyle(style);
   }
@@ -40,22 +30,25 @@ void ScrollBarStyle::Apply(QAbstractScrollArea& area) {
 
 void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                         QPainter* painter, const QWidget* widget) const {
-  // Screen pixels per layout pixel, from the painter: a widget can be painted into a picture
-  // of another ratio than its screen's.
+  // Layout to screen pixels: the painter's own transform, the screen's ratio and the widget's
+  // place in the window.
   const QTransform toDevice = painter->deviceTransform();
-  const double ratio = toDevice.m22();
-  const int band = ratio > 0 ? BandHeight(ratio) : 0;
-  const QRect area = option->rect;
-  // A band is copied into place pixel for pixel, which needs a painter that only shifts and
-  // scales alike both ways.
-  if (control != CC_ScrollBar || band == 0 || area.height() <= band ||
-      toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio) {
+  const QRect pixels = toDevice.mapRect(QRectF(option->rect)).toAlignedRect();
+  // A band is painted and copied by whole rows of screen pixels, which needs a painter that
+  // only shifts and scales.
+  if (control != CC_ScrollBar || pixels.height() <= kBandRows ||
+      toDevice.type() > QTransform::TxScale || !toDevice.isInvertible() || !painter->device()) {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     return;
   }
-  QImage picture(QSize(area.width(), band) * ratio, QImage::Format_ARGB32_Premultiplied);
+  // The picture has the screen's ratio, so that the style draws what it draws for the screen;
+  // each band is the control as the screen shows it, shifted up by whole screen pixels.
+  const double ratio = painter->device()->devicePixelRatioF();
+  QImage picture(pixels.width(), kBandRows, QImage::Format_ARGB32_Premultiplied);
   picture.setDevicePixelRatio(ratio);
-  for (int top = area.top(); top <= area.bottom(); top += band) {
+  // The painter's transform that puts one unit on one screen pixel.
+  const QTransform screenUnits = toDevice.inverted() * painter->worldTransform();
+  for (int top = pixels.top(); top <= pixels.bottom(); top += kBandRows) {
     picture.fill(Qt::transparent);
     {
       QPainter bandPainter(&picture);
@@ -64,12 +57,16 @@ void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOpti
       bandPainter.setPen(painter->pen());
       bandPainter.setBrush(painter->brush());
       bandPainter.setLayoutDirection(painter->layoutDirection());
-      bandPainter.translate(-area.left(), -top);
+      bandPainter.setWorldTransform(toDevice * QTransform::fromTranslate(-pixels.left(), -top) *
+                                    QTransform::fromScale(1 / ratio, 1 / ratio));
       QProxyStyle::drawComplexControl(control, option, &bandPainter, widget);
     }
-    const int rows = std::min(band, area.bottom() + 1 - top);
-    painter->drawImage(QRect(area.left(), top, area.width(), rows), picture,
-                       QRect(QPoint(0, 0), QSize(area.width(), rows) * ratio));
+    const int rows = std::min(kBandRows, pixels.bottom() + 1 - top);
+    painter->save();
+    painter->setWorldTransform(QTransform::fromTranslate(pixels.left(), top) * screenUnits);
+    painter->drawImage(QRectF(0, 0, pixels.width(), rows), picture,
+                       QRectF(0, 0, pixels.width(), rows));
+    painter->restore();
   }
 }
 

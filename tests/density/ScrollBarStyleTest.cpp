@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QImage>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QTest>
 #include <QThreadPool>
 
+#include "tests/density/Screens.h"
 #include "ui/ScrollBarStyle.h"
 
+namespace density_test {
 namespace {
 
 // Holds the application's thread pool at its one thread until released, or until kHoldMs
@@ -15,7 +19,8 @@ namespace {
 // this thread.
 class PoolHold {
  public:
-  static constexpr int kHoldMs = 2000;
+  // Long enough for a banded paint under a sanitizer on a busy machine.
+  static constexpr int kHoldMs = 5000;
 
   PoolHold() : pool_(*QThreadPool::globalInstance()), most_(pool_.maxThreadCount()) {
     pool_.setMaxThreadCount(1);
@@ -41,22 +46,24 @@ class PoolHold {
   bool released_in_time_ = false;
 };
 
-// A long bar, so that its groove spans hundreds of rows of screen pixels.
-void Configure(QScrollBar& bar) {
-  bar.resize(16, 700);
+// A scroll area on the screen of `ratio`, tall enough that its bar's groove spans hundreds of
+// rows of screen pixels.
+void Show(QAbstractScrollArea& area, double ratio) {
+  area.resize(200, 500);
+  QScrollBar& bar = *area.verticalScrollBar();
   bar.setRange(0, 1000);
   bar.setPageStep(100);
   bar.setValue(300);
+  MoveToScreen(area, ratio);
+  area.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
 }
 
-// The bar painted at `ratio` screen pixels per layout pixel; whether it was painted without
-// the thread pool.
-std::pair<QImage, bool> Paint(QScrollBar& bar, double ratio) {
-  QImage image(bar.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(ratio);
-  image.fill(Qt::transparent);
+// The area's vertical bar as the screen shows it; whether it was painted without the thread
+// pool.
+std::pair<QImage, bool> Paint(QAbstractScrollArea& area) {
   PoolHold hold;
-  bar.render(&image);
+  const QImage image = area.verticalScrollBar()->grab().toImage();
   return {image, hold.ReleasedInTime()};
 }
 
@@ -64,22 +71,25 @@ class ScrollBarStyleTest : public testing::TestWithParam<double> {};
 
 TEST_P(ScrollBarStyleTest, PaintsOnTheWindowThreadWhatTheApplicationStylePaints) {
   const double ratio = GetParam();
-  QScrollBar plain(Qt::Vertical);
-  Configure(plain);
-  QScrollBar banded(Qt::Vertical);
-  Configure(banded);
-  auto* style = new ui::ScrollBarStyle;
-  style->setParent(&banded);
-  banded.setStyle(style);
+  QAbstractScrollArea banded;
+  ui::ScrollBarStyle::Apply(banded);
+  Show(banded, ratio);
+  // The other left in the application's style.
+  QAbstractScrollArea plain;
+  Show(plain, ratio);
+  const auto* style = qobject_cast<const QProxyStyle*>(banded.verticalScrollBar()->style());
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->baseStyle()->name(), plain.verticalScrollBar()->style()->name());
 
-  const auto [bandedImage, bandedAlone] = Paint(banded, ratio);
+  const auto [bandedImage, bandedAlone] = Paint(banded);
   EXPECT_TRUE(bandedAlone) << "the banded paint waited for the thread pool";
-  const auto [plainImage, plainAlone] = Paint(plain, ratio);
+  const auto [plainImage, plainAlone] = Paint(plain);
   // The case this style is for: the application style's own paint of such a bar needs the pool.
   EXPECT_FALSE(plainAlone);
+  EXPECT_EQ(bandedImage.devicePixelRatio(), ratio);
   EXPECT_EQ(bandedImage, plainImage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ratios, ScrollBarStyleTest, testing::Values(1.0, 1.25, 1.5, 2.0));
-
+INSTANTIATE_TEST_SUITE_P(Ratios, ScrollBarStyleTest, testing::ValuesIn(kRatios));
 }  // namespace
+}  // namespace density_test
