@@ -42,18 +42,24 @@ class PaneFixture : public testsupport::ControlFolderFixture {
     QApplication::processEvents();
     ControlFolderFixture::PumpOnce();
   }
-  // Waits until every item's preview stage has ended, loaded or failed.
-  bool PreviewsLoaded(ui::PaneHolder& pane) {
+  // Waits until every item's `stages` have ended, loaded or failed.
+  bool DetailsLoaded(ui::PaneHolder& pane, std::uint32_t stages = selection::kAllStages) {
     return Pump([&] {
       for (const auto& item : pane.GetPane().Items()) {
-        const selection::DetailState state = item->GetDetailState(selection::kPreview);
-        if (state == selection::DetailState::Waiting || state == selection::DetailState::Running) {
-          return false;
+        for (const auto stage :
+             {selection::kTypeAndIcon, selection::kFileFacts, selection::kPreview}) {
+          if (!(stages & stage)) continue;
+          const selection::DetailState state = item->GetDetailState(stage);
+          if (state == selection::DetailState::Waiting ||
+              state == selection::DetailState::Running) {
+            return false;
+          }
         }
       }
       return true;
     });
   }
+  bool PreviewsLoaded(ui::PaneHolder& pane) { return DetailsLoaded(pane, selection::kPreview); }
   // Files put into the folder pane as navigation would.
   void FillFolderPane(ui::PaneHolder& pane, const std::vector<fs::path>& files) {
     for (const auto& file : files) {

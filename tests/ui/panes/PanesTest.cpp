@@ -143,7 +143,8 @@ TEST_F(PanesTest, SelectionColoursFollowTheFocusAndTheSystemColoursSetting) {
 TEST_F(PanesTest, AColourWrittenAtRunTimeRepaintsTheTilesInIt) {
   auto pane = MakePane(Kind::Upload, kUploadFlags, Sendora::ListView::Thumbnails);
   pane->AddFiles(Pictures(1));
-  ASSERT_TRUE(PreviewsLoaded(*pane));
+  // Every stage, not only the preview: a stage that ends later repaints its tile.
+  ASSERT_TRUE(DetailsLoaded(*pane));
   Settle();
   PaintCounter counter;
   pane->Grid()->viewport()->installEventFilter(&counter);
