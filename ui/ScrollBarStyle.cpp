@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionComplex>
+#include <algorithm>
 
 namespace ui {
 
